@@ -1,0 +1,1 @@
+#include "segment/SegmentFiles.h"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The per-user choice of where new segment files go: value "Ask" in the
+// platform's per-user settings store (organization "Halvorin", application
+// "Parvane"). 1 means ask each time, 0 use the default place.
+namespace AskStore {
+
+// At start-up: true when the store cannot be opened; when the value is
+// absent, writes 1 and returns true; otherwise any non-zero number is true.
+// A stored value that is not a number raises AppError: "Failed to get data
+// for 'Ask'" when it is longer than four bytes, else "Invalid data type for
+// 'Ask'".
+bool readAtStartup();
+
+// At close: writes 1 for ask, 0 for the default place. Nothing is written
+// when the store cannot be opened. A failed write raises AppError "Failed to
+// set data for 'Ask'".
+void writeAtClose(bool ask);
+
+} // namespace AskStore

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Profile (INI) files, read and written by the classic profile-string rules:
+// section and key names match regardless of letter case; a write replaces the
+// value in place, appends a missing key at the end of its section or a
+// missing section at the end of the file, and creates a missing file; lines
+// end in CR LF; every other line of the file is kept byte for byte.
+
+// The value of key in section of the file at path, at most 2047 characters,
+// trailing blanks dropped; defaultValue when the file, section or key is
+// missing.
+QString readProfileString(const QString &section, const QString &key, const QString &defaultValue,
+                          const QString &path);
+
+// Writes key=value into section of the file at path, atomically: a crash
+// leaves the old file or the new one. Raises AppError "Unable to write to
+// <path>" when the file cannot be written.
+void writeProfileString(const QString &section, const QString &key, const QString &value,
+                        const QString &path);

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "playback/MediaPlayer.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+
+// A player for window tests where real sound is not the point. Lengths come
+// from a table by file name (default: 60000 ms for any existing file); a
+// file can be made to fail to open, and any operation can be made to fail.
+// Every call is logged by name.
+class FakePlayer : public MediaPlayer
+{
+public:
+    void setFileName(const QString &fileName) override { m_fileName = fileName; }
+    QString fileName() const override { return m_fileName; }
+
+    void open() override
+    {
+        log << QStringLiteral("open");
+        close();
+        failIf(QStringLiteral("open"));
+        if (!QFileInfo::exists(m_fileName) || unplayable.contains(m_fileName))
+            throw PlayerError(QStringLiteral("The file is not a playable MP3 file"));
+        m_open = true;
+        m_mode = Stopped;
+        m_position = 0;
+        m_length = lengths.value(m_fileName, 60000);
+    }
+    void close() override
+    {
+        if (m_open)
+            log << QStringLiteral("close");
+        m_open = false;
+        m_mode = NotReady;
+        m_position = 0;
+    }
+    void play() override
+    {
+        log << QStringLiteral("play");
+        requireOpen();
+        failIf(QStringLiteral("play"));
+        if (m_position >= m_length)
+            m_position = 0;
+        m_mode = Playing;
+    }
+    void stop() override
+    {
+        log << QStringLiteral("stop");
+        requireOpen();
+        failIf(QStringLiteral("stop"));
+        m_mode = Stopped;
+    }
+    void pauseToggle() override
+    {
+        log << QStringLiteral("pause");
+        requireOpen();
+        failIf(QStringLiteral("pause"));
+        if (m_mode == Playing)
+            m_mode = Paused;
+        else if (m_mode == Paused)
+            m_mode = Playing;
+    }
+    void resume() override
+    {
+        log << QStringLiteral("resume");
+        requireOpen();
+        failIf(QStringLiteral("resume"));
+        m_mode = Playing;
+    }
+    void seek(qint32 positionMs) override
+    {
+        log << QStringLiteral("seek %1").arg(positionMs);
+        requireOpen();
+        failIf(QStringLiteral("seek"));
+        m_position = qBound(0, positionMs, m_length);
+        m_mode = Stopped;
+    }
+    qint32 position() const override { return m_open ? m_position : 0; }
+    qint32 length() const override
+    {
+        requireOpen();
+        return m_length;
+    }
+    Mode mode() const override { return m_mode; }
+
+    // Test controls.
+    void setPosition(qint32 ms) { m_position = ms; }
+    bool isOpen() const { return m_open; }
+
+    QHash<QString, qint32> lengths;
+    QStringList unplayable;
+    QStringList failing; // operation names that raise
+    QStringList log;
+
+private:
+    void requireOpen() const
+    {
+        if (!m_open)
+            throw PlayerError(QStringLiteral("No MCI device open"));
+    }
+    void failIf(const QString &operation) const
+    {
+        if (failing.contains(operation))
+            throw PlayerError(QStringLiteral("The device failed to %1").arg(operation));
+    }
+
+    QString m_fileName;
+    bool m_open = false;
+    Mode m_mode = NotReady;
+    qint32 m_position = 0;
+    qint32 m_length = 0;
+};
