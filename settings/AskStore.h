@@ -4,7 +4,12 @@
 
 // The per-user choice of where new segment files go: value "Ask" in the
 // platform's per-user settings store (organization "Halvorin", application
-// "Parvane"). 1 means ask each time, 0 use the default place.
+// "Parvane": $XDG_CONFIG_HOME/Halvorin/Parvane.conf). 1 means ask each time,
+// 0 use the default place. Each call opens the store anew and keeps nothing.
+//
+// The store "cannot be opened" when its file is there but cannot be read or
+// parsed, or when neither the file nor a folder for it exists and the folder
+// cannot be created.
 namespace AskStore {
 
 // At start-up: true when the store cannot be opened; when the value is

@@ -1,1 +1,43 @@
 #include "settings/Paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+QString withoutTrailingSeparator(QString dir)
+{
+    while (dir.size() > 1 && dir.endsWith(u'/'))
+        dir.chop(1);
+    return dir;
+}
+
+QString joined(const QString &dir, const QString &name)
+{
+    if (dir.isEmpty())
+        return name;
+    if (dir.endsWith(u'/'))
+        return dir + name;
+    return dir + u'/' + name;
+}
+
+} // namespace
+
+QString windowIniPath(const QString &programDir)
+{
+    return joined(programDir, QStringLiteral("VE_2.ini"));
+}
+
+QString userConfigDir()
+{
+    // Asked anew each time, so a changed XDG_CONFIG_HOME is honoured.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath() + QStringLiteral("/.config");
+    return withoutTrailingSeparator(dir);
+}
+
+QString historyIniPath(const QString &configDir)
+{
+    return joined(configDir, QStringLiteral("zo3rez.ini"));
+}

@@ -9,8 +9,9 @@
 // end in CR LF; every other line of the file is kept byte for byte.
 
 // The value of key in section of the file at path, at most 2047 characters,
-// trailing blanks dropped; defaultValue when the file, section or key is
-// missing.
+// without blanks around it and without a pair of enclosing quotes;
+// defaultValue, without its trailing blanks, when the file, section or key is
+// missing. The parsing rules in detail are in ProfileFile.cpp.
 QString readProfileString(const QString &section, const QString &key, const QString &defaultValue,
                           const QString &path);
 
