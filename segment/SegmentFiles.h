@@ -16,13 +16,14 @@ QString fileNamePart(const QString &path);
 QString defaultOutputName(const QString &sourcePath);
 
 // The extension rule: the extension is the text from the last dot to the
-// end, unless a "/" follows that dot. When it is not ".mp3" in any letter
-// case, ".mp3" is appended.
+// end, unless a "/" follows that dot. When it is not ".mp3" (ASCII letters in
+// any case), ".mp3" is appended: "part.wav" gives "part.wav.mp3", "part.Mp3"
+// stays as it is.
 QString withMp3Extension(const QString &name);
 
 // True when both paths name the same file on disk (the same file, another
-// spelling of it, a symbolic link or a hard link to it). False when either
-// does not exist.
+// spelling of it, a symbolic link or a hard link to it): same device and
+// inode, symbolic links followed. False when either does not exist.
 bool isSameFile(const QString &a, const QString &b);
 
 // The outcome of copying a range.
@@ -30,18 +31,30 @@ struct CopyResult
 {
     enum class Status {
         Ok,
-        SourceUnreadable, // the source could not be opened or positioned
+        SourceUnreadable, // the source could not be opened, positioned or read
         OutputIsSource,   // the output names the source file itself: nothing was touched
         OutputFailed,     // the output could not be created, written, flushed or closed
     };
     Status status = Status::Ok;
-    qint64 bytesWritten = 0;
+    qint64 bytesWritten = 0; // bytes that reached the output (also on failure)
     QString errorText; // the system's text for OutputFailed / SourceUnreadable
 };
 
 // Copies the bytes of the source from start up to start + count, or to the
 // end of the source when that comes first, into a new file at outputPath
-// (an existing file is replaced). Reads go in blocks of 8192 bytes with one
-// buffer and never ask for more than is left to copy. Succeeds only when
-// every byte reached the disk.
+// (an existing file is replaced without question). Reads go in blocks of
+// 8192 bytes with one buffer and never ask for more than is left to copy.
+// Succeeds only when every byte reached the file.
+//
+// - The source is never written: an output that is the source under any
+//   name gives OutputIsSource before the output is opened.
+// - A start at or past the end of the source copies nothing (an empty file).
+//   A negative start cannot be a read position: SourceUnreadable, and no
+//   output is made. A negative count holds no bytes, like 0: an empty file.
+// - When the source fails, no output is made. When the output fails after it
+//   was opened, the partial result is not left looking like a segment: a
+//   file this call created is removed again; an existing file that this call
+//   replaced is left empty (its old bytes are gone once it was replaced, and
+//   a name the user had is never deleted). Outputs that are not regular
+//   files (a device such as /dev/full) are neither emptied nor removed.
 CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count);
