@@ -1,0 +1,148 @@
+// Times AudioFilePlayer::open on a ~100 MB MP3 against `cat FILE >/dev/null`
+// (the cost of reading the file once, page cache warm) and against a plain
+// mpg123_scan, in the same run. See bench/README.md.
+
+#include "playback/AudioFilePlayer.h"
+#include "playback/AudioOutput.h"
+#include "playback/MpegScan.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Open never sounds, so the player needs no real output here.
+class SilentOutput : public AudioOutput
+{
+public:
+    void addVoice(AudioVoice *) override {}
+    void removeVoice(AudioVoice *) override {}
+};
+
+bool run(const QString &program, const QStringList &args, const QString &stdoutFile = QString())
+{
+    QProcess p;
+    if (!stdoutFile.isEmpty())
+        p.setStandardOutputFile(stdoutFile);
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// A clean 128 kbit/s CBR stream of about 100 MB: one minute of tones and
+// noise encoded once, its frames repeated (without an Info frame, so the
+// copies join into one valid stream), behind an ID3v2 tag.
+bool makeSource(const QString &path)
+{
+    if (QFileInfo(path).size() > 100'000'000)
+        return true;
+    QTemporaryDir tmp;
+    const QString wav = tmp.filePath(QStringLiteral("minute.wav"));
+    const QString mp3 = tmp.filePath(QStringLiteral("minute.mp3"));
+    std::printf("making %s (sox, lame)...\n", qPrintable(path));
+    if (!run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                     QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                     QStringLiteral("60"), QStringLiteral("pinknoise"), QStringLiteral("sine"),
+                                     QStringLiteral("220-880"), QStringLiteral("gain"), QStringLiteral("-6")})
+        || !run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
+                                         QStringLiteral("-t"), wav, mp3}))
+        return false;
+    QFile in(mp3);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray minute = in.readAll();
+    QFile out(path + QStringLiteral(".part"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    out.write(QByteArray("ID3\x04\x00\x00\x00\x00\x08\x00", 10)); // 1 KiB tag of padding
+    out.write(QByteArray(1024, '\0'));
+    while (out.size() < 101'000'000)
+        out.write(minute);
+    out.close();
+    return QFile::rename(path + QStringLiteral(".part"), path);
+}
+
+double seconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    int rounds = 5;
+    if (const int i = args.indexOf(QStringLiteral("--rounds")); i >= 0 && i + 1 < args.size()) {
+        rounds = qMax(1, args.at(i + 1).toInt());
+        args.remove(i, 2);
+    }
+    const QString path = args.value(0, QStringLiteral("/tmp/parvane-open-length-bench.mp3"));
+    if (!makeSource(path))
+        return 1;
+    std::printf("file: %s, %lld bytes\n", qPrintable(path), QFileInfo(path).size());
+
+    // Warm the page cache, and learn the reference length.
+    run(QStringLiteral("cat"), {path}, QProcess::nullDevice());
+    qint64 scanSamples = 0;
+    auto mpg123Scan = [&] {
+        mpg123_handle *h = mpg123_new(nullptr, nullptr);
+        configureDecoder(h);
+        mpg123_open(h, QFile::encodeName(path).constData());
+        mpg123_scan(h);
+        scanSamples = mpg123_length(h);
+        mpg123_close(h);
+        mpg123_delete(h);
+    };
+
+    std::vector<double> cat, open, walk, decoderCount, scan;
+    qint32 lengthMs = 0;
+    for (int round = 0; round < rounds; ++round) {
+        cat.push_back(seconds([&] { run(QStringLiteral("cat"), {path}, QProcess::nullDevice()); }));
+        open.push_back(seconds([&] {
+            AudioFilePlayer player(std::make_shared<SilentOutput>());
+            player.setFileName(path);
+            player.open();
+            lengthMs = player.length();
+        }));
+        MpegScan s;
+        walk.push_back(seconds([&] { walkMpegFrames(path, s); }));
+        decoderCount.push_back(seconds([&] { countWithDecoder(path, s); }));
+        scan.push_back(seconds(mpg123Scan));
+        std::printf("round %d: cat %.3f s, open %.3f s (walk %.3f s), decoder's reader %.3f s, mpg123_scan %.3f s\n",
+                    round + 1, cat.back(), open.back(), walk.back(), decoderCount.back(), scan.back());
+    }
+    const qint64 scanMs = scanSamples * 1000 / 44100;
+    std::printf("length: open %d ms, mpg123_scan %lld ms (%s)\n", lengthMs, scanMs,
+                lengthMs == scanMs ? "same" : "DIFFERENT");
+    const double c = median(cat);
+    std::printf("medians: cat %.3f s, open %.3f s, walk %.3f s, decoder's reader %.3f s, mpg123_scan %.3f s\n", c,
+                median(open), median(walk), median(decoderCount), median(scan));
+    std::printf("ratios to cat: open %.2fx, walk %.2fx, decoder's reader %.2fx, mpg123_scan %.2fx\n",
+                median(open) / c, median(walk) / c, median(decoderCount) / c, median(scan) / c);
+    return lengthMs == scanMs ? 0 : 2;
+}

@@ -1,0 +1,464 @@
+#include "playback/MpegScan.h"
+
+#include <QFile>
+
+#include <mpg123.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Large reads: the walk touches only a few bytes of each frame, so the cost
+// of opening a file is the cost of reading it once.
+constexpr qint64 kChunk = 1 << 20;
+// At most this many frame offsets are kept for seeking; a seek then reads at
+// most indexStep frames forward from an indexed one.
+constexpr qint64 kMaxIndexEntries = 16384;
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+qint64 fileSize(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+// A window onto the file, refilled by 1 MiB reads. Requests go forward
+// through the file almost always, so a miss simply restarts the window at
+// the requested position.
+class WindowReader
+{
+public:
+    WindowReader(int fd, qint64 size)
+        : m_fd(fd), m_size(size), m_buffer(static_cast<size_t>(kChunk))
+    {
+    }
+
+    // n bytes at pos, or nullptr when the file holds fewer (or reading fails).
+    const uchar *at(qint64 pos, qint64 n)
+    {
+        if (pos < 0 || n < 0 || n > kChunk || pos > m_size - n)
+            return nullptr;
+        if (pos >= m_start && pos + n <= m_start + m_fill)
+            return m_buffer.data() + (pos - m_start);
+        m_start = pos;
+        m_fill = 0;
+        const qint64 want = qMin(kChunk, m_size - pos);
+        while (m_fill < want) {
+            const ssize_t got = ::pread(m_fd, m_buffer.data() + m_fill,
+                                        static_cast<size_t>(want - m_fill), m_start + m_fill);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            m_fill += got;
+        }
+        return n <= m_fill ? m_buffer.data() : nullptr;
+    }
+
+private:
+    int m_fd;
+    qint64 m_size;
+    std::vector<uchar> m_buffer;
+    qint64 m_start = 0;
+    qint64 m_fill = 0;
+};
+
+quint32 bigEndian32(const uchar *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+quint32 littleEndian32(const uchar *p)
+{
+    return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | quint32(p[0]);
+}
+
+struct FrameHeader
+{
+    int version = 0; // 1 = MPEG 1, 2 = MPEG 2, 25 = MPEG 2.5
+    int layer = 0;
+    int rate = 0;
+    bool mono = false;
+    qint64 size = 0; // whole frame, header included
+    int samples = 0;
+};
+
+// Decodes a frame header as libmpg123 sizes it. Free-format frames (bitrate
+// index 0) and the reserved version are left to the decoder's own reader.
+bool parseHeader(quint32 h, FrameHeader &f)
+{
+    static const int kBitrates[2][3][16] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+    static const int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+
+    if ((h & 0xffe00000u) != 0xffe00000u)
+        return false;
+    const int versionBits = (h >> 19) & 3;
+    const int layerBits = (h >> 17) & 3;
+    const int bitrateIndex = (h >> 12) & 15;
+    const int rateIndex = (h >> 10) & 3;
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return false;
+    f.version = versionBits == 3 ? 1 : (versionBits == 2 ? 2 : 25);
+    f.layer = 4 - layerBits;
+    const bool lsf = f.version != 1;
+    f.rate = kRates[f.version == 1 ? 0 : (f.version == 2 ? 1 : 2)][rateIndex];
+    f.mono = ((h >> 6) & 3) == 3;
+    const qint64 bitrate = kBitrates[lsf ? 1 : 0][f.layer - 1][bitrateIndex];
+    const int padding = (h >> 9) & 1;
+    switch (f.layer) {
+    case 1:
+        f.size = (bitrate * 12000 / f.rate + padding) * 4;
+        f.samples = 384;
+        break;
+    case 2:
+        f.size = bitrate * 144000 / f.rate + padding;
+        f.samples = 1152;
+        break;
+    default:
+        f.size = bitrate * 144000 / (qint64(f.rate) << (lsf ? 1 : 0)) + padding;
+        f.samples = lsf ? 576 : 1152;
+        break;
+    }
+    return f.size > 4;
+}
+
+// The end of the audio: the file's end less the tags that sit there (ID3v1,
+// APEv2 with or without its header, Lyrics3 v2), in whatever order.
+qint64 audioEnd(WindowReader &in, qint64 size)
+{
+    qint64 end = size;
+    for (bool found = true; found;) {
+        found = false;
+        if (const uchar *p = in.at(end - 128, 3); p && std::memcmp(p, "TAG", 3) == 0) {
+            end -= 128;
+            found = true;
+        }
+        if (const uchar *p = in.at(end - 32, 32); p && std::memcmp(p, "APETAGEX", 8) == 0) {
+            const qint64 tagSize = littleEndian32(p + 12);
+            const bool hasHeader = littleEndian32(p + 20) & 0x80000000u;
+            const qint64 total = tagSize + (hasHeader ? 32 : 0);
+            if (tagSize >= 32 && total <= end) {
+                end -= total;
+                found = true;
+            }
+        }
+        if (const uchar *p = in.at(end - 15, 15); p && std::memcmp(p + 6, "LYRICS200", 9) == 0) {
+            bool digits = true;
+            qint64 lyricsSize = 0;
+            for (int i = 0; i < 6; ++i) {
+                digits = digits && p[i] >= '0' && p[i] <= '9';
+                lyricsSize = lyricsSize * 10 + (p[i] - '0');
+            }
+            const qint64 total = lyricsSize + 15;
+            const uchar *begin = digits ? in.at(end - total, 11) : nullptr;
+            if (begin && std::memcmp(begin, "LYRICSBEGIN", 11) == 0) {
+                end -= total;
+                found = true;
+            }
+        }
+    }
+    return end;
+}
+
+// Whether the first frame is an Info/Xing frame: the decoder reads such a
+// frame for its header data and does not play it. Same test as libmpg123:
+// zeros after the side-info checksum, then the tag, in a frame large enough.
+bool isInfoFrame(WindowReader &in, qint64 pos, const FrameHeader &f)
+{
+    if (f.layer != 3)
+        return false;
+    const qint64 offset = f.mono ? (f.version == 1 ? 17 : 9) : (f.version == 1 ? 32 : 17);
+    const qint64 bodySize = f.size - 4;
+    if (bodySize < offset + 8)
+        return false;
+    const uchar *body = in.at(pos + 4, offset + 4);
+    if (!body)
+        return false;
+    for (qint64 i = 2; i < offset; ++i) {
+        if (body[i] != 0)
+            return false;
+    }
+    return std::memcmp(body + offset, "Info", 4) == 0 || std::memcmp(body + offset, "Xing", 4) == 0;
+}
+
+void addToIndex(MpegScan &scan, qint64 frame, qint64 offset)
+{
+    if (frame % scan.indexStep != 0)
+        return;
+    if (qint64(scan.frameIndex.size()) >= kMaxIndexEntries) {
+        // Thin out: keep every other entry and double the step.
+        std::vector<qint64> thinned;
+        thinned.reserve(scan.frameIndex.size() / 2 + 1);
+        for (size_t i = 0; i < scan.frameIndex.size(); i += 2)
+            thinned.push_back(scan.frameIndex[i]);
+        scan.frameIndex.swap(thinned);
+        scan.indexStep *= 2;
+        if (frame % scan.indexStep != 0)
+            return;
+    }
+    scan.frameIndex.push_back(offset);
+}
+
+// libmpg123 reads through this when it scans a file for us: 1 MiB reads
+// instead of two small reads per frame.
+class BufferedSource
+{
+public:
+    explicit BufferedSource(int fd) : m_fd(fd), m_buffer(static_cast<size_t>(kChunk)) {}
+    ~BufferedSource() { ::close(m_fd); }
+
+    static mpg123_ssize_t read(void *handle, void *dst, size_t n)
+    {
+        auto *self = static_cast<BufferedSource *>(handle);
+        auto *out = static_cast<char *>(dst);
+        size_t done = 0;
+        while (done < n) {
+            if (self->m_pos == self->m_fill) {
+                self->m_start += self->m_fill;
+                self->m_pos = self->m_fill = 0;
+                ssize_t got;
+                do {
+                    got = ::pread(self->m_fd, self->m_buffer.data(), self->m_buffer.size(), self->m_start);
+                } while (got < 0 && errno == EINTR);
+                if (got < 0)
+                    return done > 0 ? mpg123_ssize_t(done) : -1;
+                if (got == 0)
+                    break;
+                self->m_fill = size_t(got);
+            }
+            const size_t take = qMin(n - done, self->m_fill - self->m_pos);
+            std::memcpy(out + done, self->m_buffer.data() + self->m_pos, take);
+            self->m_pos += take;
+            done += take;
+        }
+        return mpg123_ssize_t(done);
+    }
+
+    static off_t seek(void *handle, off_t offset, int whence)
+    {
+        auto *self = static_cast<BufferedSource *>(handle);
+        const off_t current = off_t(self->m_start + self->m_pos);
+        off_t target;
+        switch (whence) {
+        case SEEK_SET: target = offset; break;
+        case SEEK_CUR: target = current + offset; break;
+        case SEEK_END: {
+            const qint64 size = fileSize(self->m_fd);
+            if (size < 0)
+                return -1;
+            target = off_t(size) + offset;
+            break;
+        }
+        default: return -1;
+        }
+        if (target < 0)
+            return -1;
+        if (target >= self->m_start && target <= off_t(self->m_start + self->m_fill)) {
+            self->m_pos = size_t(target - self->m_start);
+        } else {
+            self->m_start = target;
+            self->m_pos = self->m_fill = 0;
+        }
+        return target;
+    }
+
+private:
+    int m_fd;
+    std::vector<char> m_buffer;
+    qint64 m_start = 0; // file offset of m_buffer[0]
+    size_t m_pos = 0;
+    size_t m_fill = 0;
+};
+
+} // namespace
+
+// libmpg123's own reader goes through the file frame by frame without
+// decoding: what it counts is exactly what decoding would play out, junk,
+// resyncs and format changes included.
+bool countWithDecoder(const QString &path, MpegScan &scan)
+{
+    scan = MpegScan();
+    FileDescriptor fd(path);
+    if (fd.get() < 0 || fileSize(fd.get()) < 0)
+        return false;
+    // The source outlives the handle; libmpg123 is given no cleanup callback.
+    BufferedSource source(fd.release());
+    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
+    if (!handle)
+        return false;
+    if (!configureDecoder(handle)
+        || mpg123_replace_reader_handle(handle, &BufferedSource::read, &BufferedSource::seek, nullptr) != MPG123_OK
+        || mpg123_open_handle(handle, &source) != MPG123_OK) {
+        mpg123_delete(handle);
+        return false;
+    }
+    long rate = 0;
+    for (;;) {
+        const int ret = mpg123_framebyframe_next(handle);
+        if (ret == MPG123_NEW_FORMAT) {
+            int channels = 0, encoding = 0;
+            mpg123_getformat(handle, &rate, &channels, &encoding);
+        } else if (ret != MPG123_OK) {
+            break; // done, or damage the decoder would stop at as well
+        }
+        const int spf = mpg123_spf(handle);
+        if (rate > 0 && spf > 0)
+            scan.samplesPerRate[rate] += spf;
+    }
+    off_t *offsets = nullptr;
+    off_t step = 0;
+    size_t fill = 0;
+    if (mpg123_index(handle, &offsets, &step, &fill) == MPG123_OK && step > 0) {
+        scan.indexStep = step;
+        scan.frameIndex.assign(offsets, offsets + fill);
+    }
+    scan.byDecoder = true;
+    mpg123_close(handle);
+    mpg123_delete(handle);
+    return scan.totalSamples() > 0;
+}
+
+qint64 MpegScan::totalSamples() const
+{
+    qint64 total = 0;
+    for (const auto &[rate, samples] : samplesPerRate)
+        total += samples;
+    return total;
+}
+
+qint64 MpegScan::lengthMs() const
+{
+    // Sum the fractions exactly over a common denominator (the least common
+    // multiple of all MPEG sample rates), then round down once.
+    constexpr qint64 kDenominator = 14112000;
+    qint64 numerator = 0;
+    long double fallback = 0;
+    for (const auto &[rate, samples] : samplesPerRate) {
+        if (rate > 0 && kDenominator % rate == 0)
+            numerator += samples * (kDenominator / rate);
+        else if (rate > 0)
+            fallback += static_cast<long double>(samples) * 1000 / rate;
+    }
+    return numerator * 1000 / kDenominator + static_cast<qint64>(fallback);
+}
+
+bool configureDecoder(mpg123_handle *handle)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+    if (mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0) != MPG123_OK
+        || mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK
+        || mpg123_format_none(handle) != MPG123_OK)
+        return false;
+    const long *rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i) {
+        if (mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
+            return false;
+    }
+    return true;
+}
+
+bool walkMpegFrames(const QString &path, MpegScan &scan)
+{
+    scan = MpegScan();
+    FileDescriptor fd(path);
+    if (fd.get() < 0)
+        return false;
+    const qint64 size = fileSize(fd.get());
+    if (size <= 0)
+        return false;
+    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    WindowReader in(fd.get(), size);
+
+    const qint64 end = audioEnd(in, size);
+    qint64 pos = 0;
+    // ID3v2 tags: the size is syncsafe (7 bits a byte); a footer adds 10.
+    // A tag that claims more than the file holds is left to the decoder.
+    while (const uchar *p = in.at(pos, 10)) {
+        if (std::memcmp(p, "ID3", 3) != 0)
+            break;
+        if (p[3] == 0xff || p[4] == 0xff || ((p[6] | p[7] | p[8] | p[9]) & 0x80))
+            return false;
+        const qint64 tagSize = (qint64(p[6]) << 21) | (qint64(p[7]) << 14) | (qint64(p[8]) << 7) | p[9];
+        const qint64 tagEnd = pos + 10 + tagSize + ((p[5] & 0x10) ? 10 : 0);
+        if (tagEnd > end)
+            return false;
+        pos = tagEnd;
+    }
+
+    FrameHeader first;
+    const uchar *p = in.at(pos, 4);
+    if (!p || !parseHeader(bigEndian32(p), first) || pos + first.size > end)
+        return false;
+    if (isInfoFrame(in, pos, first))
+        pos += first.size;
+
+    qint64 frames = 0;
+    qint64 samples = 0;
+    FrameHeader f;
+    while (pos < end) {
+        p = in.at(pos, 4);
+        if (!p || !parseHeader(bigEndian32(p), f) || f.version != first.version || f.layer != first.layer
+            || f.rate != first.rate || f.mono != first.mono || pos + f.size > end)
+            return false;
+        addToIndex(scan, frames, pos);
+        ++frames;
+        samples += f.samples;
+        pos += f.size;
+    }
+    if (frames == 0)
+        return false;
+    scan.samplesPerRate[first.rate] = samples;
+    return true;
+}
+
+MpegScan scanMpegFile(const QString &path)
+{
+    MpegScan scan;
+    if (walkMpegFrames(path, scan))
+        return scan;
+    if (countWithDecoder(path, scan))
+        return scan;
+    return MpegScan();
+}

@@ -1,0 +1,542 @@
+// The MP3 player: exact lengths, the operations and their modes, what has
+// been heard, two players side by side, real sound drivers, damaged files.
+
+#include "ManualAudioOutput.h"
+
+#include "playback/AudioFilePlayer.h"
+#include "playback/AudioOutput.h"
+#include "playback/MpegScan.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <mpg123.h>
+
+#include <map>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(PARVANE_TEST_DATA "/") + QLatin1String(name);
+}
+
+// Everything libmpg123 plays out of a file, decoded in full with the
+// player's settings: 16-bit at the stream's own rate, no gapless trimming,
+// unlimited resync.
+struct Decoded
+{
+    std::map<long, qint64> samplesPerRate;
+    std::vector<qint16> firstPart; // interleaved, of the first format only
+    int channels = 0;
+
+    qint64 lengthMs() const
+    {
+        // Sum of samples / rate, exactly, rounded down once.
+        qint64 denominator = 1;
+        for (const auto &[rate, samples] : samplesPerRate)
+            denominator = std::lcm(denominator, qint64(rate));
+        qint64 numerator = 0;
+        for (const auto &[rate, samples] : samplesPerRate)
+            numerator += samples * (denominator / rate);
+        return numerator * 1000 / denominator;
+    }
+};
+
+Decoded decodeAll(const QString &path)
+{
+    Decoded result;
+    mpg123_handle *h = mpg123_new(nullptr, nullptr);
+    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(h, MPG123_RESYNC_LIMIT, -1, 0);
+    mpg123_format_none(h);
+    const long *rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i)
+        mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_open(h, QFile::encodeName(path).constData()) == MPG123_OK) {
+        long rate = 0;
+        int channels = 0, encoding = 0, formats = 0;
+        std::vector<qint16> buffer(8192);
+        for (;;) {
+            size_t done = 0;
+            const int ret = mpg123_read(h, buffer.data(), buffer.size() * 2, &done);
+            if (done > 0 && channels > 0) {
+                result.samplesPerRate[rate] += qint64(done / 2 / size_t(channels));
+                if (formats == 1)
+                    result.firstPart.insert(result.firstPart.end(), buffer.begin(), buffer.begin() + done / 2);
+            }
+            if (ret == MPG123_NEW_FORMAT) {
+                mpg123_getformat(h, &rate, &channels, &encoding);
+                if (++formats == 1)
+                    result.channels = channels;
+                continue;
+            }
+            if (ret != MPG123_OK)
+                break;
+        }
+        mpg123_close(h);
+    }
+    mpg123_delete(h);
+    return result;
+}
+
+const QString kNoDevice = QStringLiteral("No MCI device open");
+
+} // namespace
+
+class TestPlayback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lengthIsExact_data();
+    void lengthIsExact();
+    void openFailsWithoutAudio_data();
+    void openFailsWithoutAudio();
+    void operationsNeedAnOpenFile_data();
+    void operationsNeedAnOpenFile();
+    void operations_data();
+    void operations();
+    void seekIsSampleAccurate_data();
+    void seekIsSampleAccurate();
+    void formatChangePlaysToTheEnd();
+    void playersAreIndependent();
+    void playFailsWithoutSoundDevice();
+    void damagedFilesPlayWhatIsThere_data();
+    void damagedFilesPlayWhatIsThere();
+    void dummyDriverPlaysInRealTime();
+    void diskDriverWritesTheSound();
+};
+
+void TestPlayback::lengthIsExact_data()
+{
+    QTest::addColumn<QString>("file");
+    // Whether the fast frame walk vouches for the file; the others are
+    // counted by the decoder's own reader.
+    QTest::addColumn<bool>("walked");
+    QTest::newRow("CBR with Info frame") << fixture("cbr.mp3") << true;
+    QTest::newRow("CBR without Info frame") << fixture("cbr_noinfo.mp3") << true;
+    QTest::newRow("CBR MPEG 2 24 kHz") << fixture("cbr24k.mp3") << true;
+    QTest::newRow("VBR with Xing frame") << fixture("vbr_xing.mp3") << true;
+    QTest::newRow("VBR without Xing frame") << fixture("vbr_noxing.mp3") << true;
+    QTest::newRow("MPEG 2.5 8 kHz mono") << fixture("mono8k.mp3") << true;
+    QTest::newRow("MPEG 2 22 kHz mono") << fixture("mono22k.mp3") << true;
+    QTest::newRow("64 KB ID3v2 tag") << fixture("id3v2_large.mp3") << true;
+    QTest::newRow("APE and ID3v1 tags") << fixture("ape_id3v1.mp3") << true;
+    QTest::newRow("truncated mid-frame") << fixture("truncated.mp3") << false;
+    QTest::newRow("junk in the middle") << fixture("junk_middle.mp3") << false;
+    QTest::newRow("sample rate changes") << fixture("rate_change.mp3") << false;
+}
+
+void TestPlayback::lengthIsExact()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, walked);
+    const Decoded decoded = decodeAll(file);
+    QVERIFY(!decoded.samplesPerRate.empty());
+
+    const MpegScan scan = scanMpegFile(file);
+    QCOMPARE(scan.samplesPerRate, decoded.samplesPerRate);
+    QCOMPARE(!scan.byDecoder, walked);
+
+    AudioFilePlayer player(std::make_shared<ManualAudioOutput>());
+    player.setFileName(file);
+    player.open();
+    QCOMPARE(qint64(player.length()), decoded.lengthMs());
+    QCOMPARE(player.mode(), MediaPlayer::Stopped);
+    QCOMPARE(player.position(), 0);
+}
+
+void TestPlayback::openFailsWithoutAudio_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("random bytes") << fixture("random.mp3");
+    QTest::newRow("text") << fixture("text.mp3");
+    QTest::newRow("empty") << fixture("empty.mp3");
+    QTest::newRow("only a tag") << fixture("tag_only.mp3");
+    QTest::newRow("ID3v2 size beyond the file") << fixture("id3v2_huge_size.mp3");
+    QTest::newRow("missing") << fixture("no_such_file.mp3");
+    QTest::newRow("a folder") << QStringLiteral(PARVANE_TEST_DATA);
+}
+
+void TestPlayback::openFailsWithoutAudio()
+{
+    QFETCH(QString, file);
+    // The decoder finds nothing to play either: failing is right, not lazy.
+    QVERIFY(decodeAll(file).samplesPerRate.empty());
+
+    // A player that held a good file holds nothing after the failed open.
+    AudioFilePlayer player(std::make_shared<ManualAudioOutput>());
+    player.setFileName(fixture("cbr.mp3"));
+    player.open();
+    player.play();
+    player.setFileName(file);
+    try {
+        player.open();
+        QFAIL("open did not fail");
+    } catch (const PlayerError &e) {
+        QVERIFY2(e.text().contains(file), qPrintable(e.text()));
+        QVERIFY2(e.text() != kNoDevice, qPrintable(e.text()));
+    }
+    QCOMPARE(player.mode(), MediaPlayer::NotReady);
+    QCOMPARE(player.position(), 0);
+    QCOMPARE(player.fileName(), file);
+}
+
+void TestPlayback::operationsNeedAnOpenFile_data()
+{
+    QTest::addColumn<QString>("operation");
+    for (const char *name : {"play", "stop", "pauseToggle", "resume", "seek", "length"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestPlayback::operationsNeedAnOpenFile()
+{
+    QFETCH(QString, operation);
+    AudioFilePlayer player(std::make_shared<ManualAudioOutput>());
+    // Never opened, and opened then closed.
+    for (int round = 0; round < 2; ++round) {
+        try {
+            if (operation == QLatin1String("play"))
+                player.play();
+            else if (operation == QLatin1String("stop"))
+                player.stop();
+            else if (operation == QLatin1String("pauseToggle"))
+                player.pauseToggle();
+            else if (operation == QLatin1String("resume"))
+                player.resume();
+            else if (operation == QLatin1String("seek"))
+                player.seek(100);
+            else
+                player.length();
+            QFAIL("no error raised");
+        } catch (const PlayerError &e) {
+            QCOMPARE(e.text(), kNoDevice);
+        }
+        QCOMPARE(player.mode(), MediaPlayer::NotReady);
+        QCOMPARE(player.position(), 0);
+        player.close(); // nothing open: does nothing
+        player.close();
+        player.setFileName(fixture("cbr.mp3"));
+        player.open();
+        player.close();
+    }
+}
+
+void TestPlayback::operations_data()
+{
+    // A script of operations on cbr.mp3 (1541 ms) through a hand-driven
+    // output, then the mode and the position (-1: the length).
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("position");
+    const int stopped = MediaPlayer::Stopped, playing = MediaPlayer::Playing, paused = MediaPlayer::Paused;
+
+    QTest::newRow("open") << "" << stopped << 0;
+    QTest::newRow("play: nothing heard yet") << "play" << playing << 0;
+    QTest::newRow("play, time passes") << "play; advance 300" << playing << 300;
+    QTest::newRow("stop keeps the position") << "play; advance 300; stop; advance 200" << stopped << 300;
+    QTest::newRow("play after stop goes on") << "play; advance 300; stop; play; advance 200" << playing << 500;
+    QTest::newRow("pause") << "play; advance 300; pauseToggle; advance 200" << paused << 300;
+    QTest::newRow("pause twice resumes") << "play; advance 300; pauseToggle; pauseToggle; advance 200"
+                                         << playing << 500;
+    QTest::newRow("resume from pause") << "play; advance 300; pauseToggle; resume; advance 100" << playing << 400;
+    QTest::newRow("stop while paused") << "play; advance 300; pauseToggle; stop" << stopped << 300;
+    QTest::newRow("pause while stopped: nothing") << "pauseToggle; advance 100" << stopped << 0;
+    QTest::newRow("resume while stopped plays") << "resume; advance 100" << playing << 100;
+    QTest::newRow("play while playing: nothing") << "play; advance 100; play; advance 100" << playing << 200;
+    QTest::newRow("seek while playing stops") << "play; advance 300; seek 700; advance 200" << stopped << 700;
+    QTest::newRow("play after seek") << "seek 700; play; advance 200" << playing << 900;
+    QTest::newRow("seek before the start") << "seek -900" << stopped << 0;
+    QTest::newRow("seek beyond the end") << "seek 99999" << stopped << -1;
+    QTest::newRow("play at the end starts over") << "seek 99999; play; advance 100" << playing << 100;
+    QTest::newRow("play to the end") << "play; advance 3000" << stopped << -1;
+    QTest::newRow("pause at the end: nothing") << "play; advance 3000; pauseToggle" << stopped << -1;
+    QTest::newRow("play again after the end") << "play; advance 3000; play; advance 50" << playing << 50;
+    QTest::newRow("open again starts over") << "play; advance 300; open" << stopped << 0;
+}
+
+void TestPlayback::operations()
+{
+    QFETCH(QString, script);
+    QFETCH(int, mode);
+    QFETCH(int, position);
+    auto output = std::make_shared<ManualAudioOutput>();
+    AudioFilePlayer player(output);
+    player.setFileName(fixture("cbr.mp3"));
+    player.open();
+    QCOMPARE(player.length(), 1541);
+    for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString &op = words.at(0);
+        if (op == QLatin1String("play"))
+            player.play();
+        else if (op == QLatin1String("stop"))
+            player.stop();
+        else if (op == QLatin1String("pauseToggle"))
+            player.pauseToggle();
+        else if (op == QLatin1String("resume"))
+            player.resume();
+        else if (op == QLatin1String("open"))
+            player.open();
+        else if (op == QLatin1String("seek"))
+            player.seek(words.at(1).toInt());
+        else if (op == QLatin1String("advance"))
+            output->advance(words.at(1).toInt());
+        else
+            QFAIL(qPrintable(op));
+    }
+    QCOMPARE(int(player.mode()), mode);
+    QCOMPARE(player.position(), position < 0 ? player.length() : position);
+    // Only a playing player is pulled from.
+    QCOMPARE(output->voices(), mode == MediaPlayer::Playing ? 1 : 0);
+}
+
+void TestPlayback::seekIsSampleAccurate_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("target");
+    for (const char *name : {"cbr.mp3", "vbr_xing.mp3", "vbr_noxing.mp3", "id3v2_large.mp3"}) {
+        for (int target : {0, 20, 333, 1000}) {
+            QTest::addRow("%s at %d ms", name, target) << fixture(name) << target;
+        }
+    }
+}
+
+void TestPlayback::seekIsSampleAccurate()
+{
+    QFETCH(QString, file);
+    QFETCH(int, target);
+    const Decoded decoded = decodeAll(file);
+    const long rate = decoded.samplesPerRate.begin()->first;
+    const qint64 firstSample = qint64(target) * rate / 1000;
+
+    auto output = std::make_shared<ManualAudioOutput>();
+    AudioFilePlayer player(output);
+    player.setFileName(file);
+    player.open();
+    player.play();
+    output->advance(500); // decode from the start first: the seek must undo it
+    player.seek(target);
+    player.play();
+    output->record = true;
+    constexpr int kFrames = 2048;
+    output->advanceFrames(kFrames);
+    QCOMPARE(player.position(), target + kFrames * 1000 / AudioOutput::kRate);
+
+    if (rate != AudioOutput::kRate || decoded.channels != 2)
+        QSKIP("resampled: compared only at the output rate");
+    for (int i = 0; i < kFrames * 2; ++i) {
+        const float expected = decoded.firstPart.at(size_t(firstSample * 2 + i)) / 32768.0f;
+        if (qAbs(output->recorded.at(size_t(i)) - expected) > 1e-4f)
+            QFAIL(qPrintable(QStringLiteral("sample %1: %2, expected %3")
+                                 .arg(i).arg(output->recorded.at(size_t(i))).arg(expected)));
+    }
+}
+
+void TestPlayback::formatChangePlaysToTheEnd()
+{
+    // 44.1 kHz stereo, then 22.05 kHz mono: the output must get the whole
+    // of both parts at its own rate, and the player end at its length.
+    auto output = std::make_shared<ManualAudioOutput>();
+    AudioFilePlayer player(output);
+    player.setFileName(fixture("rate_change.mp3"));
+    player.open();
+    const int length = player.length();
+    player.play();
+    output->record = true;
+    output->advance(length + 500);
+    QCOMPARE(player.mode(), MediaPlayer::Stopped);
+    QCOMPARE(player.position(), length);
+    // The sound ran for the length (give or take the resampler's edges),
+    // then silence.
+    qint64 lastSound = 0;
+    for (size_t i = 0; i < output->recorded.size(); ++i) {
+        if (output->recorded[i] != 0.0f)
+            lastSound = qint64(i / 2);
+    }
+    QVERIFY2(qAbs(lastSound * 1000 / AudioOutput::kRate - length) < 60,
+             qPrintable(QString::number(lastSound * 1000 / AudioOutput::kRate)));
+}
+
+void TestPlayback::playersAreIndependent()
+{
+    auto output = std::make_shared<ManualAudioOutput>();
+    AudioFilePlayer source(output);
+    AudioFilePlayer preview(output);
+    source.setFileName(fixture("cbr.mp3"));
+    preview.setFileName(fixture("vbr_xing.mp3"));
+    source.open();
+    preview.open();
+
+    source.play();
+    output->advance(200);
+    QCOMPARE(source.position(), 200);
+    QCOMPARE(preview.position(), 0);
+    QCOMPARE(preview.mode(), MediaPlayer::Stopped);
+
+    source.stop();
+    preview.play();
+    output->advance(300);
+    QCOMPARE(source.position(), 200);
+    QCOMPARE(preview.position(), 300);
+
+    source.play(); // both at once: mixed into one output
+    output->advance(100);
+    QCOMPARE(source.position(), 300);
+    QCOMPARE(preview.position(), 400);
+
+    preview.close(); // closing one leaves the other playing
+    output->advance(100);
+    QCOMPARE(source.position(), 400);
+    QCOMPARE(source.mode(), MediaPlayer::Playing);
+    QCOMPARE(preview.mode(), MediaPlayer::NotReady);
+    QCOMPARE(output->voices(), 1);
+}
+
+void TestPlayback::playFailsWithoutSoundDevice()
+{
+    auto output = std::make_shared<ManualAudioOutput>();
+    output->failing = true;
+    AudioFilePlayer player(output);
+    player.setFileName(fixture("cbr.mp3"));
+    player.open();
+    QVERIFY_THROWS_EXCEPTION(PlayerError, player.play());
+    QCOMPARE(player.mode(), MediaPlayer::Stopped);
+
+    // The same with SDL when no driver can be had.
+    const QByteArray old = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "no_such_driver");
+    {
+        AudioFilePlayer sdlPlayer(std::make_shared<SdlAudioOutput>());
+        sdlPlayer.setFileName(fixture("cbr.mp3"));
+        sdlPlayer.open();
+        try {
+            sdlPlayer.play();
+            QFAIL("play did not fail");
+        } catch (const PlayerError &e) {
+            QVERIFY2(e.text() != kNoDevice, qPrintable(e.text()));
+        }
+        QCOMPARE(sdlPlayer.mode(), MediaPlayer::Stopped);
+    }
+    qputenv("SDL_AUDIODRIVER", old);
+}
+
+void TestPlayback::damagedFilesPlayWhatIsThere_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("damage");
+    for (const char *name : {"vbr_xing.mp3", "id3v2_large.mp3", "mono8k.mp3", "ape_id3v1.mp3"}) {
+        QTest::addRow("%s cut short", name) << fixture(name) << "truncate";
+        QTest::addRow("%s with 0xFF runs", name) << fixture(name) << "syncs";
+    }
+    QTest::newRow("rate change cut short") << fixture("rate_change.mp3") << "truncate";
+}
+
+void TestPlayback::damagedFilesPlayWhatIsThere()
+{
+    // Many damaged copies of a file: each opens with the length the decoder
+    // would play and plays to that end, or fails to open with our error.
+    QFETCH(QString, source);
+    QFETCH(QString, damage);
+    QFile in(source);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.mp3"));
+    int opened = 0;
+    const int step = qMax(1, int(original.size() / 40));
+    for (int at = 1; at < original.size(); at += step) {
+        QByteArray bytes = original;
+        if (damage == QLatin1String("truncate"))
+            bytes.truncate(at);
+        else
+            bytes.replace(at, qMin(64, int(bytes.size()) - at), QByteArray(64, '\xff'));
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+
+        auto output = std::make_shared<ManualAudioOutput>();
+        AudioFilePlayer player(output);
+        player.setFileName(path);
+        try {
+            player.open();
+        } catch (const PlayerError &e) {
+            QVERIFY2(e.text().contains(path), qPrintable(e.text()));
+            QVERIFY(decodeAll(path).samplesPerRate.empty());
+            continue;
+        }
+        ++opened;
+        QCOMPARE(qint64(player.length()), decodeAll(path).lengthMs());
+        player.seek(player.length() / 2);
+        player.play();
+        output->advance(player.length() + 200);
+        QCOMPARE(player.mode(), MediaPlayer::Stopped);
+        QCOMPARE(player.position(), player.length());
+    }
+    QVERIFY(opened > 0);
+}
+
+void TestPlayback::dummyDriverPlaysInRealTime()
+{
+    // The test runs with SDL_AUDIODRIVER=dummy, which allows one device:
+    // both players sound through the shared output at the same time.
+    auto source = std::make_unique<AudioFilePlayer>();
+    auto preview = std::make_unique<AudioFilePlayer>();
+    source->setFileName(fixture("cbr.mp3"));
+    preview->setFileName(fixture("vbr_xing.mp3"));
+    source->open();
+    preview->open();
+    source->play();
+    preview->play();
+    QCOMPARE(source->mode(), MediaPlayer::Playing);
+    QTRY_VERIFY_WITH_TIMEOUT(source->position() > 0 && preview->position() > 0, 10000);
+    // Destroying a player while it sounds is safe; the other goes on.
+    preview.reset();
+    const int before = source->position();
+    QTRY_VERIFY_WITH_TIMEOUT(source->position() > before || source->mode() == MediaPlayer::Stopped, 10000);
+    source->pauseToggle();
+    QCOMPARE(source->mode(), MediaPlayer::Paused);
+    const int paused = source->position();
+    QTest::qWait(100);
+    QCOMPARE(source->position(), paused);
+}
+
+void TestPlayback::diskDriverWritesTheSound()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sound.raw"));
+    const QByteArray oldDriver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(file));
+    qputenv("SDL_DISKAUDIODELAY", "2");
+    {
+        AudioFilePlayer player(std::make_shared<SdlAudioOutput>());
+        player.setFileName(fixture("cbr.mp3"));
+        player.open();
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.mode(), MediaPlayer::Stopped, 20000);
+        QCOMPARE(player.position(), player.length());
+    }
+    qputenv("SDL_AUDIODRIVER", oldDriver);
+
+    QFile raw(file);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    // Float stereo at 44.1 kHz: at least the track's length, and not silence.
+    QVERIFY2(bytes.size() >= 1541 * 441 / 10 * 8, qPrintable(QString::number(bytes.size())));
+    const auto *samples = reinterpret_cast<const float *>(bytes.constData());
+    float peak = 0;
+    for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(float)); ++i)
+        peak = qMax(peak, qAbs(samples[i]));
+    QVERIFY2(peak > 0.1f, qPrintable(QString::number(peak)));
+}
+
+QTEST_GUILESS_MAIN(TestPlayback)
+#include "test_playback.moc"
