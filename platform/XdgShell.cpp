@@ -19,7 +19,7 @@ bool XdgShell::openFile(const QString &path)
 
 bool XdgShell::openUrl(const QString &url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed(url); // tolerant: blanks in a mail subject are encoded
     if (!parsed.isValid() || parsed.scheme().isEmpty())
         return false;
     return run(parsed.toString(QUrl::FullyEncoded));
@@ -44,8 +44,14 @@ bool XdgShell::run(const QString &argument)
         delete process;
         return ok;
     }
-    // Still running: it is showing the document. Let it go on and clean up
-    // when it ends.
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    // Still running: it is showing the document. It must outlive this call
+    // and even the program (deleting a QProcess kills its child), so it is
+    // kept in a list that is never torn down, and dropped when it ends.
+    static auto *const stillShowing = new QList<QProcess *>;
+    stillShowing->append(process);
+    QObject::connect(process, &QProcess::finished, process, [process] {
+        stillShowing->removeOne(process);
+        process->deleteLater();
+    });
     return true;
 }

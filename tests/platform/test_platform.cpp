@@ -1,0 +1,143 @@
+// The platform layer: the error guard and the shell's "open".
+
+#include "platform/AppError.h"
+#include "platform/ErrorGuard.h"
+#include "platform/XdgShell.h"
+#include "tests/fakes/FakeDialogs.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+    // A stand-in for xdg-open: records its arguments, then behaves as told.
+    QString fakeOpener(const QString &behaviour)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("opener-") + behaviour);
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly))
+            qFatal("cannot write the opener");
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + m_dir.filePath(QStringLiteral("args")).toUtf8()
+                     + "\"\n" + behaviour.toUtf8() + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    QString recordedArgs()
+    {
+        QFile file(m_dir.filePath(QStringLiteral("args")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    }
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void guardReportsWithAFullStop_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("our error") << 0 << "Unable to write to /x/zo3rez.ini" << "Unable to write to /x/zo3rez.ini.";
+        QTest::newRow("already ends in a stop") << 0 << "'abc' is not a valid integer value."
+                                                << "'abc' is not a valid integer value.";
+        QTest::newRow("standard exception") << 1 << "vector::at" << "vector::at.";
+        QTest::newRow("anything else") << 2 << "" << "An unexpected error occurred.";
+    }
+
+    void guardReportsWithAFullStop()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        FakeDialogs dialogs;
+        bool after = false;
+        runGuarded(dialogs, [&] {
+            if (kind == 0)
+                throw AppError(text);
+            if (kind == 1)
+                throw std::out_of_range(text.toStdString());
+            throw 42;
+            after = true;
+        });
+        QVERIFY(!after);
+        QCOMPARE(dialogs.boxes, (QList<MessageBox>{{MessageBox::Icon::Error, QStringLiteral("MP3 Parvane"), shown}}));
+    }
+
+    void guardIsSilentWhenNothingFails()
+    {
+        FakeDialogs dialogs;
+        bool ran = false;
+        runGuarded(dialogs, [&] { ran = true; });
+        QVERIFY(ran);
+        QVERIFY(dialogs.boxes.isEmpty());
+    }
+
+    void typedBoxes()
+    {
+        FakeDialogs dialogs;
+        dialogs.plain(QStringLiteral("a"));
+        dialogs.error(QStringLiteral("b"));
+        dialogs.information(QStringLiteral("c"));
+        dialogs.confirm(QStringLiteral("d"));
+        QCOMPARE(dialogs.boxes, (QList<MessageBox>{
+                                    {MessageBox::Icon::None, QStringLiteral("MP3 Parvane"), QStringLiteral("a")},
+                                    {MessageBox::Icon::Error, QStringLiteral("Error"), QStringLiteral("b")},
+                                    {MessageBox::Icon::Information, QStringLiteral("Information"), QStringLiteral("c")},
+                                    {MessageBox::Icon::Confirm, QStringLiteral("Confirm"), QStringLiteral("d")},
+                                }));
+    }
+
+    void shellReadsTheOpenersStatus_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("opened and done") << "exit 0" << true;
+        QTest::newRow("failed") << "exit 4" << false;
+        QTest::newRow("still showing it") << "sleep 5" << true;
+    }
+
+    void shellReadsTheOpenersStatus()
+    {
+        QFETCH(QString, behaviour);
+        QFETCH(bool, opened);
+        XdgShell shell(300, fakeOpener(behaviour));
+        const QString file = m_dir.filePath(QStringLiteral("song.mp3"));
+        QFile(file).open(QIODevice::WriteOnly);
+        QCOMPARE(shell.openFile(file), opened);
+    }
+
+    void shellFailsWithoutAnOpener()
+    {
+        XdgShell shell(300, m_dir.filePath(QStringLiteral("no-such-program")));
+        QVERIFY(!shell.openUrl(QStringLiteral("https://example.org/")));
+    }
+
+    // A name is handed over as one argument that cannot pass for an option.
+    void shellPassesFilesAsUrls()
+    {
+        XdgShell shell(2000, fakeOpener(QStringLiteral("exit 0")));
+        const QString file = m_dir.filePath(QStringLiteral("-n; rm x $(y).mp3"));
+        QFile(file).open(QIODevice::WriteOnly);
+        QVERIFY(shell.openFile(file));
+        const QString args = recordedArgs();
+        QVERIFY2(args.startsWith(QStringLiteral("file:///")), qPrintable(args));
+        QVERIFY(!args.contains(QLatin1Char('\n')));
+        QCOMPARE(QUrl(args).toLocalFile(), file);
+    }
+
+    void shellRefusesMissingFilesAndBadAddresses()
+    {
+        XdgShell shell(300, fakeOpener(QStringLiteral("exit 0")));
+        QVERIFY(!shell.openFile(m_dir.filePath(QStringLiteral("missing.mp3"))));
+        QVERIFY(!shell.openUrl(QStringLiteral("no scheme here")));
+        QVERIFY(shell.openUrl(QStringLiteral("mailto:help@example.org?Subject=Trial User - MP3 Parvane")));
+    }
+};
+
+QTEST_MAIN(TestPlatform)
+#include "test_platform.moc"
