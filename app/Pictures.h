@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// The program's pictures, drawn in code so they are crisp at any scale and
+// need no image files: the pointer that stands beside the next step, the
+// window icon and the small pictures on the buttons.
+namespace Pictures {
+
+enum class Glyph {
+    Open, Print, Play, Pause, Stop, Rewind, Forward, MarkStart, MarkEnd,
+    Split, External, Web, Help, Mail, About, Exit,
+};
+
+// A hand pointing left, at the control it stands beside.
+QPixmap pointer();
+// The window icon: a butterfly over a wave.
+QIcon windowIcon();
+// A small button picture.
+QIcon glyph(Glyph which);
+
+} // namespace Pictures

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "app/MainState.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QSpinBox;
+class QTimer;
+
+class BytePanel;
+class Dialogs;
+class SegmentCreation;
+class MediaPlayer;
+class Shell;
+
+// What the main window needs from outside: the platform's dialogs and shell,
+// its two players, and the folders its settings files live in.
+struct MainWindowServices
+{
+    Dialogs *dialogs = nullptr;
+    Shell *shell = nullptr;
+    std::unique_ptr<MediaPlayer> sourcePlayer;   // becomes MediaPlayer1
+    std::unique_ptr<MediaPlayer> previewPlayer;  // becomes MediaPlayer2
+    QString programDir;                          // holds VE_2.ini
+    QString configDir;                           // holds zo3rez.ini
+};
+
+// The main window: the program itself. It owns the controls, the state
+// record and the two players; every command of the program is one of its
+// handlers. The commands of each panel live with their subsystem and act on
+// this window through its public controls and shared routines.
+class TFrmsplit : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmsplit(MainWindowServices services, QWidget *parent = nullptr);
+    ~TFrmsplit() override;
+
+    MainState &state() { return m_state; }
+    Dialogs &dialogs() { return *m_dialogs; }
+    Shell &shell() { return *m_shell; }
+    const QString &WindowIniPath() const { return m_windowIniPath; }
+    const QString &HistoryIniPath() const { return m_historyIniPath; }
+    // Makes new files from the chosen range; both selection panels use it.
+    SegmentCreation &segments() { return *m_segments; }
+
+    // Runs a command inside the error guard: an error it does not catch is
+    // reported to the user and the program goes on.
+    void runCommand(const std::function<void()> &command);
+
+    // Shared routines.
+
+    // True (after telling the user to choose a file) when no source has been
+    // chosen yet; the calling command then ends.
+    bool RequireSource();
+    // The size of the file at path from its directory entry, -1 when there is
+    // none. Hidden and read-only files count; a folder has no size here.
+    static qint64 ProbeFileSize(const QString &path);
+    // Enables the listening panel's transport and marking buttons.
+    void EnableListeningControls();
+    // Shows the new-file area and enables its buttons, or hides and disables
+    // them, whichever it is not now.
+    void ToggleNewFilePanel();
+    // Stops and closes the preview player and stops the blinking.
+    void ClosePreview();
+    // The "Stop" command: closes an open preview, stops the position timer
+    // and the source player.
+    void StopListening();
+
+    // Commands of this window.
+    void FormCreate();
+    void CmdselectClick();
+    void RadByteClick();
+    void RadListenClick();
+    void CmdcancelClick();
+    // The close check; true allows the close (always, in the end).
+    bool FormCloseQuery();
+
+    // Controls. Names are those used throughout the program (and the
+    // objectName of each).
+    QLabel *Lblinfo = nullptr;
+    QPushButton *Cmdselect = nullptr;
+    QLabel *Image1 = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+    QLabel *Lblliteral = nullptr;
+    QLabel *LblFile = nullptr;
+    QLabel *Lblsizecaption = nullptr;
+    QLabel *Lblsize = nullptr;
+    QFrame *Panel3 = nullptr;
+    QRadioButton *RadListen = nullptr;
+    QRadioButton *RadByte = nullptr;
+    QFrame *Panel1 = nullptr;
+
+    QFrame *PanListen = nullptr;
+    QLabel *Image2 = nullptr;
+    QSpinBox *SpinEdit1 = nullptr;
+    QPushButton *CmdRewind = nullptr;
+    QPushButton *CmdForward = nullptr;
+    QSpinBox *SpinEdit2 = nullptr;
+    QPushButton *CmdStop = nullptr;
+    QPushButton *CmdPause = nullptr;
+    QPushButton *CmdPlay = nullptr;
+    QScrollBar *ScrollBar1 = nullptr;
+    QLabel *LblCurrent = nullptr;
+    QLabel *LblEnd = nullptr;
+    QPushButton *CmdStart = nullptr;
+    QPushButton *CmdEnd = nullptr;
+    QLabel *Lblstarting = nullptr;
+    QLabel *LblPosS = nullptr;
+    QLabel *Lblending = nullptr;
+    QLabel *LblPosE = nullptr;
+
+    QFrame *PanByte = nullptr;
+    QLabel *Image4 = nullptr;
+    QLabel *Label8 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *LblByteStart = nullptr;
+    QScrollBar *ScrollStart = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *LblByteEnd = nullptr;
+    QScrollBar *ScrollEnd = nullptr;
+    QLabel *LblRealTime = nullptr;
+    QLabel *LblRealByte = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+
+    QLabel *Label5 = nullptr;
+    QLabel *LblNewByte = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *LblName = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *LblPath = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QRadioButton *RadDefault = nullptr;
+    QRadioButton *RadAsk = nullptr;
+    QLabel *Image3 = nullptr;
+    QPushButton *CmdPmp3 = nullptr;
+    QPushButton *CmdOmp3 = nullptr;
+    QPushButton *CmdSPlay = nullptr;
+
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QPushButton *CmdSupport = nullptr;
+    QPushButton *CmdAbout = nullptr;
+    QPushButton *CmdCancel = nullptr;
+
+    // The players: the source and the preview of the newest segment.
+    MediaPlayer *MediaPlayer1 = nullptr;
+    MediaPlayer *MediaPlayer2 = nullptr;
+    // The position timer (50 ms) and the blink timer (1000 ms), off at start.
+    QTimer *Timer2 = nullptr;
+    QTimer *Timer3 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void connectCommands();
+    // Wraps a handler for connect(): it runs inside the error guard.
+    template <typename Handler>
+    auto guarded(Handler handler)
+    {
+        return [this, handler] { runCommand([this, handler] { (this->*handler)(); }); };
+    }
+
+    MainState m_state;
+    Dialogs *m_dialogs;
+    Shell *m_shell;
+    std::unique_ptr<MediaPlayer> m_sourcePlayer;
+    std::unique_ptr<MediaPlayer> m_previewPlayer;
+    QString m_programDir;
+    QString m_configDir;
+    QString m_windowIniPath;
+    QString m_historyIniPath;
+    bool m_centred = false;
+
+    // The commands of the panels.
+    std::unique_ptr<SegmentCreation> m_segments;
+    std::unique_ptr<BytePanel> m_bytePanel;
+};

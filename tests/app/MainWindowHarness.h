@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/usplit2.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakePlayer.h"
+#include "tests/fakes/FakeShell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+// Builds the real main window with fake dialogs, shell and players, a
+// program folder and a configuration folder of its own.
+class MainWindowHarness
+{
+public:
+    // Removes the stored "Ask" value, so each test starts like a first run.
+    static void clearAskStore()
+    {
+        QSettings store(QStringLiteral("Halvorin"), QStringLiteral("Parvane"));
+        store.clear();
+        store.sync();
+    }
+    static QString askStoreFile()
+    {
+        return QSettings(QStringLiteral("Halvorin"), QStringLiteral("Parvane")).fileName();
+    }
+
+    MainWindowHarness() = default;
+
+    // Creates the window; programDir and configDir default to fresh folders.
+    TFrmsplit &create(const QString &programDir = QString(), const QString &configDir = QString())
+    {
+        auto source = std::make_unique<FakePlayer>();
+        auto preview = std::make_unique<FakePlayer>();
+        sourcePlayer = source.get();
+        previewPlayer = preview.get();
+        MainWindowServices services;
+        services.dialogs = &dialogs;
+        services.shell = &shell;
+        services.sourcePlayer = std::move(source);
+        services.previewPlayer = std::move(preview);
+        services.programDir = programDir.isEmpty() ? programFolder() : programDir;
+        services.configDir = configDir.isEmpty() ? configFolder() : configDir;
+        window = std::make_unique<TFrmsplit>(std::move(services));
+        return *window;
+    }
+
+    QString programFolder() const { return m_program.path(); }
+    QString configFolder() const { return m_config.path(); }
+    QString filesFolder() const { return m_files.path(); }
+    QString windowIni() const { return m_program.filePath(QStringLiteral("VE_2.ini")); }
+    QString historyIni() const { return m_config.filePath(QStringLiteral("zo3rez.ini")); }
+
+    // Writes a file of size bytes (a repeating pattern) among the user's files.
+    QString makeFile(const QString &name, qint64 size)
+    {
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot create %s", qPrintable(path));
+        QByteArray block(8192, 0);
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char((i * 31 + 7) & 0xff);
+        for (qint64 left = size; left > 0; left -= block.size())
+            file.write(block.constData(), qMin<qint64>(left, block.size()));
+        return path;
+    }
+
+    // Chooses a file through the real "Select" button.
+    void select(const QString &path)
+    {
+        dialogs.openAnswers.enqueue(path);
+        window->Cmdselect->click();
+    }
+
+    template <typename T>
+    T *control(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+
+    FakeDialogs dialogs;
+    FakeShell shell;
+    FakePlayer *sourcePlayer = nullptr;
+    FakePlayer *previewPlayer = nullptr;
+    std::unique_ptr<TFrmsplit> window;
+
+private:
+    QTemporaryDir m_program;
+    QTemporaryDir m_config;
+    QTemporaryDir m_files;
+};
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(bytes);
+}
