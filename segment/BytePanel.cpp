@@ -1,0 +1,69 @@
+#include "segment/BytePanel.h"
+
+#include "app/usplit2.h"
+#include "platform/Dialogs.h"
+#include "segment/SegmentCreation.h"
+#include "settings/IntConvert.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+
+BytePanel::BytePanel(TFrmsplit &form, SegmentCreation &creation)
+    : m_form(form), m_creation(creation)
+{
+    // A bar's command runs on every change of its position, also when the
+    // program moves it (a smaller source pulls the thumb back).
+    QObject::connect(form.ScrollStart, &QScrollBar::valueChanged, &form,
+                     [this] { m_form.runCommand([this] { ScrollStartChange(); }); });
+    QObject::connect(form.ScrollEnd, &QScrollBar::valueChanged, &form,
+                     [this] { m_form.runCommand([this] { ScrollEndChange(); }); });
+    QObject::connect(form.BitBtn1, &QPushButton::clicked, &form,
+                     [this] { m_form.runCommand([this] { BitBtn1Click(); }); });
+}
+
+void BytePanel::ScrollStartChange()
+{
+    barMoved(true);
+}
+
+void BytePanel::ScrollEndChange()
+{
+    barMoved(false);
+}
+
+void BytePanel::barMoved(bool startBar)
+{
+    if (m_form.RequireSource())
+        return;
+    if (!m_form.state().PreviewClosed)
+        m_form.ClosePreview();
+
+    QScrollBar *bar = startBar ? m_form.ScrollStart : m_form.ScrollEnd;
+    QLabel *label = startBar ? m_form.LblByteStart : m_form.LblByteEnd;
+    label->setText(QString::number(bar->value()));
+
+    const qint32 start = strToInt(m_form.LblByteStart->text());
+    const qint32 end = strToInt(m_form.LblByteEnd->text());
+    m_form.LblRealByte->setText(start < end ? QString::number(qint64(end) - start) : QStringLiteral("0"));
+}
+
+void BytePanel::BitBtn1Click()
+{
+    if (m_form.RequireSource())
+        return;
+    m_form.ClosePreview();
+
+    const qint32 start = strToInt(m_form.LblByteStart->text());
+    const qint32 end = strToInt(m_form.LblByteEnd->text());
+    if (start < end) {
+        MainState &state = m_form.state();
+        state.SegmentStart = start;
+        state.SegmentLength = end - start;
+        m_creation.CreateSegment();
+    } else {
+        m_form.dialogs().plain(QStringLiteral(
+            "Your starting position cannot be greater then the ending position! Use the scrollbar to adjust the "
+            "ending position to a higher number, or lower the starting number with the other scrollbar."));
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class TFrmsplit;
+
+// Turns the range chosen in the main window (SegmentStart, SegmentLength)
+// into a new file: names it, copies the bytes, shows the new file, counts it
+// and tells the user. Both ways of choosing a range end here.
+class SegmentCreation
+{
+public:
+    explicit SegmentCreation(TFrmsplit &form);
+
+    // Creates the segment. The caller has checked that a source is chosen,
+    // closed the preview and set SegmentStart and SegmentLength.
+    void CreateSegment();
+
+    // Copies `requested` bytes from SegmentStart of the source into the
+    // output, shows the new file's name, folder and size and adds one to the
+    // split count. Sets CopyFailed when the copy could not be made.
+    void CopySegment(const QString &sourcePath, const QString &outputPath, qint64 requested);
+
+private:
+    TFrmsplit &m_form;
+};
