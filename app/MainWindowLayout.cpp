@@ -109,7 +109,7 @@ const Row kRows[] = {
 
     // The byte panel: two bars for the range, its size, and the split.
     {make<&TFrmsplit::PanByte>, "PanByte", "Panel1", 8, 8, 468, 185, nullptr, nullptr, Hidden, kPanelGrey},
-    {make<&TFrmsplit::Label8>, "Label8", "PanByte", 10, 6, 336, 30,
+    {make<&TFrmsplit::Label8>, "Label8", "PanByte", 10, 6, 448, 30,
      "Alter the scrollbar positions to create your split file. Click the arrows to move by 1 byte, click or drag "
      "on the scrollbar to move by larger amounts.",
      nullptr, WordWrap, 0},
@@ -199,7 +199,7 @@ void TFrmsplit::buildControls()
         // Radio buttons and spin fields use the window's font, not that of
         // the group or panel around them.
         if (qobject_cast<QRadioButton *>(control) || qobject_cast<QSpinBox *>(control))
-            control->setFont(windowFont);
+            control->setFont(controlFont(Plain));
         else if (!qobject_cast<QScrollBar *>(control))
             control->setFont(controlFont(row.style));
         if (row.text)

@@ -146,7 +146,7 @@ private slots:
         row("CmdEnd", "PanListen", {210, 118, 120, 22}, "Set End Position");
         row("Lblstarting", "PanListen", {84, 146, 110, 15}, "Start position set: ");
         row("Lblending", "PanListen", {84, 163, 110, 15}, "End position set:");
-        row("Label8", "PanByte", {10, 6, 336, 30},
+        row("Label8", "PanByte", {10, 6, 448, 30},
             "Alter the scrollbar positions to create your split file. Click the arrows to move by 1 byte, click "
             "or drag on the scrollbar to move by larger amounts.");
         row("Label3", "PanByte", {10, 42, 80, 15}, "Start at byte: ");

@@ -1,0 +1,75 @@
+// Takes the README's pictures of the main window: run under a real X server
+// (xvfb-run), it drives the real window with a real player through the
+// states a user passes and saves what the screen shows.
+//
+//   xvfb-run -a -s "-screen 0 640x720x24" build/test/tests/app/parvane_screenshots docs
+
+#include "app/usplit2.h"
+#include "playback/AudioFilePlayer.h"
+#include "tests/fakes/FakeDialogs.h"
+#include "tests/fakes/FakeShell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+static void snap(TFrmsplit &window, const QString &path)
+{
+    QTest::qWait(300);
+    const QPixmap shot = window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
+    if (!shot.save(path))
+        qFatal("cannot save %s", qPrintable(path));
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    QDir(home.path()).mkpath(QStringLiteral("Music"));
+    const QString song = home.filePath(QStringLiteral("Music/Evening Song.mp3"));
+    QFile::copy(QStringLiteral(PARVANE_SOURCE_DIR "/tests/playback/data/cbr.mp3"), song);
+
+    FakeDialogs dialogs;
+    FakeShell shell;
+    MainWindowServices services;
+    services.dialogs = &dialogs;
+    services.shell = &shell;
+    services.sourcePlayer = std::make_unique<AudioFilePlayer>();
+    services.previewPlayer = std::make_unique<AudioFilePlayer>();
+    services.programDir = home.path();
+    services.configDir = home.filePath(QStringLiteral("config"));
+    TFrmsplit window(std::move(services));
+    window.RadDefault->setChecked(true);
+    window.show();
+    window.move(0, 0);
+    if (!QTest::qWaitForWindowExposed(&window))
+        qFatal("the window was never shown");
+
+    snap(window, outDir + QStringLiteral("/main-start.png"));
+
+    dialogs.openAnswers.enqueue(song);
+    window.Cmdselect->click();
+    snap(window, outDir + QStringLiteral("/main-selected.png"));
+
+    window.RadByte->click();
+    window.ScrollStart->setValue(2400);
+    window.ScrollEnd->setValue(16000);
+    snap(window, outDir + QStringLiteral("/byte-panel.png"));
+
+    window.BitBtn1->click();
+    snap(window, outDir + QStringLiteral("/after-split.png"));
+
+    for (const MessageBox &box : dialogs.boxes)
+        qInfo("box: %s", qPrintable(box.text));
+    return 0;
+}
