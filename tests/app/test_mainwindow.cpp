@@ -384,6 +384,31 @@ private slots:
         QCOMPARE(w.LblByteEnd->text(), QStringLiteral("0"));
     }
 
+    // Byte offsets are 32-bit: a larger source is refused with the
+    // conversion error, and nothing after the size label changes.
+    void sourceTooLargeForByteOffsets()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        const QString path = h.filesFolder() + QStringLiteral("/huge.mp3");
+        {
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(qint64(1) << 31)); // sparse: costs no disk
+        }
+
+        h.select(path);
+
+        QCOMPARE(h.dialogs.boxes,
+                 QList<MessageBox>{uncaughtBox(QStringLiteral("'2147483648' is not a valid integer value."))});
+        QCOMPARE(w.Lblsize->text(), QStringLiteral("2147483648"));
+        QCOMPARE(w.ScrollStart->maximum(), 100);
+        QVERIFY(w.LblByteEnd->text().isEmpty());
+        QVERIFY(!readAll(h.historyIni()).contains("Last Dir"));
+        QVERIFY(!h.sourcePlayer->isOpen());
+        QVERIFY(!w.state().SourceChosen);
+    }
+
     void cancelledSelectionHidesNewFileArea()
     {
         MainWindowHarness h;
@@ -531,6 +556,26 @@ private slots:
         MainWindowHarness next;
         writeAll(next.windowIni(), readAll(h.windowIni()));
         QCOMPARE(next.create().size(), QSize(600, 650));
+    }
+
+    // A maximized window's size is kept; the next run opens a normal
+    // window of that size.
+    void closeWhileMaximized()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        w.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.isMaximized());
+        const QSize maximized = w.size();
+        QVERIFY(maximized != QSize(502, 609));
+        w.close();
+
+        MainWindowHarness next;
+        writeAll(next.windowIni(), readAll(h.windowIni()));
+        TFrmsplit &again = next.create();
+        QCOMPARE(again.size(), maximized);
+        QVERIFY(!again.isMaximized());
     }
 
     // A window-size file that cannot be written is reported, and the window
