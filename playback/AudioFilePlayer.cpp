@@ -41,12 +41,11 @@ public:
           m_pcm(kPcmBytes),
           m_converted(size_t(kConvertFrames) * AudioOutput::kChannels)
     {
-        m_handle = mpg123_new(nullptr, nullptr);
+        m_handle = newDecoder();
         long rate = 0;
         int channels = 0;
         int encoding = 0;
-        if (!m_handle || !configureDecoder(m_handle)
-            || mpg123_open(m_handle, QFile::encodeName(path).constData()) != MPG123_OK
+        if (!m_handle || mpg123_open(m_handle, QFile::encodeName(path).constData()) != MPG123_OK
             || mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK) {
             release();
             throw PlayerError(QStringLiteral("The file is not a playable MP3 file: %1").arg(path));
@@ -90,13 +89,15 @@ public:
     {
         const off_t sample = off_t(positionMs * m_firstRate / 1000);
         mpg123_seek(m_handle, sample, SEEK_SET);
-        SDL_AudioStreamClear(m_stream);
+        if (m_stream)
+            SDL_AudioStreamClear(m_stream);
         long rate = 0;
         int channels = 0;
         int encoding = 0;
         // In a stream whose format changes the target may lie in another part.
+        // A converter that could not be made earlier is tried again.
         if (mpg123_getformat(m_handle, &rate, &channels, &encoding) == MPG123_OK
-            && (rate != m_streamRate || channels != m_streamChannels))
+            && (rate != m_streamRate || channels != m_streamChannels || !m_stream))
             makeConverter(rate, channels);
         m_draining = false;
         m_formatPending = false;
@@ -261,6 +262,7 @@ void AudioFilePlayer::open()
         throw PlayerError(QStringLiteral("The file is not a playable MP3 file: %1").arg(m_fileName));
     m_track = std::make_unique<Track>(m_fileName, scan);
     m_mode = Stopped;
+    m_output->prepare();
 }
 
 void AudioFilePlayer::close()

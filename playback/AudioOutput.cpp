@@ -42,16 +42,16 @@ SdlAudioOutput::~SdlAudioOutput()
         SDL_Quit();
 }
 
-void SdlAudioOutput::openDevice()
+QString SdlAudioOutput::openDevice()
 {
+    if (m_device != 0)
+        return QString();
     if (!m_sdlStarted) {
         // SDL would otherwise catch SIGINT and SIGTERM and turn them into
         // quit events that this program never reads.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            const QString reason = QString::fromUtf8(SDL_GetError());
-            throw PlayerError(QStringLiteral("No sound output is available: %1").arg(reason));
-        }
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return QStringLiteral("No sound output is available: %1").arg(QString::fromUtf8(SDL_GetError()));
         m_sdlStarted = true;
     }
     SDL_AudioSpec want;
@@ -63,17 +63,25 @@ void SdlAudioOutput::openDevice()
     want.callback = &SdlAudioOutput::callback;
     want.userdata = this;
     SDL_AudioSpec have;
-    // No changes allowed: SDL converts to whatever the hardware takes.
+    // No changes allowed: SDL converts to whatever the hardware takes. The
+    // device starts paused.
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0)
-        throw PlayerError(QStringLiteral("The sound device could not be opened: %1")
-                              .arg(QString::fromUtf8(SDL_GetError())));
+        return QStringLiteral("The sound device could not be opened: %1").arg(QString::fromUtf8(SDL_GetError()));
+    return QString();
+}
+
+void SdlAudioOutput::prepare()
+{
+    // Connecting to the sound server can take a good part of a second; done
+    // here, in open, play returns at once. A failure is raised by play.
+    openDevice();
 }
 
 void SdlAudioOutput::addVoice(AudioVoice *voice)
 {
-    if (m_device == 0)
-        openDevice();
+    if (const QString failure = openDevice(); !failure.isEmpty())
+        throw PlayerError(failure);
     SDL_LockAudioDevice(m_device);
     if (std::find(m_voices.begin(), m_voices.end(), voice) == m_voices.end())
         m_voices.push_back(voice);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -32,6 +33,10 @@ public:
 
     virtual ~AudioOutput() = default;
 
+    // Gets the sound device ready, so that addVoice need not open it. May
+    // take a while (players call it from open); a failure is not reported
+    // here but by the next addVoice.
+    virtual void prepare() {}
     // Starts pulling from the voice (nothing when it is already held).
     // Raises PlayerError when no sound device can be opened.
     virtual void addVoice(AudioVoice *voice) = 0;
@@ -43,8 +48,9 @@ public:
 // The sound device through SDL2, shared by all players of the process:
 // SDL's "dummy" and "disk" drivers allow one open device only, so the
 // players' sounds are mixed into one device rather than each opening its
-// own. The device is opened when a player first sounds, paused while none
-// does, and closed with SDL shut down when the last player lets go of it.
+// own. The device is opened when a player first opens a file (or failing
+// that, when it first sounds), paused while none sounds, and closed with SDL
+// shut down when the last player lets go of it.
 class SdlAudioOutput : public AudioOutput
 {
 public:
@@ -58,12 +64,14 @@ public:
     SdlAudioOutput(const SdlAudioOutput &) = delete;
     SdlAudioOutput &operator=(const SdlAudioOutput &) = delete;
 
+    void prepare() override;
     void addVoice(AudioVoice *voice) override;
     void removeVoice(AudioVoice *voice) override;
 
 private:
     static void callback(void *self, quint8 *stream, int bytes);
-    void openDevice();
+    // Opens the device when it is not open; the reason when that fails.
+    QString openDevice();
 
     bool m_sdlStarted = false;
     quint32 m_device = 0;

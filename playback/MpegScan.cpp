@@ -161,14 +161,37 @@ bool parseHeader(quint32 h, FrameHeader &f)
     return f.size > 4;
 }
 
+// Whether bytes [from, to) hold something libmpg123 could take for a frame
+// header (eleven set bits). The decoder does not know APE or Lyrics3 tags: it
+// resyncs through them and plays whatever it finds there that looks like
+// frames, so the walk can vouch only for tags without such bytes.
+bool holdsFrameSync(WindowReader &in, qint64 from, qint64 to)
+{
+    for (qint64 pos = from; pos + 1 < to;) {
+        const qint64 n = qMin(kChunk, to - pos);
+        const uchar *p = in.at(pos, n);
+        if (!p)
+            return true; // unreadable: let the decoder decide
+        for (qint64 i = 0; i + 1 < n; ++i) {
+            if (p[i] == 0xff && (p[i + 1] & 0xe0) == 0xe0)
+                return true;
+        }
+        pos += n - 1; // the last byte pairs with the first of the next read
+    }
+    return false;
+}
+
 // The end of the audio: the file's end less the tags that sit there (ID3v1,
-// APEv2 with or without its header, Lyrics3 v2), in whatever order.
+// APEv2 with or without its header, Lyrics3 v2), in whatever order. -1 when
+// a tag there cannot be vouched for: an APE tag whose header is missing, or
+// a tag holding bytes the decoder would take for frames.
 qint64 audioEnd(WindowReader &in, qint64 size)
 {
     qint64 end = size;
     for (bool found = true; found;) {
         found = false;
         if (const uchar *p = in.at(end - 128, 3); p && std::memcmp(p, "TAG", 3) == 0) {
+            // libmpg123 skips an ID3v1 tag whole, whatever it holds.
             end -= 128;
             found = true;
         }
@@ -177,6 +200,11 @@ qint64 audioEnd(WindowReader &in, qint64 size)
             const bool hasHeader = littleEndian32(p + 20) & 0x80000000u;
             const qint64 total = tagSize + (hasHeader ? 32 : 0);
             if (tagSize >= 32 && total <= end) {
+                const uchar *header = hasHeader ? in.at(end - total, 8) : nullptr;
+                if (hasHeader && (!header || std::memcmp(header, "APETAGEX", 8) != 0))
+                    return -1;
+                if (holdsFrameSync(in, end - total, end))
+                    return -1;
                 end -= total;
                 found = true;
             }
@@ -191,6 +219,8 @@ qint64 audioEnd(WindowReader &in, qint64 size)
             const qint64 total = lyricsSize + 15;
             const uchar *begin = digits ? in.at(end - total, 11) : nullptr;
             if (begin && std::memcmp(begin, "LYRICSBEGIN", 11) == 0) {
+                if (holdsFrameSync(in, end - total, end))
+                    return -1;
                 end -= total;
                 found = true;
             }
@@ -322,10 +352,12 @@ bool countWithDecoder(const QString &path, MpegScan &scan)
         return false;
     // The source outlives the handle; libmpg123 is given no cleanup callback.
     BufferedSource source(fd.release());
-    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
+    mpg123_handle *handle = newDecoder();
     if (!handle)
         return false;
-    if (!configureDecoder(handle)
+    // As many offsets as the walk keeps: a seek in a long file then reads
+    // only a few frames forward from an indexed one.
+    if (mpg123_param(handle, MPG123_INDEX_SIZE, long(kMaxIndexEntries), 0) != MPG123_OK
         || mpg123_replace_reader_handle(handle, &BufferedSource::read, &BufferedSource::seek, nullptr) != MPG123_OK
         || mpg123_open_handle(handle, &source) != MPG123_OK) {
         mpg123_delete(handle);
@@ -378,13 +410,26 @@ qint64 MpegScan::lengthMs() const
         else if (rate > 0)
             fallback += static_cast<long double>(samples) * 1000 / rate;
     }
-    return numerator * 1000 / kDenominator + static_cast<qint64>(fallback);
+    // numerator * 1000 could overflow for a huge file; split it instead.
+    return numerator / kDenominator * 1000 + numerator % kDenominator * 1000 / kDenominator
+        + static_cast<qint64>(fallback);
+}
+
+mpg123_handle *newDecoder()
+{
+    // Older libmpg123 refuses to make handles before mpg123_init.
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
+    if (handle && !configureDecoder(handle)) {
+        mpg123_delete(handle);
+        return nullptr;
+    }
+    return handle;
 }
 
 bool configureDecoder(mpg123_handle *handle)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
     if (mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0) != MPG123_OK
         || mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK
         || mpg123_format_none(handle) != MPG123_OK)
@@ -412,6 +457,8 @@ bool walkMpegFrames(const QString &path, MpegScan &scan)
     WindowReader in(fd.get(), size);
 
     const qint64 end = audioEnd(in, size);
+    if (end < 0)
+        return false;
     qint64 pos = 0;
     // ID3v2 tags: the size is syncsafe (7 bits a byte); a footer adds 10.
     // A tag that claims more than the file holds is left to the decoder.
@@ -431,7 +478,8 @@ bool walkMpegFrames(const QString &path, MpegScan &scan)
     const uchar *p = in.at(pos, 4);
     if (!p || !parseHeader(bigEndian32(p), first) || pos + first.size > end)
         return false;
-    if (isInfoFrame(in, pos, first))
+    const bool infoFrame = isInfoFrame(in, pos, first);
+    if (infoFrame)
         pos += first.size;
 
     qint64 frames = 0;
@@ -447,7 +495,9 @@ bool walkMpegFrames(const QString &path, MpegScan &scan)
         samples += f.samples;
         pos += f.size;
     }
-    if (frames == 0)
+    // libmpg123 checks the first frame it finds against the header that
+    // follows; a lone frame has none, fails the check and is not played.
+    if (frames == 0 || (frames == 1 && !infoFrame))
         return false;
     scan.samplesPerRate[first.rate] = samples;
     return true;

@@ -34,10 +34,11 @@ struct MpegScan
 // one MPEG version, layer and sample rate, then APE/Lyrics3/ID3v1 tags at the
 // end) are walked by reading frame headers in 1 MiB reads. Anything else,
 // junk to resync over, a truncated frame, a change of format, a tag that
-// claims more than the file holds, is handed to libmpg123's own frame reader,
-// which counts exactly what it will decode. Returns an empty scan when the
-// file holds no MPEG audio at all; raises nothing, but an unreadable file
-// gives an empty scan as well.
+// claims more than the file holds or holds bytes that look like frames, a
+// lone frame, is handed to libmpg123's own frame reader, which counts
+// exactly what it will decode. Returns an empty scan when the file holds no
+// MPEG audio at all; raises nothing, but an unreadable file gives an empty
+// scan as well.
 MpegScan scanMpegFile(const QString &path);
 
 // The two ways of scanMpegFile on their own, for tests and the benchmark.
@@ -54,3 +55,5 @@ bool countWithDecoder(const QString &path, MpegScan &scan);
 // does not end playback.
 struct mpg123_handle_struct;
 bool configureDecoder(mpg123_handle_struct *handle);
+// A new handle set up by configureDecoder; null when libmpg123 fails.
+mpg123_handle_struct *newDecoder();

@@ -13,6 +13,7 @@
 class ManualAudioOutput : public AudioOutput
 {
 public:
+    void prepare() override { ++prepared; }
     void addVoice(AudioVoice *voice) override
     {
         if (failing)
@@ -47,6 +48,7 @@ public:
 
     int voices() const { return int(m_voices.size()); }
 
+    int prepared = 0;
     bool failing = false;
     bool record = false;
     std::vector<float> recorded;

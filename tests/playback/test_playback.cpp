@@ -8,6 +8,7 @@
 #include "playback/MpegScan.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +88,59 @@ Decoded decodeAll(const QString &path)
 
 const QString kNoDevice = QStringLiteral("No MCI device open");
 
+QByteArray readFixture(const char *name)
+{
+    QFile in(fixture(name));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+}
+
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// An APEv2 header or footer block.
+QByteArray apeBlock(quint32 tagSize, bool withHeader, bool isHeader)
+{
+    return QByteArray("APETAGEX") + littleEndian32(2000) + littleEndian32(tagSize) + littleEndian32(1)
+        + littleEndian32((withHeader ? 0x80000000u : 0) | (isHeader ? 0x20000000u : 0)) + QByteArray(8, '\0');
+}
+
+// A whole APE tag holding `value` in one item: header, item, footer, or
+// without the header as APEv1 writes it.
+QByteArray apeTag(const QByteArray &value, bool withHeader)
+{
+    const QByteArray item = littleEndian32(quint32(value.size())) + littleEndian32(0) + "Cover Art (Front)"
+        + QByteArray(1, '\0') + value;
+    const auto size = quint32(item.size() + 32);
+    return (withHeader ? apeBlock(size, true, true) : QByteArray()) + item + apeBlock(size, withHeader, false);
+}
+
+QByteArray id3v1Tag()
+{
+    QByteArray tag(128, '\0');
+    tag.replace(0, 9, "TAGParvan");
+    return tag;
+}
+
+// Byte offsets of the audio frames of a small well-formed fixture (the Info
+// frame, when there is one, lies before the first).
+std::vector<qint64> frameOffsets(const char *name)
+{
+    MpegScan scan;
+    if (!walkMpegFrames(fixture(name), scan) || scan.indexStep != 1)
+        return {};
+    return scan.frameIndex;
+}
+
 } // namespace
 
 class TestPlayback : public QObject
@@ -109,6 +163,9 @@ private slots:
     void playFailsWithoutSoundDevice();
     void damagedFilesPlayWhatIsThere_data();
     void damagedFilesPlayWhatIsThere();
+    void craftedFilesHaveExactLength_data();
+    void craftedFilesHaveExactLength();
+    void mutatedFilesMatchTheDecoder();
     void dummyDriverPlaysInRealTime();
     void diskDriverWritesTheSound();
 };
@@ -405,7 +462,8 @@ void TestPlayback::playFailsWithoutSoundDevice()
     output->failing = true;
     AudioFilePlayer player(output);
     player.setFileName(fixture("cbr.mp3"));
-    player.open();
+    player.open(); // gets the device ready; its failure is left for play
+    QCOMPARE(output->prepared, 1);
     QVERIFY_THROWS_EXCEPTION(PlayerError, player.play());
     QCOMPARE(player.mode(), MediaPlayer::Stopped);
 
@@ -481,6 +539,149 @@ void TestPlayback::damagedFilesPlayWhatIsThere()
         QCOMPARE(player.position(), player.length());
     }
     QVERIFY(opened > 0);
+}
+
+void TestPlayback::craftedFilesHaveExactLength_data()
+{
+    // Files a byte cutter makes or meets, built from the fixtures: very
+    // short cuts, and tags at the end that do not say what they are.
+    QTest::addColumn<QByteArray>("bytes");
+    // Whether the fast frame walk may vouch for the file.
+    QTest::addColumn<bool>("walked");
+    const QByteArray plain = readFixture("cbr_noinfo.mp3");
+    const QByteArray info = readFixture("cbr.mp3");
+    const std::vector<qint64> plainFrames = frameOffsets("cbr_noinfo.mp3");
+    const std::vector<qint64> infoFrames = frameOffsets("cbr.mp3");
+    QVERIFY(plainFrames.size() > 20 && infoFrames.size() > 20);
+    const auto frames = [&](int count) { return plain.left(plainFrames[size_t(count)]); };
+
+    // libmpg123 plays no lone frame: it finds no header after it to confirm it.
+    QTest::newRow("one frame") << frames(1) << false;
+    QTest::newRow("one frame, ID3v1") << frames(1) + id3v1Tag() << false;
+    QTest::newRow("two frames") << frames(2) << true;
+    QTest::newRow("Info frame and one frame") << info.left(infoFrames[1]) << true;
+    QTest::newRow("Info frame only") << info.left(infoFrames[0]) << false;
+
+    // An APE footer whose size takes in the last ten frames: the decoder
+    // plays them all the same.
+    const qint64 claimed = plain.size() - plainFrames[plainFrames.size() - 10];
+    QTest::newRow("APE footer claiming frames")
+        << plain + apeBlock(quint32(claimed + 32), false, false) << false;
+    QTest::newRow("APE footer claiming frames, no header")
+        << plain + apeBlock(quint32(claimed), true, false) << false;
+    // The decoder skips an APE tag by its header; one without a header it
+    // resyncs through, and plays binary data there that looks like frames.
+    const QByteArray twoFrames = plain.mid(plainFrames[5], plainFrames[7] - plainFrames[5]);
+    QTest::newRow("APE tag without header holding frames") << plain + apeTag(twoFrames, false) << false;
+    QTest::newRow("APE tag holding frames") << plain + apeTag(twoFrames, true) << false;
+    QTest::newRow("APE tag with text") << plain + apeTag("Parvane", true) + id3v1Tag() << true;
+    QTest::newRow("APE tag without header, text") << plain + apeTag("Parvane", false) << true;
+    const QByteArray lyrics = QByteArray("LYRICSBEGININD00002") + "10" + "LYR00005Hello";
+    QTest::newRow("Lyrics3 tag")
+        << plain + lyrics + QByteArray::number(lyrics.size()).rightJustified(6, '0') + "LYRICS200" + id3v1Tag()
+        << true;
+}
+
+void TestPlayback::craftedFilesHaveExactLength()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, walked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crafted.mp3"));
+    QVERIFY(writeFile(path, bytes));
+    const Decoded decoded = decodeAll(path);
+
+    const MpegScan scan = scanMpegFile(path);
+    QCOMPARE(scan.samplesPerRate, decoded.samplesPerRate);
+    MpegScan walk;
+    QCOMPARE(walkMpegFrames(path, walk), walked);
+
+    AudioFilePlayer player(std::make_shared<ManualAudioOutput>());
+    player.setFileName(path);
+    if (decoded.samplesPerRate.empty()) {
+        QVERIFY_THROWS_EXCEPTION(PlayerError, player.open());
+        return;
+    }
+    player.open();
+    QCOMPARE(qint64(player.length()), decoded.lengthMs());
+}
+
+void TestPlayback::mutatedFilesMatchTheDecoder()
+{
+    // Random damage of many kinds (fixed seed, so every run tries the same
+    // files): the length is always what the decoder plays, and the player
+    // plays to its end. Run with the sanitizers, this also shows that the
+    // scan never reads outside what it has read from the file.
+    std::vector<QByteArray> sources;
+    for (const char *name : {"cbr.mp3", "vbr_xing.mp3", "id3v2_large.mp3", "mono8k.mp3", "ape_id3v1.mp3",
+                             "cbr24k.mp3", "rate_change.mp3"})
+        sources.push_back(readFixture(name));
+    QRandomGenerator random(20240611);
+    const auto below = [&](qsizetype n) { return n > 0 ? qsizetype(random.bounded(quint32(n))) : 0; };
+    const auto junk = [&](qsizetype n) {
+        QByteArray bytes(n, '\0');
+        for (char &c : bytes)
+            c = char(random.bounded(256));
+        return bytes;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mutated.mp3"));
+    int opened = 0;
+    for (int round = 0; round < 120; ++round) {
+        QByteArray bytes = sources[size_t(below(qsizetype(sources.size())))];
+        const int kind = round % 10;
+        switch (kind) {
+        case 0: bytes.truncate(below(bytes.size())); break;
+        case 1:
+            for (int i = 0; i < 8; ++i)
+                bytes[below(bytes.size())] = char(random.bounded(256));
+            break;
+        case 2: bytes.remove(below(bytes.size()), below(2000)); break;
+        case 3: bytes.insert(below(bytes.size()), junk(below(600))); break;
+        case 4: bytes.insert(below(bytes.size()), bytes.mid(below(bytes.size()), below(3000))); break;
+        case 5: bytes += sources[size_t(below(qsizetype(sources.size())))]; break;
+        case 6: // the ID3v2 header at the front, or a new one
+            if (bytes.startsWith("ID3"))
+                bytes.replace(3, 7, junk(7));
+            else
+                bytes.prepend(QByteArray("ID3\x04\x00", 5) + junk(5) + junk(64));
+            break;
+        case 7: bytes += apeBlock(quint32(below(bytes.size() + 64)), random.bounded(2) == 1, false); break;
+        case 8: {
+            const QByteArray body = "LYRICSBEGIN" + junk(below(40));
+            bytes += body + QByteArray::number(body.size() + below(5) - 2).rightJustified(6, '0') + "LYRICS200";
+            break;
+        }
+        default: bytes.truncate(below(700)); break;
+        }
+        QVERIFY(writeFile(path, bytes));
+        const Decoded decoded = decodeAll(path);
+        const MpegScan scan = scanMpegFile(path);
+        QVERIFY2(scan.samplesPerRate == decoded.samplesPerRate,
+                 qPrintable(QStringLiteral("round %1 (damage %2): %3 samples, the decoder plays %4")
+                                .arg(round).arg(kind).arg(scan.totalSamples())
+                                .arg(std::accumulate(decoded.samplesPerRate.begin(), decoded.samplesPerRate.end(),
+                                                     qint64(0), [](qint64 sum, const auto &entry) {
+                                                         return sum + entry.second;
+                                                     }))));
+
+        auto output = std::make_shared<ManualAudioOutput>();
+        AudioFilePlayer player(output);
+        player.setFileName(path);
+        if (decoded.samplesPerRate.empty()) {
+            QVERIFY_THROWS_EXCEPTION(PlayerError, player.open());
+            continue;
+        }
+        player.open();
+        ++opened;
+        QCOMPARE(qint64(player.length()), decoded.lengthMs());
+        player.seek(player.length() * 3 / 4);
+        player.play();
+        output->advance(player.length() / 4 + 200);
+        QCOMPARE(player.mode(), MediaPlayer::Stopped);
+        QCOMPARE(player.position(), player.length());
+    }
+    QVERIFY(opened > 30);
 }
 
 void TestPlayback::dummyDriverPlaysInRealTime()
