@@ -1,5 +1,7 @@
 #include "playback/MpegScan.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QFile>
 
 #include <mpg123.h>
@@ -20,32 +22,6 @@ constexpr qint64 kChunk = 1 << 20;
 // At most this many frame offsets are kept for seeking; a seek then reads at
 // most indexStep frames forward from an indexed one.
 constexpr qint64 kMaxIndexEntries = 16384;
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 qint64 fileSize(int fd)
 {
@@ -347,7 +323,7 @@ private:
 bool countWithDecoder(const QString &path, MpegScan &scan)
 {
     scan = MpegScan();
-    FileDescriptor fd(path);
+    FileDescriptor fd(FileDescriptor::openForReading(path));
     if (fd.get() < 0 || fileSize(fd.get()) < 0)
         return false;
     // The source outlives the handle; libmpg123 is given no cleanup callback.
@@ -447,7 +423,7 @@ bool configureDecoder(mpg123_handle *handle)
 bool walkMpegFrames(const QString &path, MpegScan &scan)
 {
     scan = MpegScan();
-    FileDescriptor fd(path);
+    FileDescriptor fd(FileDescriptor::openForReading(path));
     if (fd.get() < 0)
         return false;
     const qint64 size = fileSize(fd.get());

@@ -1,5 +1,7 @@
 #include "segment/SegmentFiles.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -26,46 +28,6 @@ bool sameInode(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
-
-// Owns one open file descriptor and closes it on every path out of the copy.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-    // Closes now and tells whether the system reported an error: on some file
-    // systems a full disk only shows up here. Returns 0 or the errno value.
-    int closeChecked()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (fd >= 0 && ::close(fd) != 0)
-            return errno;
-        return 0;
-    }
-
-private:
-    int m_fd;
-};
 
 ssize_t readSome(int fd, char *buffer, size_t size)
 {
@@ -181,8 +143,7 @@ CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint6
     // an unreadable source leaves no output behind. lseek refuses a negative
     // start (EINVAL) and accepts one at or past the end, where reads return
     // nothing.
-    const QByteArray sourceName = QFile::encodeName(sourcePath);
-    FileDescriptor source(::open(sourceName.constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor source(FileDescriptor::openForReading(sourcePath));
     if (!source.isOpen())
         return failure(Status::SourceUnreadable, systemErrorText(errno));
     struct stat sourceInfo = {};
