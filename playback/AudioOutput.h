@@ -17,6 +17,14 @@ public:
     // by the output, on its own thread, never for two voices at once.
     // Returns false when the voice has played out; the output then drops it.
     virtual bool mixInto(float *mix, int frames) = 0;
+
+    // Returns once the voice can give `frames` frames at one mixInto, or has
+    // nothing more to give. A sound device never calls it: its thread must
+    // not wait, and a voice that is not ready sounds silence and is asked
+    // again. An output that runs faster than real time (a test's) calls it
+    // first, so that what it pulls does not depend on how far decoding ahead
+    // has got. At most a few thousand frames.
+    virtual void waitForFrames(int frames) { Q_UNUSED(frames) }
 };
 
 // Where the players' sound goes: a sound device, or for tests a sink whose

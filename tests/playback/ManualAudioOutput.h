@@ -9,7 +9,9 @@
 
 // An output whose time the test moves by hand: advance(ms) pulls that much
 // sound from every voice, as a sound device would in that time. Nothing
-// happens between calls, so positions are exact and tests deterministic.
+// happens between calls, and each pull first waits until the voice has
+// decoded what is asked of it, so positions are exact and tests
+// deterministic.
 class ManualAudioOutput : public AudioOutput
 {
 public:
@@ -36,7 +38,10 @@ public:
             const int n = int(std::min<qint64>(frames, 1024));
             block.assign(size_t(n) * kChannels, 0.0f);
             m_voices.erase(std::remove_if(m_voices.begin(), m_voices.end(),
-                                          [&](AudioVoice *v) { return !v->mixInto(block.data(), n); }),
+                                          [&](AudioVoice *v) {
+                                              v->waitForFrames(n);
+                                              return !v->mixInto(block.data(), n);
+                                          }),
                            m_voices.end());
             for (float s : block)
                 peak = std::max(peak, std::fabs(s));

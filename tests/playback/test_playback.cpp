@@ -14,8 +14,10 @@
 
 #include <mpg123.h>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
 
 namespace {
@@ -141,6 +143,71 @@ std::vector<qint64> frameOffsets(const char *name)
     return scan.frameIndex;
 }
 
+// The player's reads of its file, as the test wants them: passing, held up
+// as a stalled disk holds them (each held read says so and waits until the
+// gate opens), or failing as a broken disk fails them.
+class ReadGate
+{
+public:
+    enum State { Passing, Holding, Failing };
+
+    AudioFilePlayer::ReadHook hook(const std::shared_ptr<ReadGate> &self)
+    {
+        return [self] { return self->pass(); };
+    }
+
+    void set(State state)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_state = state;
+        m_changed.notify_all();
+    }
+
+    // Returns once a read is being held.
+    void waitForHeldRead()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_held > 0; });
+    }
+
+    int held()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_held;
+    }
+
+private:
+    bool pass()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_state == Holding) {
+            ++m_held;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_state != Holding; });
+            --m_held;
+        }
+        return m_state == Passing;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    State m_state = Passing;
+    int m_held = 0;
+};
+
+// What the player sends to the output, compared with the decoder's own
+// output from `firstSample` on; empty when they are the same. Only for a
+// file at the output's rate and channels.
+QString differenceFrom(const Decoded &decoded, qint64 firstSample, const std::vector<float> &recorded)
+{
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        const float expected = decoded.firstPart.at(size_t(firstSample * 2) + i) / 32768.0f;
+        if (qAbs(recorded[i] - expected) > 1e-4f)
+            return QStringLiteral("sample %1: %2, expected %3").arg(i).arg(recorded[i]).arg(expected);
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestPlayback : public QObject
@@ -161,6 +228,10 @@ private slots:
     void formatChangePlaysToTheEnd();
     void playersAreIndependent();
     void playFailsWithoutSoundDevice();
+    void operationsDoNotWaitForReads_data();
+    void operationsDoNotWaitForReads();
+    void seekDropsWhatWasDecodedBefore();
+    void readErrorsEndTheTrack();
     void damagedFilesPlayWhatIsThere_data();
     void damagedFilesPlayWhatIsThere();
     void craftedFilesHaveExactLength_data();
@@ -388,12 +459,8 @@ void TestPlayback::seekIsSampleAccurate()
 
     if (rate != AudioOutput::kRate || decoded.channels != 2)
         QSKIP("resampled: compared only at the output rate");
-    for (int i = 0; i < kFrames * 2; ++i) {
-        const float expected = decoded.firstPart.at(size_t(firstSample * 2 + i)) / 32768.0f;
-        if (qAbs(output->recorded.at(size_t(i)) - expected) > 1e-4f)
-            QFAIL(qPrintable(QStringLiteral("sample %1: %2, expected %3")
-                                 .arg(i).arg(output->recorded.at(size_t(i))).arg(expected)));
-    }
+    const QString difference = differenceFrom(decoded, firstSample, output->recorded);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestPlayback::formatChangePlaysToTheEnd()
@@ -483,6 +550,131 @@ void TestPlayback::playFailsWithoutSoundDevice()
         QCOMPARE(sdlPlayer.mode(), MediaPlayer::Stopped);
     }
     qputenv("SDL_AUDIODRIVER", old);
+}
+
+void TestPlayback::operationsDoNotWaitForReads_data()
+{
+    // Through which output, and whether the player is closed or destroyed
+    // while its read is held.
+    QTest::addColumn<bool>("soundDevice");
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("hand-driven output, close") << false << false;
+    QTest::newRow("hand-driven output, destroy") << false << true;
+    QTest::newRow("sound device, close") << true << false;
+    QTest::newRow("sound device, destroy") << true << true;
+}
+
+void TestPlayback::operationsDoNotWaitForReads()
+{
+    // The decoder's read is held until the end of the test: every operation
+    // below returns while it is held, so none waits for the file. (One that
+    // waited would never return.)
+    QFETCH(bool, soundDevice);
+    QFETCH(bool, destroy);
+    const auto gate = std::make_shared<ReadGate>();
+    std::shared_ptr<AudioOutput> output;
+    if (soundDevice)
+        output = SdlAudioOutput::shared();
+    else
+        output = std::make_shared<ManualAudioOutput>();
+    auto player = std::make_unique<AudioFilePlayer>(output, gate->hook(gate));
+    player->setFileName(fixture("cbr.mp3"));
+    player->open();
+
+    gate->set(ReadGate::Holding);
+    player->seek(700); // the decoder has to read to get there
+    gate->waitForHeldRead();
+    QCOMPARE(player->position(), 700);
+    player->play(); // nothing decoded yet: nothing heard
+    QCOMPARE(player->mode(), MediaPlayer::Playing);
+    QCOMPARE(player->position(), 700);
+    player->pauseToggle();
+    QCOMPARE(player->mode(), MediaPlayer::Paused);
+    player->resume();
+    player->stop();
+    QCOMPARE(player->mode(), MediaPlayer::Stopped);
+    player->seek(200);
+    QCOMPARE(player->position(), 200);
+    player->play();
+    if (destroy)
+        player.reset();
+    else
+        player->close();
+    QCOMPARE(gate->held(), 1); // the same read, still held
+    if (player) {
+        QCOMPARE(player->mode(), MediaPlayer::NotReady);
+        player->setFileName(fixture("vbr_xing.mp3"));
+        gate->set(ReadGate::Passing);
+        player->open(); // the released thread ends as its read returns
+        player.reset();
+    }
+
+    // The decoding thread let go of ends as soon as its read returns, and
+    // is joined; none is left over.
+    gate->set(ReadGate::Passing);
+    AudioFilePlayer::joinReleasedThreads();
+    QCOMPARE(AudioFilePlayer::decodingThreads(), 0);
+}
+
+void TestPlayback::seekDropsWhatWasDecodedBefore()
+{
+    // Sound decoded ahead, then a seek whose read is held, then another
+    // seek: what the held read gives and everything before it must be
+    // dropped, and play start exactly at the last target.
+    const QString file = fixture("cbr.mp3");
+    const Decoded decoded = decodeAll(file);
+    QCOMPARE(decoded.samplesPerRate.begin()->first, long(AudioOutput::kRate));
+    QCOMPARE(decoded.channels, 2);
+    const auto gate = std::make_shared<ReadGate>();
+    auto output = std::make_shared<ManualAudioOutput>();
+    AudioFilePlayer player(output, gate->hook(gate));
+    player.setFileName(file);
+    player.open();
+    player.play();
+    output->advance(200);
+    gate->set(ReadGate::Holding);
+    player.seek(700);
+    gate->waitForHeldRead();
+    player.seek(300);
+    gate->set(ReadGate::Passing);
+    player.play();
+    output->record = true;
+    constexpr int kFrames = 4096;
+    output->advanceFrames(kFrames);
+    QCOMPARE(player.position(), 300 + kFrames * 1000 / AudioOutput::kRate);
+    const QString difference = differenceFrom(decoded, qint64(300) * AudioOutput::kRate / 1000, output->recorded);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestPlayback::readErrorsEndTheTrack()
+{
+    // The disk fails under a playing player: it plays what it has, then
+    // stops at the length; a seek it cannot make leaves it at the end. Once
+    // the disk is back, it plays again.
+    const auto gate = std::make_shared<ReadGate>();
+    auto output = std::make_shared<ManualAudioOutput>();
+    AudioFilePlayer player(output, gate->hook(gate));
+    player.setFileName(fixture("cbr.mp3"));
+    player.open();
+    player.play();
+    output->advance(100);
+    gate->set(ReadGate::Failing);
+    output->advance(player.length());
+    QCOMPARE(player.mode(), MediaPlayer::Stopped);
+    QCOMPARE(player.position(), player.length());
+
+    player.seek(700);
+    QCOMPARE(player.position(), 700);
+    player.play();
+    output->advance(100);
+    QCOMPARE(player.mode(), MediaPlayer::Stopped);
+    QCOMPARE(player.position(), player.length());
+
+    gate->set(ReadGate::Passing);
+    player.play(); // from the start
+    output->advance(100);
+    QCOMPARE(player.mode(), MediaPlayer::Playing);
+    QCOMPARE(player.position(), 100);
 }
 
 void TestPlayback::damagedFilesPlayWhatIsThere_data()
