@@ -4,6 +4,7 @@
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakePlayer.h"
 #include "tests/fakes/FakeShell.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,17 +98,3 @@ private:
     QTemporaryDir m_config;
     QTemporaryDir m_files;
 };
-
-inline QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-}

@@ -88,7 +88,7 @@ private slots:
         QVERIFY(!w.state().SourceChosen);
 
         // The history file holds exactly the count; "Ask" is created as 1.
-        QCOMPARE(readAll(h.historyIni()), QByteArray("[Stat]\r\nNumber=0\r\n"));
+        QCOMPARE(readBytes(h.historyIni()), QByteArray("[Stat]\r\nNumber=0\r\n"));
         QCOMPARE(storedAsk().toInt(), 1);
         // The window-size file is written only when the window closes.
         QVERIFY(!QFile::exists(h.windowIni()));
@@ -98,9 +98,9 @@ private slots:
     {
         MainWindowHarness h;
         const QByteArray mine("; my notes\n[Other]\nkey=value\n");
-        writeAll(h.historyIni(), mine);
+        writeBytes(h.historyIni(), mine);
         h.create();
-        QCOMPARE(readAll(h.historyIni()), mine);
+        QCOMPARE(readBytes(h.historyIni()), mine);
     }
 
     void layout_data()
@@ -243,7 +243,7 @@ private slots:
         QFETCH(QSize, size);
         MainWindowHarness h;
         if (!ini.isNull())
-            writeAll(h.windowIni(), ini);
+            writeBytes(h.windowIni(), ini);
         TFrmsplit &w = h.create();
         QCOMPARE(w.size(), size);
         QVERIFY(h.dialogs.boxes.isEmpty());
@@ -345,7 +345,7 @@ private slots:
 
         // The folder is remembered, with its trailing separator, and the next
         // dialog starts there.
-        QVERIFY(readAll(h.historyIni()).contains("[History]\r\nLast Dir=" + h.filesFolder().toUtf8() + "/\r\n"));
+        QVERIFY(readBytes(h.historyIni()).contains("[History]\r\nLast Dir=" + h.filesFolder().toUtf8() + "/\r\n"));
         h.dialogs.openAnswers.enqueue(QString());
         w.Cmdselect->click();
         QCOMPARE(h.dialogs.openRequests.last().initialDir, h.filesFolder() + QLatin1Char('/'));
@@ -404,7 +404,7 @@ private slots:
         QCOMPARE(w.Lblsize->text(), QStringLiteral("2147483648"));
         QCOMPARE(w.ScrollStart->maximum(), 100);
         QVERIFY(w.LblByteEnd->text().isEmpty());
-        QVERIFY(!readAll(h.historyIni()).contains("Last Dir"));
+        QVERIFY(!readBytes(h.historyIni()).contains("Last Dir"));
         QVERIFY(!h.sourcePlayer->isOpen());
         QVERIFY(!w.state().SourceChosen);
     }
@@ -467,7 +467,7 @@ private slots:
         QCOMPARE(w.ScrollBar1->maximum(), 100);
         // What came before the player stays done.
         QCOMPARE(w.LblByteEnd->text(), QStringLiteral("2048"));
-        QVERIFY(readAll(h.historyIni()).contains("Last Dir="));
+        QVERIFY(readBytes(h.historyIni()).contains("Last Dir="));
     }
 
     void modeSwitch()
@@ -548,13 +548,13 @@ private slots:
         QTest::mouseClick(w.CmdCancel, Qt::LeftButton);
 
         QVERIFY(!w.isVisible());
-        QCOMPARE(readAll(h.windowIni()), QByteArray("[frmsplit]\r\nW=600\r\nH=650\r\n"));
+        QCOMPARE(readBytes(h.windowIni()), QByteArray("[frmsplit]\r\nW=600\r\nH=650\r\n"));
         QCOMPARE(storedAsk().toInt(), 0);
         QVERIFY(h.dialogs.boxes.isEmpty());
 
         // And the next run opens at that size.
         MainWindowHarness next;
-        writeAll(next.windowIni(), readAll(h.windowIni()));
+        writeBytes(next.windowIni(), readBytes(h.windowIni()));
         QCOMPARE(next.create().size(), QSize(600, 650));
     }
 
@@ -572,7 +572,7 @@ private slots:
         w.close();
 
         MainWindowHarness next;
-        writeAll(next.windowIni(), readAll(h.windowIni()));
+        writeBytes(next.windowIni(), readBytes(h.windowIni()));
         TFrmsplit &again = next.create();
         QCOMPARE(again.size(), maximized);
         QVERIFY(!again.isMaximized());

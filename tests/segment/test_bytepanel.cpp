@@ -52,7 +52,7 @@ class TestBytePanel : public QObject
 
     static QByteArray bytes(const QString &path, qint64 from, qint64 count)
     {
-        return readAll(path).mid(from, count);
+        return readBytes(path).mid(from, count);
     }
 
 private slots:
@@ -120,13 +120,13 @@ private slots:
         w.BitBtn1->click();
 
         const QString output = h.filesFolder() + QStringLiteral("/Split - song.mp3");
-        QCOMPARE(readAll(output), bytes(source, start, end - start));
+        QCOMPARE(readBytes(output), bytes(source, start, end - start));
         QCOMPARE(h.dialogs.boxes, QList<MessageBox>{plainBox(successText(output))});
         QCOMPARE(w.state().OutputPath, output);
         QCOMPARE(w.LblName->text(), QStringLiteral("Split - song.mp3"));
         QCOMPARE(w.LblPath->text(), h.filesFolder() + QLatin1Char('/'));
         QCOMPARE(w.LblNewByte->text(), QString::number(end - start));
-        QVERIFY(readAll(h.historyIni()).contains("Number=1\r\n"));
+        QVERIFY(readBytes(h.historyIni()).contains("Number=1\r\n"));
 
         // The new-file area shows, the pointer stands beside it.
         for (QPushButton *button : {w.CmdPmp3, w.CmdOmp3, w.CmdSPlay})
@@ -161,7 +161,7 @@ private slots:
         w.BitBtn1->click();
         QCOMPARE(h.dialogs.boxes, QList<MessageBox>{plainBox(kStartAfterEnd)});
         QVERIFY(!QFile::exists(h.filesFolder() + QStringLiteral("/Split - song.mp3")));
-        QVERIFY(readAll(h.historyIni()).contains("Number=0\r\n"));
+        QVERIFY(readBytes(h.historyIni()).contains("Number=0\r\n"));
     }
 
     void splittingTwiceReplacesTheFile()
@@ -173,8 +173,8 @@ private slots:
         w.ScrollEnd->setValue(300);
         w.ScrollStart->setValue(200);
         w.BitBtn1->click();
-        QCOMPARE(readAll(h.filesFolder() + QStringLiteral("/Split - song.mp3")), bytes(source, 200, 100));
-        QVERIFY(readAll(h.historyIni()).contains("Number=2\r\n"));
+        QCOMPARE(readBytes(h.filesFolder() + QStringLiteral("/Split - song.mp3")), bytes(source, 200, 100));
+        QVERIFY(readBytes(h.historyIni()).contains("Number=2\r\n"));
         QCOMPARE(h.dialogs.boxes.size(), 2);
     }
 
@@ -201,7 +201,7 @@ private slots:
         h.window->BitBtn1->click();
 
         const QString output = h.filesFolder() + QLatin1Char('/') + expected;
-        QCOMPARE(readAll(output), readAll(source));
+        QCOMPARE(readBytes(output), readBytes(source));
         QCOMPARE(h.dialogs.boxes, (QList<MessageBox>{plainBox(kTrialHint), plainBox(successText(output))}));
     }
 
@@ -220,7 +220,7 @@ private slots:
         QFETCH(QString, kind);
         MainWindowHarness h;
         const QString source = prepare(h, 30000, true);
-        const QByteArray before = readAll(source);
+        const QByteArray before = readBytes(source);
         const QDateTime modified = QFileInfo(source).lastModified();
         TFrmsplit &w = *h.window;
         w.ScrollEnd->setValue(9000);
@@ -240,13 +240,13 @@ private slots:
 
         w.BitBtn1->click();
 
-        QCOMPARE(readAll(source), before);
+        QCOMPARE(readBytes(source), before);
         QCOMPARE(QFileInfo(source).lastModified(), modified);
         QCOMPARE(h.dialogs.boxes.size(), 2);
         QCOMPARE(h.dialogs.boxes[0].text, kTrialHint);
         QCOMPARE(h.dialogs.boxes[1].icon, MessageBox::Icon::Error);
         QVERIFY(h.dialogs.boxes[1].text.contains(QStringLiteral("never altered")));
-        QVERIFY(readAll(h.historyIni()).contains("Number=0\r\n"));
+        QVERIFY(readBytes(h.historyIni()).contains("Number=0\r\n"));
         QVERIFY(!w.CmdPmp3->isEnabled());
         QVERIFY(w.state().CopyFailed);
     }
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(report.icon, MessageBox::Icon::Error);
         QVERIFY2(report.text.startsWith(QStringLiteral("Unable to write to ") + full), qPrintable(report.text));
         QVERIFY2(report.text.contains(QStringLiteral("No space left on device")), qPrintable(report.text));
-        QVERIFY(readAll(h.historyIni()).contains("Number=0\r\n"));
+        QVERIFY(readBytes(h.historyIni()).contains("Number=0\r\n"));
         QVERIFY(!w.CmdPmp3->isEnabled());
         QVERIFY(w.LblName->text().isEmpty());
     }

@@ -2,6 +2,7 @@
 // a range, checked against the source's bytes on disk.
 
 #include "segment/SegmentFiles.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,21 +22,6 @@
 namespace {
 
 constexpr qint64 SourceSize = 100000;
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(file.errorString()));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Lowers the largest file this process may write, so that a write fails the
 // way it does on a full disk, but only for this test's files. The signal the
@@ -117,14 +103,14 @@ void TestSegmentFiles::initTestCase()
     m_sourceBytes.resize(SourceSize);
     QRandomGenerator(20240611).fillRange(reinterpret_cast<quint32 *>(m_sourceBytes.data()), SourceSize / 4);
     m_source = path(QStringLiteral("source.mp3"));
-    writeFile(m_source, m_sourceBytes);
+    writeBytes(m_source, m_sourceBytes);
 
     // The guarded source carries a modification time in the past, so that
     // even opening it for writing and truncating nothing would show.
     m_guardedBytes = m_sourceBytes.left(30000);
     m_guarded = path(QStringLiteral("music/guarded.mp3"));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("music/sub")));
-    writeFile(m_guarded, m_guardedBytes);
+    writeBytes(m_guarded, m_guardedBytes);
     m_guardedTime = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
     {
         QFile file(m_guarded);
@@ -136,7 +122,7 @@ void TestSegmentFiles::initTestCase()
     QCOMPARE(::symlink("../guarded.mp3", QFile::encodeName(path(QStringLiteral("music/sub/relative-link.mp3"))).constData()), 0);
     QCOMPARE(::link(QFile::encodeName(m_guarded).constData(),
                     QFile::encodeName(path(QStringLiteral("music/hard-link.mp3"))).constData()), 0);
-    writeFile(path(QStringLiteral("music/twin.mp3")), m_guardedBytes);
+    writeBytes(path(QStringLiteral("music/twin.mp3")), m_guardedBytes);
 }
 
 void TestSegmentFiles::namesOfTheOutput_data()
@@ -239,21 +225,21 @@ void TestSegmentFiles::copiesExactlyTheRange()
     QVERIFY(result.errorText.isEmpty());
     QCOMPARE(result.bytesWritten, expectedSize);
     QVERIFY(QFileInfo::exists(output));
-    const QByteArray written = readFile(output);
+    const QByteArray written = readBytes(output);
     QCOMPARE(written.size(), expectedSize);
     QVERIFY2(written == m_sourceBytes.mid(start, expectedSize), "the new file differs from the source's bytes");
-    QCOMPARE(readFile(m_source), m_sourceBytes);
+    QCOMPARE(readBytes(m_source), m_sourceBytes);
 }
 
 void TestSegmentFiles::replacesALongerOutput()
 {
     const QString output = path(QStringLiteral("replaced.mp3"));
-    writeFile(output, QByteArray(300000, '\xEE'));
+    writeBytes(output, QByteArray(300000, '\xEE'));
 
     const CopyResult result = copyRange(m_source, output, 5000, 100);
 
     QCOMPARE(result.status, CopyResult::Status::Ok);
-    QCOMPARE(readFile(output), m_sourceBytes.mid(5000, 100));
+    QCOMPARE(readBytes(output), m_sourceBytes.mid(5000, 100));
 }
 
 QList<QPair<QByteArray, QString>> TestSegmentFiles::namesOfGuardedSource() const
@@ -272,7 +258,7 @@ QList<QPair<QByteArray, QString>> TestSegmentFiles::namesOfGuardedSource() const
 
 void TestSegmentFiles::verifyGuardedSourceUntouched()
 {
-    QCOMPARE(readFile(m_guarded), m_guardedBytes);
+    QCOMPARE(readBytes(m_guarded), m_guardedBytes);
     QCOMPARE(QFileInfo(m_guarded).lastModified().toUTC(), m_guardedTime);
 }
 
@@ -350,10 +336,10 @@ void TestSegmentFiles::unreadableSource()
     QVERIFY(!QFileInfo::exists(fresh));
 
     const QString kept = path(QStringLiteral("kept.mp3"));
-    writeFile(kept, "earlier segment");
+    writeBytes(kept, "earlier segment");
     const CopyResult keptResult = copyRange(source, kept, start, 100);
     QCOMPARE(keptResult.status, CopyResult::Status::SourceUnreadable);
-    QCOMPARE(readFile(kept), QByteArray("earlier segment"));
+    QCOMPARE(readBytes(kept), QByteArray("earlier segment"));
 }
 
 void TestSegmentFiles::outputThatCannotBeWritten_data()
@@ -377,7 +363,7 @@ void TestSegmentFiles::outputThatCannotBeWritten()
     QCOMPARE(result.status, CopyResult::Status::OutputFailed);
     QVERIFY(!result.errorText.isEmpty());
     QCOMPARE(result.bytesWritten, qint64(0));
-    QCOMPARE(readFile(m_source), m_sourceBytes);
+    QCOMPARE(readBytes(m_source), m_sourceBytes);
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("no-such-folder"))));
     // A device is neither removed nor replaced by a failed copy.
     struct stat info = {};
@@ -406,7 +392,7 @@ void TestSegmentFiles::failedWriteLeavesNoSegment()
     const QString output = path(QStringLiteral("limited.mp3"));
     QFile::remove(output);
     if (existedBefore)
-        writeFile(output, "earlier segment");
+        writeBytes(output, "earlier segment");
 
     CopyResult result;
     {
@@ -418,7 +404,7 @@ void TestSegmentFiles::failedWriteLeavesNoSegment()
     QCOMPARE(result.status, CopyResult::Status::OutputFailed);
     QVERIFY(!result.errorText.isEmpty());
     QCOMPARE(result.bytesWritten, limit);
-    QCOMPARE(readFile(m_source), m_sourceBytes);
+    QCOMPARE(readBytes(m_source), m_sourceBytes);
     // The file this copy made is gone; a file the user had keeps its name
     // but holds nothing that could pass for a finished segment.
     if (existedBefore) {

@@ -6,6 +6,7 @@
 #include "settings/ProfileFile.h"
 #include "settings/UGlobal.h"
 #include "tests/fakes/TestEnv.h"
+#include "tests/fakes/TestFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,21 +19,6 @@
 #include <optional>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<cannot read>");
-    return file.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // The text of the AppError that f raises, or "<no error>".
 template<typename F>
