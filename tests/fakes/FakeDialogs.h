@@ -5,19 +5,15 @@
 #include <QList>
 #include <QQueue>
 #include <QStringList>
-#include <functional>
 
 // Dialogs for tests: records every box in order and answers the file and
-// folder dialogs from a script (an empty answer is a cancel). A hook can act
-// while a box is "open", as a user would between two clicks.
+// folder dialogs from a script (an empty answer is a cancel).
 class FakeDialogs : public Dialogs
 {
 public:
     void show(const MessageBox &box) override
     {
         boxes.append(box);
-        if (onBox)
-            onBox(box);
     }
 
     QString getOpenFileName(const QString &initialDir, const QString &filter) override
@@ -28,26 +24,12 @@ public:
 
     QString getSaveFileName() override
     {
-        saveOffered.append(m_lastSaveName);
-        const QString answer = saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
-        if (!answer.isEmpty())
-            m_lastSaveName = answer;
-        return answer;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
     }
 
-    QString browseForFolder(const QString &title) override
+    QString browseForFolder(const QString &) override
     {
-        browseTitles.append(title);
         return folderAnswers.isEmpty() ? QString() : folderAnswers.dequeue();
-    }
-
-    // The texts of the boxes shown so far.
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const MessageBox &box : boxes)
-            list << box.text;
-        return list;
     }
 
     struct OpenRequest
@@ -57,15 +39,9 @@ public:
     };
 
     QList<MessageBox> boxes;
-    std::function<void(const MessageBox &)> onBox;
 
     QQueue<QString> openAnswers;
     QList<OpenRequest> openRequests;
     QQueue<QString> saveAnswers;
-    QStringList saveOffered;
     QQueue<QString> folderAnswers;
-    QStringList browseTitles;
-
-private:
-    QString m_lastSaveName;
 };

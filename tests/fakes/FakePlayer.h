@@ -9,7 +9,6 @@
 // A player for window tests where real sound is not the point. Lengths come
 // from a table by file name (default: 60000 ms for any existing file); a
 // file can be made to fail to open, and any operation can be made to fail.
-// Every call is logged by name.
 class FakePlayer : public MediaPlayer
 {
 public:
@@ -18,7 +17,6 @@ public:
 
     void open() override
     {
-        log << QStringLiteral("open");
         close();
         failIf(QStringLiteral("open"));
         if (!QFileInfo::exists(m_fileName) || unplayable.contains(m_fileName))
@@ -30,15 +28,12 @@ public:
     }
     void close() override
     {
-        if (m_open)
-            log << QStringLiteral("close");
         m_open = false;
         m_mode = NotReady;
         m_position = 0;
     }
     void play() override
     {
-        log << QStringLiteral("play");
         requireOpen();
         failIf(QStringLiteral("play"));
         if (m_position >= m_length)
@@ -47,14 +42,12 @@ public:
     }
     void stop() override
     {
-        log << QStringLiteral("stop");
         requireOpen();
         failIf(QStringLiteral("stop"));
         m_mode = Stopped;
     }
     void pauseToggle() override
     {
-        log << QStringLiteral("pause");
         requireOpen();
         failIf(QStringLiteral("pause"));
         if (m_mode == Playing)
@@ -64,14 +57,12 @@ public:
     }
     void resume() override
     {
-        log << QStringLiteral("resume");
         requireOpen();
         failIf(QStringLiteral("resume"));
         m_mode = Playing;
     }
     void seek(qint32 positionMs) override
     {
-        log << QStringLiteral("seek %1").arg(positionMs);
         requireOpen();
         failIf(QStringLiteral("seek"));
         m_position = qBound(0, positionMs, m_length);
@@ -86,13 +77,11 @@ public:
     Mode mode() const override { return m_mode; }
 
     // Test controls.
-    void setPosition(qint32 ms) { m_position = ms; }
     bool isOpen() const { return m_open; }
 
     QHash<QString, qint32> lengths;
     QStringList unplayable;
     QStringList failing; // operation names that raise
-    QStringList log;
 
 private:
     void requireOpen() const
