@@ -1,6 +1,6 @@
 // MP3 Parvane: cuts a piece out of an MP3 file, byte for byte.
 
-#include "app/usplit2.h"
+#include "app/MainWindow.h"
 #include "platform/AppError.h"
 #include "platform/QtDialogs.h"
 #include "platform/XdgShell.h"
@@ -25,11 +25,9 @@ int main(int argc, char *argv[])
     services.programDir = QCoreApplication::applicationDirPath();
     services.configDir = userConfigDir();
 
-    TFrmsplit mainWindow(std::move(services));
-    dialogs.setParent(&mainWindow);
+    MainWindow mainWindow(std::move(services));
+    dialogs.setParent(&mainWindow.form());
 
-    // The song list window is created here, hidden, once per run.
-
-    mainWindow.show();
+    mainWindow.form().show();
     return app.exec();
 }

@@ -5,8 +5,6 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "playback/MediaPlayer.h"
-#include "segment/BytePanel.h"
-#include "segment/SegmentCreation.h"
 #include "segment/SegmentFiles.h"
 #include "settings/AskStore.h"
 #include "settings/History.h"
@@ -57,10 +55,6 @@ TFrmsplit::TFrmsplit(MainWindowServices services, QWidget *parent)
     Timer3->setInterval(1000);
 
     buildControls();
-    connectCommands();
-    m_segments = std::make_unique<SegmentCreation>(*this);
-    m_bytePanel = std::make_unique<BytePanel>(*this, *m_segments);
-    runCommand([this] { FormCreate(); });
 }
 
 TFrmsplit::~TFrmsplit()
@@ -75,23 +69,6 @@ TFrmsplit::~TFrmsplit()
 void TFrmsplit::runCommand(const std::function<void()> &command)
 {
     runGuarded(*m_dialogs, command);
-}
-
-void TFrmsplit::connectCommands()
-{
-    connect(Cmdselect, &QPushButton::clicked, this, guarded(&TFrmsplit::CmdselectClick));
-    connect(CmdCancel, &QPushButton::clicked, this, guarded(&TFrmsplit::CmdcancelClick));
-    connect(CmdStop, &QPushButton::clicked, this, guarded(&TFrmsplit::StopListening));
-    // A mode's command runs only when its button becomes selected, also when
-    // the program selects it; clicking the selected mode does nothing.
-    connect(RadByte, &QRadioButton::toggled, this, [this](bool selected) {
-        if (selected)
-            guarded(&TFrmsplit::RadByteClick)();
-    });
-    connect(RadListen, &QRadioButton::toggled, this, [this](bool selected) {
-        if (selected)
-            guarded(&TFrmsplit::RadListenClick)();
-    });
 }
 
 // --- Shared routines -------------------------------------------------------

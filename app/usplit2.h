@@ -16,9 +16,7 @@ class QScrollBar;
 class QSpinBox;
 class QTimer;
 
-class BytePanel;
 class Dialogs;
-class SegmentCreation;
 class MediaPlayer;
 class Shell;
 
@@ -34,10 +32,13 @@ struct MainWindowServices
     QString configDir;                           // holds zo3rez.ini
 };
 
-// The main window: the program itself. It owns the controls, the state
-// record and the two players; every command of the program is one of its
-// handlers. The commands of each panel live with their subsystem and act on
-// this window through its public controls and shared routines.
+// The main window's form: the controls built from the layout table, the
+// state record, the two players and the timers, the shared routines every
+// panel uses, and the window's own commands (choosing the source, the mode
+// switch, closing). It knows no panel: the panels of each subsystem stand on
+// it through its public controls and routines, and app/ connects every
+// control to its handler. Nothing is connected until then, so a form on its
+// own is inert; FormCreate is run by whoever assembles it, after the wiring.
 class TFrmsplit : public QWidget
 {
     Q_OBJECT
@@ -51,9 +52,6 @@ public:
     Shell &shell() { return *m_shell; }
     const QString &WindowIniPath() const { return m_windowIniPath; }
     const QString &HistoryIniPath() const { return m_historyIniPath; }
-    // Makes new files from the chosen range; both selection panels use it.
-    SegmentCreation &segments() { return *m_segments; }
-
     // Runs a command inside the error guard: an error it does not catch is
     // reported to the user and the program goes on.
     void runCommand(const std::function<void()> &command);
@@ -166,13 +164,6 @@ protected:
 
 private:
     void buildControls();
-    void connectCommands();
-    // Wraps a handler for connect(): it runs inside the error guard.
-    template <typename Handler>
-    auto guarded(Handler handler)
-    {
-        return [this, handler] { runCommand([this, handler] { (this->*handler)(); }); };
-    }
 
     MainState m_state;
     Dialogs *m_dialogs;
@@ -184,8 +175,4 @@ private:
     QString m_windowIniPath;
     QString m_historyIniPath;
     bool m_centred = false;
-
-    // The commands of the panels.
-    std::unique_ptr<SegmentCreation> m_segments;
-    std::unique_ptr<BytePanel> m_bytePanel;
 };

@@ -6,20 +6,11 @@
 #include "settings/IntConvert.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollBar>
 
 BytePanel::BytePanel(TFrmsplit &form, SegmentCreation &creation)
     : m_form(form), m_creation(creation)
 {
-    // A bar's command runs on every change of its position, also when the
-    // program moves it (a smaller source pulls the thumb back).
-    QObject::connect(form.ScrollStart, &QScrollBar::valueChanged, &form,
-                     [this] { m_form.runCommand([this] { ScrollStartChange(); }); });
-    QObject::connect(form.ScrollEnd, &QScrollBar::valueChanged, &form,
-                     [this] { m_form.runCommand([this] { ScrollEndChange(); }); });
-    QObject::connect(form.BitBtn1, &QPushButton::clicked, &form,
-                     [this] { m_form.runCommand([this] { BitBtn1Click(); }); });
 }
 
 void BytePanel::ScrollStartChange()

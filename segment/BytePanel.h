@@ -6,14 +6,20 @@ class TFrmsplit;
 // The byte panel: two scroll bars choose the first byte and the end of the
 // range, a label shows its size, and "Split File Now" makes the file. The
 // range lives in the labels LblByteStart and LblByteEnd, not in the bars.
+//
+// Uses of the form: the controls ScrollStart, ScrollEnd, LblByteStart,
+// LblByteEnd, LblRealByte; the state's SegmentStart, SegmentLength and
+// PreviewClosed; the routines RequireSource and ClosePreview; its dialogs.
+// Hands the range to SegmentCreation.
 class BytePanel
 {
 public:
-    // Connects the panel's controls on the form to the commands below.
     BytePanel(TFrmsplit &form, SegmentCreation &creation);
 
+    // ScrollStart / ScrollEnd changed position, by the user or the program.
     void ScrollStartChange();
     void ScrollEndChange();
+    // "Split File Now".
     void BitBtn1Click();
 
 private:

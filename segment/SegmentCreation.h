@@ -8,6 +8,11 @@ class TFrmsplit;
 // Turns the range chosen in the main window (SegmentStart, SegmentLength)
 // into a new file: names it, copies the bytes, shows the new file, counts it
 // and tells the user. Both ways of choosing a range end here.
+//
+// Uses of the form: the state's SourcePath, SegmentStart, SegmentLength,
+// OutputPath and CopyFailed; the controls RadDefault, CmdPmp3, LblName,
+// LblPath, LblNewByte, Image1 to Image4, Lblending; the routines
+// ToggleNewFilePanel and ProbeFileSize; HistoryIniPath; its dialogs.
 class SegmentCreation
 {
 public:

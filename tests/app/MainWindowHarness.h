@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/usplit2.h"
+#include "app/MainWindow.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakePlayer.h"
 #include "tests/fakes/FakeShell.h"
@@ -49,7 +49,11 @@ public:
         services.previewPlayer = std::move(preview);
         services.programDir = programDir.isEmpty() ? programFolder() : programDir;
         services.configDir = configDir.isEmpty() ? configFolder() : configDir;
-        window = std::make_unique<TFrmsplit>(std::move(services));
+        // The window goes before the new one is built, as a second run would.
+        window = nullptr;
+        assembled.reset();
+        assembled = std::make_unique<MainWindow>(std::move(services));
+        window = &assembled->form();
         return *window;
     }
 
@@ -91,7 +95,8 @@ public:
     FakeShell shell;
     FakePlayer *sourcePlayer = nullptr;
     FakePlayer *previewPlayer = nullptr;
-    std::unique_ptr<TFrmsplit> window;
+    std::unique_ptr<MainWindow> assembled;
+    TFrmsplit *window = nullptr;
 
 private:
     QTemporaryDir m_program;

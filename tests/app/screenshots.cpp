@@ -4,7 +4,7 @@
 //
 //   xvfb-run -a -s "-screen 0 640x720x24" build/test/tests/app/parvane_screenshots docs
 
-#include "app/usplit2.h"
+#include "app/MainWindow.h"
 #include "playback/AudioFilePlayer.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeShell.h"
@@ -48,7 +48,8 @@ int main(int argc, char *argv[])
     services.previewPlayer = std::make_unique<AudioFilePlayer>();
     services.programDir = home.path();
     services.configDir = home.filePath(QStringLiteral("config"));
-    TFrmsplit window(std::move(services));
+    MainWindow assembled(std::move(services));
+    TFrmsplit &window = assembled.form();
     window.RadDefault->setChecked(true);
     window.show();
     window.move(0, 0);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/usplit2.h"
+
+#include <memory>
+
+class BytePanel;
+class SegmentCreation;
+
+// The program's main window, assembled: the form, the panels that stand on
+// it, and the one list that connects each control to its handler. Every
+// handler runs inside the form's error guard. The form's own create step
+// runs last, once everything is connected, as it does at program start.
+class MainWindow
+{
+public:
+    explicit MainWindow(MainWindowServices services);
+    ~MainWindow();
+
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+
+    TFrmsplit &form() { return *m_form; }
+
+private:
+    void connectControls();
+
+    // The panels are declared before the form so that the form, and with it
+    // every connection to a panel, goes first.
+    std::unique_ptr<SegmentCreation> m_segments;
+    std::unique_ptr<BytePanel> m_bytePanel;
+    std::unique_ptr<TFrmsplit> m_form;
+};
