@@ -87,8 +87,16 @@ private slots:
 
     // The source stops where it was, and the new file plays from its
     // beginning in the second player; a second click starts it again.
+    void playsTheNewFileWhileTheSourceStops_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("source playing") << false;
+        QTest::newRow("source paused") << true;
+    }
+
     void playsTheNewFileWhileTheSourceStops()
     {
+        QFETCH(bool, paused);
         MainWindowHarness h;
         h.realPlayers = true;
         const QString output = splitSong(h);
@@ -99,6 +107,8 @@ private slots:
         source.seek(1000);
         source.play();
         QTRY_VERIFY_WITH_TIMEOUT(source.position() > 1100, 10000);
+        if (paused)
+            source.pauseToggle();
 
         w.CmdPmp3->click();
 
