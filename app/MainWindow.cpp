@@ -1,12 +1,14 @@
 #include "app/MainWindow.h"
 
 #include "playback/MediaPlayer.h"
+#include "playback/PreviewPanel.h"
 #include "segment/BytePanel.h"
 #include "segment/SegmentCreation.h"
 
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -36,6 +38,7 @@ MainWindow::MainWindow(MainWindowServices services)
 {
     m_segments = std::make_unique<SegmentCreation>(*m_form);
     m_bytePanel = std::make_unique<BytePanel>(*m_form, *m_segments);
+    m_previewPanel = std::make_unique<PreviewPanel>(*m_form);
     connectControls();
     m_form->runCommand([this] { m_form->FormCreate(); });
 }
@@ -46,6 +49,7 @@ void MainWindow::connectControls()
 {
     TFrmsplit &f = *m_form;
     BytePanel &bytes = *m_bytePanel;
+    PreviewPanel &preview = *m_previewPanel;
 
     // The window's own commands: the source, the mode switch, leaving.
     QObject::connect(f.Cmdselect, &QPushButton::clicked, &f, guarded(f, f, &TFrmsplit::CmdselectClick));
@@ -62,4 +66,10 @@ void MainWindow::connectControls()
     QObject::connect(f.ScrollStart, &QScrollBar::valueChanged, &f, guarded(f, bytes, &BytePanel::ScrollStartChange));
     QObject::connect(f.ScrollEnd, &QScrollBar::valueChanged, &f, guarded(f, bytes, &BytePanel::ScrollEndChange));
     QObject::connect(f.BitBtn1, &QPushButton::clicked, &f, guarded(f, bytes, &BytePanel::BitBtn1Click));
+
+    // The preview of the new file.
+    QObject::connect(f.CmdPmp3, &QPushButton::clicked, &f, guarded(f, preview, &PreviewPanel::CmdPmp3Click));
+    QObject::connect(f.CmdOmp3, &QPushButton::clicked, &f, guarded(f, preview, &PreviewPanel::CmdOmp3Click));
+    QObject::connect(f.CmdSPlay, &QPushButton::clicked, &f, guarded(f, preview, &PreviewPanel::CmdSPlayClick));
+    QObject::connect(f.Timer3, &QTimer::timeout, &f, guarded(f, preview, &PreviewPanel::Timer3Timer));
 }

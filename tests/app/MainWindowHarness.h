@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "playback/AudioFilePlayer.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakePlayer.h"
 #include "tests/fakes/FakeShell.h"
@@ -47,6 +48,11 @@ public:
         services.shell = &shell;
         services.sourcePlayer = std::move(source);
         services.previewPlayer = std::move(preview);
+        if (realPlayers) {
+            services.sourcePlayer = std::make_unique<AudioFilePlayer>();
+            services.previewPlayer = std::make_unique<AudioFilePlayer>();
+            sourcePlayer = previewPlayer = nullptr;
+        }
         services.programDir = programDir.isEmpty() ? programFolder() : programDir;
         services.configDir = configDir.isEmpty() ? configFolder() : configDir;
         // The window goes before the new one is built, as a second run would.
@@ -93,6 +99,10 @@ public:
 
     FakeDialogs dialogs;
     FakeShell shell;
+    // Set before create: the window gets the program's own players (sound
+    // through SDL's driver of the test) instead of the fakes, and
+    // sourcePlayer and previewPlayer stay null.
+    bool realPlayers = false;
     FakePlayer *sourcePlayer = nullptr;
     FakePlayer *previewPlayer = nullptr;
     std::unique_ptr<MainWindow> assembled;

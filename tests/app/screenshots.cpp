@@ -31,6 +31,9 @@ static void snap(TFrmsplit &window, const QString &path)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The pictures need no sound: without a sound card the players still play.
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
 
     QTemporaryDir home;
@@ -69,6 +72,13 @@ int main(int argc, char *argv[])
 
     window.BitBtn1->click();
     snap(window, outDir + QStringLiteral("/after-split.png"));
+
+    // The new file plays; the pointer beside the buttons blinks, and is
+    // taken when the blink has hidden it (after-split.png shows it).
+    window.CmdPmp3->click();
+    if (!QTest::qWaitFor([&] { return window.Image3->isHidden(); }, 3000))
+        qFatal("the pointer never blinked");
+    snap(window, outDir + QStringLiteral("/preview-playing.png"));
 
     for (const MessageBox &box : dialogs.boxes)
         qInfo("box: %s", qPrintable(box.text));

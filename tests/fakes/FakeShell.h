@@ -3,6 +3,7 @@
 #include "platform/Shell.h"
 
 #include <QStringList>
+#include <functional>
 
 // Shell for tests: records what it was asked to open and answers with result.
 class FakeShell : public Shell
@@ -10,6 +11,8 @@ class FakeShell : public Shell
 public:
     bool openFile(const QString &path) override
     {
+        if (whenOpening)
+            whenOpening();
         opened << path;
         return result;
     }
@@ -21,4 +24,6 @@ public:
 
     QStringList opened;
     bool result = true;
+    // Runs as a file is opened, so a test can see what stood at that moment.
+    std::function<void()> whenOpening;
 };

@@ -15,9 +15,11 @@ class TestPlatform : public QObject
     Q_OBJECT
 
     // A stand-in for xdg-open: records its arguments, then behaves as told.
-    QString fakeOpener(const QString &behaviour)
+    // Written to `path` when one is given.
+    QString fakeOpener(const QString &behaviour, QString path = QString())
     {
-        const QString path = m_dir.filePath(QStringLiteral("opener-") + behaviour);
+        if (path.isEmpty())
+            path = m_dir.filePath(QStringLiteral("opener-") + behaviour);
         QFile script(path);
         if (!script.open(QIODevice::WriteOnly))
             qFatal("cannot write the opener");
@@ -109,6 +111,37 @@ private slots:
         const QString file = m_dir.filePath(QStringLiteral("song.mp3"));
         QFile(file).open(QIODevice::WriteOnly);
         QCOMPARE(shell.openFile(file), opened);
+    }
+
+    // The shell as the program makes it runs whatever "xdg-open" comes
+    // first on PATH, and reads its exit status.
+    void shellRunsTheOpenerFoundOnPath_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("exits 0") << "exit 0" << true;
+        QTest::newRow("exits 3") << "exit 3" << false;
+        QTest::newRow("keeps running") << "sleep 5" << true;
+    }
+
+    void shellRunsTheOpenerFoundOnPath()
+    {
+        QFETCH(QString, behaviour);
+        QFETCH(bool, opened);
+        QTemporaryDir bin;
+        fakeOpener(behaviour, bin.filePath(QStringLiteral("xdg-open")));
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+        const QString file = m_dir.filePath(QStringLiteral("Split - song.mp3"));
+        QFile(file).open(QIODevice::WriteOnly);
+        QFile::remove(m_dir.filePath(QStringLiteral("args")));
+
+        XdgShell shell(500);
+        const bool result = shell.openFile(file);
+        qputenv("PATH", oldPath);
+
+        QCOMPARE(result, opened);
+        QCOMPARE(QUrl(recordedArgs()).toLocalFile(), file);
     }
 
     void shellFailsWithoutAnOpener()
