@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "info/InfoPanel.h"
 #include "playback/MediaPlayer.h"
 #include "segment/BytePanel.h"
 #include "segment/SegmentCreation.h"
@@ -36,6 +37,7 @@ MainWindow::MainWindow(MainWindowServices services)
 {
     m_segments = std::make_unique<SegmentCreation>(*m_form);
     m_bytePanel = std::make_unique<BytePanel>(*m_form, *m_segments);
+    m_info = std::make_unique<InfoPanel>(*m_form);
     connectControls();
     m_form->runCommand([this] { m_form->FormCreate(); });
 }
@@ -62,4 +64,11 @@ void MainWindow::connectControls()
     QObject::connect(f.ScrollStart, &QScrollBar::valueChanged, &f, guarded(f, bytes, &BytePanel::ScrollStartChange));
     QObject::connect(f.ScrollEnd, &QScrollBar::valueChanged, &f, guarded(f, bytes, &BytePanel::ScrollEndChange));
     QObject::connect(f.BitBtn1, &QPushButton::clicked, &f, guarded(f, bytes, &BytePanel::BitBtn1Click));
+
+    // Help, more software, support and about.
+    InfoPanel &info = *m_info;
+    QObject::connect(f.Button2, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::Button2Click));
+    QObject::connect(f.Button3, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::Button3Click));
+    QObject::connect(f.CmdSupport, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::CmdSupportClick));
+    QObject::connect(f.CmdAbout, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::CmdaboutClick));
 }

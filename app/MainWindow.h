@@ -5,6 +5,7 @@
 #include <memory>
 
 class BytePanel;
+class InfoPanel;
 class SegmentCreation;
 
 // The program's main window, assembled: the form, the panels that stand on
@@ -29,5 +30,6 @@ private:
     // every connection to a panel, goes first.
     std::unique_ptr<SegmentCreation> m_segments;
     std::unique_ptr<BytePanel> m_bytePanel;
+    std::unique_ptr<InfoPanel> m_info;
     std::unique_ptr<TFrmsplit> m_form;
 };

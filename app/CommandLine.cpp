@@ -1,0 +1,54 @@
+#include "app/CommandLine.h"
+
+#include "info/InfoPages.h"
+#include "platform/AppError.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+
+// The options the program knows, beyond --help and --version.
+void addOptions(QCommandLineParser &parser, const QString &programDir)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Cuts a piece out of an MP3 file without re-encoding it: the new file is a byte-for-byte "
+                       "copy of one range of the source, which is never changed.\n"
+                       "The full help is in %1.")
+            .arg(InfoPages::path(programDir, InfoPages::Help)));
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An MP3 file to open as the source."),
+                                 QStringLiteral("[file]"));
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments, const QString &programDir)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    addOptions(parser, programDir);
+
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.ends = true;
+        result.exitCode = 1;
+        result.error = parser.errorText() + QStringLiteral("\nTry '--help' for more information.\n");
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.ends = true;
+        // Read before the application exists, the parser does not know the
+        // program's name; the name it was started by is the one to show.
+        result.output = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                  QFileInfo(arguments.value(0)).fileName());
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.ends = true;
+        result.output = kAppTitle + QStringLiteral(" " PARVANE_VERSION "\n");
+        return result;
+    }
+    result.files = parser.positionalArguments();
+    return result;
+}
