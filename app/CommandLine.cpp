@@ -38,10 +38,14 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &progra
     }
     if (parser.isSet(help)) {
         result.ends = true;
-        // Read before the application exists, the parser does not know the
-        // program's name; the name it was started by is the one to show.
-        result.output = parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                  QFileInfo(arguments.value(0)).fileName());
+        // The usage line names the program as it was started: the parser
+        // would name it only once the application exists, which is not so
+        // when the program answers --help.
+        result.output = parser.helpText();
+        const QString usage = QStringLiteral("Usage: ");
+        const qsizetype end = result.output.indexOf(QStringLiteral(" [options]"));
+        if (result.output.startsWith(usage) && end > usage.size())
+            result.output.replace(usage.size(), end - usage.size(), QFileInfo(arguments.value(0)).fileName());
         return result;
     }
     if (parser.isSet(version)) {

@@ -51,10 +51,11 @@ const Control kControls[] = {
      "MP3 Parvane, Version " PARVANE_VERSION ": cuts a piece out of an MP3 file, byte for byte.", Face::Notice},
     {member<&TFrmabout2::GroupBox2>, "GroupBox2", "GroupBox1", {20, 64, 501, 193}, "Disclaimer", Face::Caption},
     {member<&TFrmabout2::Label2>, "Label2", "GroupBox2", {12, 16, 477, 65},
-     "This program is provided as it is, without warranty of any kind, express or implied, and its maker",
+     "This program is provided as it is, without warranty of any kind, express or implied, including any "
+     "warranty that it is fit for a particular purpose, and in no event shall its maker",
      Face::Notice},
     {member<&TFrmabout2::Label3>, "Label3", "GroupBox2", {12, 63, 477, 57},
-     "is not liable for any loss or damage that comes from using it.", Face::Notice},
+     "be liable for any loss or damage that comes from using it.", Face::Notice},
     {member<&TFrmabout2::Label4>, "Label4", "GroupBox2", {12, 116, 469, 52},
      "The program never changes the file you split, but please keep a copy of your music all the same.",
      Face::Notice},

@@ -44,7 +44,7 @@ public:
         previewPlayer = preview.get();
         MainWindowServices services;
         services.dialogs = &dialogs;
-        services.shell = &shell;
+        services.shell = otherShell ? otherShell : &shell;
         services.sourcePlayer = std::move(source);
         services.previewPlayer = std::move(preview);
         services.programDir = programDir.isEmpty() ? programFolder() : programDir;
@@ -93,6 +93,7 @@ public:
 
     FakeDialogs dialogs;
     FakeShell shell;
+    Shell *otherShell = nullptr; // when set, the window uses it instead of the fake
     FakePlayer *sourcePlayer = nullptr;
     FakePlayer *previewPlayer = nullptr;
     std::unique_ptr<MainWindow> assembled;
