@@ -20,14 +20,36 @@ void addOptions(QCommandLineParser &parser, const QString &programDir)
                                  QStringLiteral("[file]"));
 }
 
+// The toolkit's own options (-platform xcb, -session ID from the session
+// manager, -style ...): known here so they pass, and left in the arguments
+// for the application object, which reads them.
+void addToolkitOptions(QCommandLineParser &parser)
+{
+    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                             "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style",
+                             "stylesheet", "qmljsdebugger"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const QStringList &arguments, const QString &programDir)
 {
     QCommandLineParser parser;
+    // The toolkit's options are single-dash words.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     addOptions(parser, programDir);
+    addToolkitOptions(parser);
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -36,7 +58,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &progra
         result.error = parser.errorText() + QStringLiteral("\nTry '--help' for more information.\n");
         return result;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.ends = true;
         // The usage line names the program as it was started: the parser
         // would name it only once the application exists, which is not so

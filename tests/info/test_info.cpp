@@ -425,8 +425,12 @@ private slots:
         QTest::newRow("a file") << QStringList{"a.mp3"} << false << 0 << "" << "" << QStringList{"a.mp3"};
         QTest::newRow("after --") << QStringList{"--", "-odd.mp3"} << false << 0 << "" << ""
                                   << QStringList{"-odd.mp3"};
+        QTest::newRow("toolkit options pass") << QStringList{"-platform", "offscreen", "-session", "1a2b", "-reverse", "a.mp3"}
+                                              << false << 0 << "" << "" << QStringList{"a.mp3"};
         QTest::newRow("version") << QStringList{"--version"} << true << 0 << "MP3 Parvane 2.14\n" << ""
                                  << QStringList{};
+        QTest::newRow("short version") << QStringList{"-v"} << true << 0 << "MP3 Parvane 2.14\n" << ""
+                                       << QStringList{};
         QTest::newRow("unknown option") << QStringList{"--bogus", "a.mp3"} << true << 1 << ""
                                         << "Unknown option 'bogus'.\nTry '--help' for more information.\n"
                                         << QStringList{};
@@ -449,10 +453,19 @@ private slots:
         QCOMPARE(command.files, files);
     }
 
+    void helpNamesTheHelpPage_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("--help") << "--help";
+        QTest::newRow("-h") << "-h";
+        QTest::newRow("--help-all") << "--help-all";
+    }
+
     void helpNamesTheHelpPage()
     {
+        QFETCH(QString, option);
         const CommandLine command =
-            parseCommandLine({QStringLiteral("/usr/bin/mp3parvane"), QStringLiteral("--help")}, QStringLiteral("/opt/parvane"));
+            parseCommandLine({QStringLiteral("/usr/bin/mp3parvane"), option}, QStringLiteral("/opt/parvane"));
         QVERIFY(command.ends);
         QCOMPARE(command.exitCode, 0);
         QVERIFY2(command.output.startsWith(QStringLiteral("Usage: mp3parvane [options] [file]\n")),
