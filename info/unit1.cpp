@@ -102,10 +102,8 @@ void TFrmabout2::Button1Click()
 void TFrmabout2::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // On the screen's centre, not over the main window.
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // On the screen's centre, not over the main window; having no frame,
+    // the window is its client area.
+    if (const QScreen *where = screen())
+        move(where->availableGeometry().center() - rect().center());
 }
