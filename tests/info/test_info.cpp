@@ -75,6 +75,29 @@ QPointer<TFrmabout2> showAbout(TFrmsplit &w, const std::function<void(TFrmabout2
     return shown;
 }
 
+// A stand-in for the desktop's xdg-open, first on PATH while this object
+// lives: it keeps what it was given and succeeds.
+class StandInOpener
+{
+public:
+    StandInOpener()
+        : m_oldPath(qgetenv("PATH"))
+    {
+        const QString script = m_bin.filePath(QStringLiteral("xdg-open"));
+        writeBytes(script, "#!/bin/sh\nprintf '%s' \"$*\" > '" + received().toUtf8() + "'\n");
+        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", m_bin.path().toLocal8Bit() + ':' + m_oldPath);
+    }
+    ~StandInOpener() { qputenv("PATH", m_oldPath); }
+
+    // The file that holds the arguments of its last run.
+    QString received() const { return m_bin.filePath(QStringLiteral("received")); }
+
+private:
+    QTemporaryDir m_bin;
+    QByteArray m_oldPath;
+};
+
 // Makes a file or folder unwritable for the lifetime of this object: its
 // mode for an ordinary user, and the immutable flag for root, whom modes do
 // not stop.
@@ -172,30 +195,61 @@ private slots:
     // the mailbox and the subject as written.
     void supportMailReachesTheOpener()
     {
-        QTemporaryDir bin;
-        const QString received = bin.filePath(QStringLiteral("received"));
-        writeBytes(bin.filePath(QStringLiteral("xdg-open")),
-                   "#!/bin/sh\nprintf '%s' \"$*\" > '" + received.toUtf8() + "'\n");
-        QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")),
-                              QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", bin.path().toLocal8Bit() + ':' + oldPath);
+        const StandInOpener opener;
         XdgShell shell;
         MainWindowHarness h;
         h.otherShell = &shell;
         h.create();
 
         h.window->CmdSupport->click();
-        qputenv("PATH", oldPath);
 
         QCOMPARE(h.dialogs.boxes, QList<MessageBox>{plainBox(kAskForDetail)});
-        const QByteArray raw = readBytes(received);
+        const QByteArray raw = readBytes(opener.received());
         QVERIFY2(!raw.contains(' '), raw.constData());
         const QUrl url(QString::fromUtf8(raw), QUrl::StrictMode);
         QCOMPARE(url.scheme(), QStringLiteral("mailto"));
         QCOMPARE(url.path(), SupportMailAddress);
         QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded),
                  QStringLiteral("Trial User - MP3 Parvane"));
+    }
+
+    // The real shell with the pages: a page beside the program reaches the
+    // opener as a file: address; a missing one is reported without it.
+    void pagesThroughTheShell_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("help") << "Button2" << "help.html" << true;
+        QTest::newRow("help missing") << "Button2" << "help.html" << false;
+        QTest::newRow("more software") << "Button3" << "download.html" << true;
+        QTest::newRow("more software missing") << "Button3" << "download.html" << false;
+    }
+
+    void pagesThroughTheShell()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, page);
+        QFETCH(bool, present);
+        const StandInOpener opener;
+        XdgShell shell;
+        MainWindowHarness h;
+        h.otherShell = &shell;
+        h.create();
+        const QString path = h.programFolder() + u'/' + page;
+        if (present)
+            writeBytes(path, "<html></html>");
+
+        h.control<QPushButton>(button.toLatin1().constData())->click();
+
+        if (present) {
+            QVERIFY(h.dialogs.boxes.isEmpty());
+            QCOMPARE(QUrl(QString::fromUtf8(readBytes(opener.received()))), QUrl::fromLocalFile(path));
+        } else {
+            QCOMPARE(h.dialogs.boxes.size(), 1);
+            QCOMPARE(h.dialogs.boxes[0].icon, MessageBox::Icon::Information);
+            QVERIFY(!QFile::exists(opener.received()));
+        }
     }
 
     // Each click on "About" shows a new window, modal and owned by the main
