@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "info/InfoPanel.h"
 #include "playback/MediaPlayer.h"
 #include "playback/PreviewPanel.h"
 #include "segment/BytePanel.h"
@@ -39,6 +40,7 @@ MainWindow::MainWindow(MainWindowServices services)
     m_segments = std::make_unique<SegmentCreation>(*m_form);
     m_bytePanel = std::make_unique<BytePanel>(*m_form, *m_segments);
     m_previewPanel = std::make_unique<PreviewPanel>(*m_form);
+    m_info = std::make_unique<InfoPanel>(*m_form);
     connectControls();
     m_form->runCommand([this] { m_form->FormCreate(); });
 }
@@ -72,4 +74,10 @@ void MainWindow::connectControls()
     QObject::connect(f.CmdOmp3, &QPushButton::clicked, &f, guarded(f, preview, &PreviewPanel::CmdOmp3Click));
     QObject::connect(f.CmdSPlay, &QPushButton::clicked, &f, guarded(f, preview, &PreviewPanel::CmdSPlayClick));
     QObject::connect(f.Timer3, &QTimer::timeout, &f, guarded(f, preview, &PreviewPanel::Timer3Timer));
+    // Help, more software, support and about.
+    InfoPanel &info = *m_info;
+    QObject::connect(f.Button2, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::Button2Click));
+    QObject::connect(f.Button3, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::Button3Click));
+    QObject::connect(f.CmdSupport, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::CmdSupportClick));
+    QObject::connect(f.CmdAbout, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::CmdaboutClick));
 }

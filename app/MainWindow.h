@@ -6,6 +6,7 @@
 
 class BytePanel;
 class PreviewPanel;
+class InfoPanel;
 class SegmentCreation;
 
 // The program's main window, assembled: the form, the panels that stand on
@@ -31,5 +32,6 @@ private:
     std::unique_ptr<SegmentCreation> m_segments;
     std::unique_ptr<BytePanel> m_bytePanel;
     std::unique_ptr<PreviewPanel> m_previewPanel;
+    std::unique_ptr<InfoPanel> m_info;
     std::unique_ptr<TFrmsplit> m_form;
 };

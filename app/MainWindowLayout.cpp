@@ -2,6 +2,7 @@
 // it says. The builder below turns the rows into widgets; the window's code
 // never places a control by hand.
 
+#include "app/FormBuilder.h"
 #include "app/Pictures.h"
 #include "app/usplit2.h"
 
@@ -12,7 +13,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <type_traits>
 
 namespace {
 
@@ -33,14 +33,7 @@ using Factory = QWidget *(*)(TFrmsplit &, QWidget *parent);
 
 // Creates the control of the member's type and stores it in the member.
 template <auto Member>
-QWidget *make(TFrmsplit &form, QWidget *parent)
-{
-    using Pointer = std::remove_reference_t<decltype(form.*Member)>;
-    using Control = std::remove_pointer_t<Pointer>;
-    auto *control = new Control(parent);
-    form.*Member = control;
-    return control;
-}
+constexpr Factory make = FormBuilder::createMember<Member, TFrmsplit>;
 
 struct Row
 {
@@ -166,16 +159,6 @@ QFont controlFont(unsigned style)
     return font;
 }
 
-void applyText(QWidget *control, const QString &text)
-{
-    if (auto *label = qobject_cast<QLabel *>(control))
-        label->setText(text);
-    else if (auto *button = qobject_cast<QAbstractButton *>(control))
-        button->setText(text);
-    else if (auto *group = qobject_cast<QGroupBox *>(control))
-        group->setTitle(text);
-}
-
 } // namespace
 
 void TFrmsplit::buildControls()
@@ -203,7 +186,7 @@ void TFrmsplit::buildControls()
         else if (!qobject_cast<QScrollBar *>(control))
             control->setFont(controlFont(row.style));
         if (row.text)
-            applyText(control, QString::fromUtf8(row.text));
+            FormBuilder::setCaption(control, QString::fromUtf8(row.text));
         if (row.hint)
             control->setToolTip(QString::fromUtf8(row.hint));
         if (auto *label = qobject_cast<QLabel *>(control)) {

@@ -56,9 +56,19 @@ QPixmap pointer()
 
 QIcon windowIcon()
 {
-    QPixmap pixmap = canvas(64, 64);
-    QPainter p(&pixmap);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(windowIconImage(size)));
+    return icon;
+}
+
+QImage windowIconImage(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0); // drawn on a 64-unit grid
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(40, 60, 110));
     p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
@@ -79,7 +89,7 @@ QIcon windowIcon()
     for (int x = 8; x <= 56; x += 8)
         wave.quadTo(x + 2, (x / 8) % 2 ? 48 : 60, x + 4, 54);
     p.drawPath(wave);
-    return QIcon(pixmap);
+    return image;
 }
 
 QIcon glyph(Glyph which)

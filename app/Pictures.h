@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 // The program's pictures, drawn in code so they are crisp at any scale and
@@ -17,6 +18,9 @@ enum class Glyph {
 QPixmap pointer();
 // The window icon: a butterfly over a wave.
 QIcon windowIcon();
+// The window icon painted at size by size pixels, for the desktop's icon
+// theme; desktop/mp3parvane.svg in info/ is the same drawing.
+QImage windowIconImage(int size);
 // A small button picture.
 QIcon glyph(Glyph which);
 

@@ -1,5 +1,6 @@
 // MP3 Parvane: cuts a piece out of an MP3 file, byte for byte.
 
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "platform/AppError.h"
 #include "platform/QtDialogs.h"
@@ -8,9 +9,25 @@
 #include "settings/Paths.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // The command line is read before any window exists, so --help and
+    // --version work where there is no desktop.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    const CommandLine command = parseCommandLine(arguments, programDir);
+    if (command.ends) {
+        std::fputs(command.output.toLocal8Bit().constData(), stdout);
+        std::fputs(command.error.toLocal8Bit().constData(), stderr);
+        return command.exitCode;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppTitle);
 
@@ -28,6 +45,13 @@ int main(int argc, char *argv[])
     MainWindow mainWindow(std::move(services));
     dialogs.setParent(&mainWindow.form());
 
-    mainWindow.form().show();
+    TFrmsplit &form = mainWindow.form();
+    form.show();
+    // A file handed to the program opens once the window is up, so any
+    // message stands over it.
+    if (!command.files.isEmpty())
+        QTimer::singleShot(0, &form, [&form, files = command.files] {
+            form.runCommand([&] { form.OpenGivenFiles(files); });
+        });
     return app.exec();
 }

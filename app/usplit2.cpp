@@ -14,16 +14,20 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 const QString kSizeSection = QStringLiteral("frmsplit");
@@ -55,6 +59,7 @@ TFrmsplit::TFrmsplit(MainWindowServices services, QWidget *parent)
     Timer3->setInterval(1000);
 
     buildControls();
+    setAcceptDrops(true);
 }
 
 TFrmsplit::~TFrmsplit()
@@ -151,7 +156,7 @@ void TFrmsplit::FormCreate()
     RadListen->setChecked(true); // runs the switch to listening
     m_state.PreviewClosed = true;
 
-    m_windowIniPath = windowIniPath(m_programDir);
+    m_windowIniPath = windowIniPath(m_programDir, m_configDir);
     const qint32 width = ReadWindowWidth(kSizeSection, m_windowIniPath);
     if (width != 0)
         resize(width, height());
@@ -201,19 +206,77 @@ void TFrmsplit::showEvent(QShowEvent *event)
 
 // --- Choosing the source ---------------------------------------------------
 
-void TFrmsplit::CmdselectClick()
+void TFrmsplit::prepareSelection()
 {
     if (!m_state.PreviewClosed)
         ClosePreview();
     Image3->hide();
     if (CmdPmp3->isEnabled())
         ToggleNewFilePanel();
+}
 
+void TFrmsplit::CmdselectClick()
+{
+    prepareSelection();
     const QString lastDir = readLastDir(m_historyIniPath);
     const QString chosen = m_dialogs->getOpenFileName(lastDir, kSourceFilter);
     if (chosen.isEmpty())
         return;
+    loadSource(chosen);
+}
 
+void TFrmsplit::OpenGivenFiles(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    if (paths.size() > 1) {
+        m_dialogs->plain(QStringLiteral("MP3 Parvane opens one MP3 file at a time. Please give it just one file."));
+        return;
+    }
+    prepareSelection();
+    // A name relative to the folder the program was started in becomes a
+    // full path, as the open dialog gives one.
+    const QString &given = paths.first();
+    loadSource(given.isEmpty() ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
+}
+
+namespace {
+
+// The local files a drag carries; none when it carries anything else.
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace
+
+void TFrmsplit::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFrmsplit::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = droppedFiles(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The file manager waits until the drop returns: the selection, and any
+    // box it shows, runs once it has.
+    QTimer::singleShot(0, this, [this, paths] { runCommand([this, &paths] { OpenGivenFiles(paths); }); });
+}
+
+void TFrmsplit::loadSource(const QString &chosen)
+{
     m_state.SourcePath = chosen;
     LblFile->setText(m_state.SourcePath);
     Lblliteral->show();

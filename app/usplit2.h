@@ -52,6 +52,8 @@ public:
     Shell &shell() { return *m_shell; }
     const QString &WindowIniPath() const { return m_windowIniPath; }
     const QString &HistoryIniPath() const { return m_historyIniPath; }
+    // The program's folder, where the pages that come with it lie.
+    const QString &programDir() const { return m_programDir; }
     // Runs a command inside the error guard: an error it does not catch is
     // reported to the user and the program goes on.
     void runCommand(const std::function<void()> &command);
@@ -78,6 +80,11 @@ public:
     // Commands of this window.
     void FormCreate();
     void CmdselectClick();
+    // Takes files handed to the program (its command line, a drop on the
+    // window) as the source, as "Select" takes the file chosen in its
+    // dialog, with the same messages. One file at a time: more than one is
+    // refused with a message and changes nothing.
+    void OpenGivenFiles(const QStringList &paths);
     void RadByteClick();
     void RadListenClick();
     void CmdcancelClick();
@@ -161,9 +168,15 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildControls();
+    // The source selection around its open dialog: what comes before it,
+    // and everything after it, for the file chosen.
+    void prepareSelection();
+    void loadSource(const QString &chosen);
 
     MainState m_state;
     Dialogs *m_dialogs;

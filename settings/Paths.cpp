@@ -1,6 +1,7 @@
 #include "settings/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -26,6 +27,16 @@ QString joined(const QString &dir, const QString &name)
 QString windowIniPath(const QString &programDir)
 {
     return joined(programDir, QStringLiteral("VE_2.ini"));
+}
+
+QString windowIniPath(const QString &programDir, const QString &configDir)
+{
+    const QString inProgramDir = windowIniPath(programDir);
+    const QFileInfo folder(programDir.isEmpty() ? QStringLiteral(".") : programDir);
+    const QFileInfo file(inProgramDir);
+    if (folder.isDir() && folder.isWritable() && (!file.exists() || file.isWritable()))
+        return inProgramDir;
+    return windowIniPath(configDir);
 }
 
 QString userConfigDir()

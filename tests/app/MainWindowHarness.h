@@ -45,7 +45,7 @@ public:
         previewPlayer = preview.get();
         MainWindowServices services;
         services.dialogs = &dialogs;
-        services.shell = &shell;
+        services.shell = otherShell ? otherShell : &shell;
         services.sourcePlayer = std::move(source);
         services.previewPlayer = std::move(preview);
         if (realPlayers) {
@@ -103,6 +103,7 @@ public:
     // through SDL's driver of the test) instead of the fakes, and
     // sourcePlayer and previewPlayer stay null.
     bool realPlayers = false;
+    Shell *otherShell = nullptr; // when set, the window uses it instead of the fake
     FakePlayer *sourcePlayer = nullptr;
     FakePlayer *previewPlayer = nullptr;
     std::unique_ptr<MainWindow> assembled;

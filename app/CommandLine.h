@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the program was asked on its command line: to start its window
+// (with the files handed to it, if any), or to print something and end.
+struct CommandLine
+{
+    bool ends = false;   // print, then end without a window
+    int exitCode = 0;
+    QString output;      // for standard output
+    QString error;       // for standard error
+    QStringList files;   // files handed to the program, to open as the source
+};
+
+// Reads the program's arguments (the first one names the program): --help
+// and --version print and end; an option it does not know ends with a
+// message and status 1; the rest are files. programDir is the program's
+// folder, whose help page --help names. Every option of the program is set
+// up here, in one place.
+CommandLine parseCommandLine(const QStringList &arguments, const QString &programDir);
