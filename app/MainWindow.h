@@ -5,6 +5,8 @@
 #include <memory>
 
 class BytePanel;
+class ListeningMarks;
+class ListeningTransport;
 class SegmentCreation;
 
 // The program's main window, assembled: the form, the panels that stand on
@@ -29,5 +31,7 @@ private:
     // every connection to a panel, goes first.
     std::unique_ptr<SegmentCreation> m_segments;
     std::unique_ptr<BytePanel> m_bytePanel;
+    std::unique_ptr<ListeningTransport> m_transport;
+    std::unique_ptr<ListeningMarks> m_marks;
     std::unique_ptr<TFrmsplit> m_form;
 };

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -38,10 +39,16 @@ public:
     // Creates the window; programDir and configDir default to fresh folders.
     TFrmsplit &create(const QString &programDir = QString(), const QString &configDir = QString())
     {
-        auto source = std::make_unique<FakePlayer>();
-        auto preview = std::make_unique<FakePlayer>();
-        sourcePlayer = source.get();
-        previewPlayer = preview.get();
+        return createWith(std::make_unique<FakePlayer>(), std::make_unique<FakePlayer>(), programDir, configDir);
+    }
+
+    // Creates the window with the given players (the real ones, say);
+    // sourcePlayer and previewPlayer point to those that are fakes.
+    TFrmsplit &createWith(std::unique_ptr<MediaPlayer> source, std::unique_ptr<MediaPlayer> preview,
+                          const QString &programDir = QString(), const QString &configDir = QString())
+    {
+        sourcePlayer = dynamic_cast<FakePlayer *>(source.get());
+        previewPlayer = dynamic_cast<FakePlayer *>(preview.get());
         MainWindowServices services;
         services.dialogs = &dialogs;
         services.shell = &shell;
@@ -83,6 +90,17 @@ public:
     {
         dialogs.openAnswers.enqueue(path);
         window->Cmdselect->click();
+    }
+
+    // Opens the file in the preview player and lets it play, as "Play New
+    // MP3" would: the preview guard of the next command must close it.
+    void openPreview(const QString &path)
+    {
+        previewPlayer->setFileName(path);
+        previewPlayer->open();
+        previewPlayer->play();
+        window->state().PreviewClosed = false;
+        window->Timer3->start();
     }
 
     template <typename T>
