@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace {
@@ -55,6 +57,22 @@ void run(TFrmsplit &w, const QString &command)
         w.ScrollBar1->setSliderPosition(w.ScrollBar1->sliderPosition() + 1000);
     } else
         qFatal("no such command: %s", qPrintable(command));
+}
+
+// Where a part of the bar (its thumb, an arrow) is drawn.
+QPoint centreOf(QScrollBar *bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.state |= QStyle::State_Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar).center();
 }
 
 // The step field's value after the user leaves it.
@@ -168,7 +186,7 @@ private slots:
         };
 
         QScrollBar *bar = w.ScrollBar1;
-        const QPoint rightArrow(bar->width() - 3, bar->height() / 2);
+        const QPoint rightArrow = centreOf(bar, QStyle::SC_ScrollBarAddLine);
         QTest::mousePress(bar, Qt::LeftButton, {}, rightArrow);
         QTest::qWait(700);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, rightArrow);
@@ -333,6 +351,34 @@ private slots:
         QVERIFY(w.Timer2->isActive());
         QCOMPARE(h.sourcePlayer->seekTargets, (QList<qint32>{1000, 2000, 2000}));
         QCOMPARE(h.sourcePlayer->position(), 2000);
+    }
+
+    // The same with the mouse: the thumb dragged and let go, then one click
+    // on an arrow, which is one step.
+    void mouseOnTheBar()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = prepare(h);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QScrollBar *bar = w.ScrollBar1;
+        const QPoint thumb = centreOf(bar, QStyle::SC_ScrollBarSlider);
+        QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+        QVERIFY(bar->isSliderDown());
+        QTest::mouseMove(bar, thumb + QPoint(100, 0));
+        const qint32 dragged = bar->sliderPosition();
+        QVERIFY(dragged > 0);
+        QCOMPARE(w.LblCurrent->text(), QString::number(dragged));
+        QVERIFY(!w.Timer2->isActive());
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, thumb + QPoint(100, 0));
+        QVERIFY(w.Timer2->isActive());
+        QCOMPARE(h.sourcePlayer->seekTargets, (QList<qint32>{dragged, dragged}));
+
+        QTest::mouseClick(bar, Qt::LeftButton, {}, centreOf(bar, QStyle::SC_ScrollBarAddLine));
+        QCOMPARE(h.sourcePlayer->seekTargets.last(), dragged + 5);
+        QCOMPARE(h.sourcePlayer->seekTargets.size(), 3);
+        QCOMPARE(w.LblCurrent->text(), QString::number(dragged + 5));
+        QVERIFY(h.dialogs.boxes.isEmpty());
     }
 
     // The thumb taken but not yet moved: the timer does not move it under
