@@ -1,7 +1,6 @@
 #include "segment/ListeningMarks.h"
 
 #include "app/usplit2.h"
-#include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "playback/MediaPlayer.h"
 #include "segment/ListeningRange.h"
@@ -16,14 +15,10 @@
 namespace {
 
 // A byte offset as the range stores it: signed 32-bit. Offsets beyond that
-// would wrap round to another part of the file, so they are refused.
-qint32 storedOffset(std::optional<qint64> offset)
+// would wrap round to another part of the file.
+bool fitsTheRange(std::optional<qint64> offset)
 {
-    if (!offset || *offset < 0 || *offset > std::numeric_limits<qint32>::max())
-        throw AppError(QStringLiteral(
-            "The marked part lies beyond the first 2147483647 bytes of the file, which is as far as a split can "
-            "reach. Nothing was created"));
-    return qint32(*offset);
+    return offset && *offset >= 0 && *offset <= std::numeric_limits<qint32>::max();
 }
 
 } // namespace
@@ -83,8 +78,16 @@ void ListeningMarks::CmdEndClick()
     }
     state.StartPercent = *startPercent;
     state.EndPercent = *endPercent;
-    state.SegmentStart = storedOffset(percentToByte(state.StartPercent, state.SourceSize));
-    state.SegmentLength = storedOffset(percentToByte(state.EndPercent, state.SourceSize)) - state.SegmentStart;
+    const std::optional<qint64> startByte = percentToByte(state.StartPercent, state.SourceSize);
+    const std::optional<qint64> endByte = percentToByte(state.EndPercent, state.SourceSize);
+    if (!fitsTheRange(startByte) || !fitsTheRange(endByte)) {
+        dialogs.error(QStringLiteral(
+            "The marked part lies beyond the first 2147483647 bytes of the file, which is as far as a split can "
+            "reach. Nothing was created."));
+        return;
+    }
+    state.SegmentStart = qint32(*startByte);
+    state.SegmentLength = qint32(*endByte) - state.SegmentStart;
 
     // Both marks in the same whole percent hold no byte of the file: nothing
     // is made, and the marks stay so that the end can be set again further on.

@@ -261,6 +261,7 @@ private slots:
         playTo(h, 216000);
         w.CmdEnd->click();
         QCOMPARE(h.dialogs.boxes.size(), 2);
+        QCOMPARE(h.dialogs.boxes[1].icon, MessageBox::Icon::Error);
         QVERIFY2(h.dialogs.boxes[1].text.startsWith(QStringLiteral("The marked part lies beyond")),
                  qPrintable(h.dialogs.boxes[1].text));
         QVERIFY(!QFile::exists(h.filesFolder() + QStringLiteral("/Split - large.mp3")));
