@@ -8,18 +8,8 @@
 #include "playback/MpegScan.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <mpg123.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <functional>
-#include <vector>
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "playback/AudioFilePlayer.h"
 #include "playback/ListeningTransport.h"
 #include "tests/app/MainWindowHarness.h"
+#include "tests/app/WindowTexts.h"
 
 #include <QDialog>
 #include <QFocusEvent>
@@ -15,9 +16,6 @@
 
 namespace {
 
-const QString kNeedSource = QStringLiteral(
-    "You need to select an MP3 first before clicking anything else. Use the \"Select\" button at the very top to "
-    "choose a file, then use the other buttons to play, fast forward, choose start and end points, etc. ");
 const QString kPlayFailed = QStringLiteral(
     "An error occurred trying to play the audio file. The file appears to be corrupt or is a format which cannot "
     "be played with this viewer. Please verify that your file has the correct file extension and matches that "
@@ -26,11 +24,6 @@ const QString kPauseFailed = QStringLiteral(
     "An error occurred trying to pause the file. The file may be corrupt. Please verify that your files are valid "
     "and are not corrupted.");
 constexpr qint32 kLength = 240000;
-
-MessageBox plainBox(const QString &text)
-{
-    return {MessageBox::Icon::None, QStringLiteral("MP3 Parvane"), text};
-}
 
 MessageBox noDeviceBox()
 {

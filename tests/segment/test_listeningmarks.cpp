@@ -3,14 +3,12 @@
 // checked byte for byte against the source.
 
 #include "tests/app/MainWindowHarness.h"
+#include "tests/app/WindowTexts.h"
 
 #include <QTest>
 
 namespace {
 
-const QString kNeedSource = QStringLiteral(
-    "You need to select an MP3 first before clicking anything else. Use the \"Select\" button at the very top to "
-    "choose a file, then use the other buttons to play, fast forward, choose start and end points, etc. ");
 const QString kNoStart = QStringLiteral(
     "This button tells you where you want to \"end\" the split MP3 file. You have not selected a start position "
     "for splitting, use the start button to identify where to \"begin\" splitting the MP3 file, and then use this "
@@ -27,19 +25,6 @@ const QString kNothingToCopy = QStringLiteral(
 
 constexpr qint32 kLength = 240000;
 constexpr qint64 kSize = 4800000;
-
-MessageBox plainBox(const QString &text)
-{
-    return {MessageBox::Icon::None, QStringLiteral("MP3 Parvane"), text};
-}
-
-QString successText(const QString &output)
-{
-    return QStringLiteral("New MP3 successfully created! (Location: ") + output
-           + QStringLiteral("). Use the play buttons at the bottom to listen to your new MP3 file. You can always "
-                            "adjust and recreate again if you wish. (You can also split the file by exact bytes "
-                            "also by changing the split option at the top).");
-}
 
 } // namespace
 
