@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 
 namespace {
@@ -186,6 +187,32 @@ private slots:
 
         QCOMPARE(h.dialogs.boxes, QList<MessageBox>{noDeviceBox()});
         QCOMPARE(bar->value(), 5);
+    }
+
+    // A box that shows while a step field's arrow is held: the field stops
+    // stepping when the box comes (the field does so when its window loses
+    // the focus), not when the user lets go over the box.
+    void stepArrowHeldUnderABoxStepsOnce()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = prepare(h);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSpinBox *field = w.SpinEdit2;
+        QStyleOptionSpinBox opt;
+        opt.initFrom(field);
+        opt.subControls = QStyle::SC_All;
+        const QPoint up = field->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, field).center();
+        QDialog box(&w);
+        box.setModal(true);
+        QTimer::singleShot(100, &box, [&box] {
+            QTimer::singleShot(1200, &box, &QDialog::accept);
+            box.exec();
+        });
+        QTest::mousePress(field, Qt::LeftButton, {}, up);
+        QTest::qWait(1500);
+        QTest::mouseRelease(field, Qt::LeftButton, {}, up);
+        QCOMPARE(field->value(), 1501);
     }
 
     // Which commands switch the position timer on and off, and where they
