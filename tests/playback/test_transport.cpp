@@ -202,10 +202,11 @@ private slots:
         QStyleOptionSpinBox opt;
         opt.initFrom(field);
         opt.subControls = QStyle::SC_All;
-        const QPoint up = field->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, field).center();
+        const QPoint up =
+            field->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, field).center();
         QDialog box(&w);
         box.setModal(true);
-        QTimer::singleShot(100, &box, [&box] {
+        QTimer::singleShot(0, &box, [&box] {
             QTimer::singleShot(1200, &box, &QDialog::accept);
             box.exec();
         });
@@ -498,11 +499,14 @@ private slots:
         MainWindowHarness h;
         TFrmsplit &w = h.createWith(std::make_unique<AudioFilePlayer>(), std::make_unique<AudioFilePlayer>());
         w.RadDefault->setChecked(true);
+        // Four copies of a short stream make one of about six seconds, time
+        // enough to mark on a busy machine.
         const QString source = h.filesFolder() + QStringLiteral("/tone.mp3");
-        QVERIFY(QFile::copy(QStringLiteral(PARVANE_SOURCE_DIR "/tests/playback/data/cbr.mp3"), source));
+        const QString frames = QStringLiteral(PARVANE_SOURCE_DIR "/tests/playback/data/cbr_noinfo.mp3");
+        writeBytes(source, readBytes(frames).repeated(4));
         h.select(source);
         const qint64 length = w.LblEnd->text().toLongLong();
-        QVERIFY(length > 1400);
+        QVERIFY(length > 6000);
 
         w.CmdPlay->click();
         QTRY_VERIFY_WITH_TIMEOUT(w.LblCurrent->text().toInt() > 150, 10000);
@@ -517,7 +521,7 @@ private slots:
         w.CmdStart->click();
         const qint64 start = w.LblPosS->text().toLongLong();
         QVERIFY(start >= held);
-        QTRY_VERIFY_WITH_TIMEOUT(w.MediaPlayer1->position() > start + 300, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.MediaPlayer1->position() > start + 1200, 10000);
         w.CmdEnd->click();
         const qint64 end = w.LblPosE->text().toLongLong();
         QCOMPARE(w.MediaPlayer1->mode(), MediaPlayer::Stopped);
