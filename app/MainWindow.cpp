@@ -1,9 +1,11 @@
 #include "app/MainWindow.h"
 
 #include "info/InfoPanel.h"
+#include "playback/ListeningTransport.h"
 #include "playback/MediaPlayer.h"
 #include "playback/PreviewPanel.h"
 #include "segment/BytePanel.h"
+#include "segment/ListeningMarks.h"
 #include "segment/SegmentCreation.h"
 
 #include <QPushButton>
@@ -41,6 +43,8 @@ MainWindow::MainWindow(MainWindowServices services)
     m_bytePanel = std::make_unique<BytePanel>(*m_form, *m_segments);
     m_previewPanel = std::make_unique<PreviewPanel>(*m_form);
     m_info = std::make_unique<InfoPanel>(*m_form);
+    m_transport = std::make_unique<ListeningTransport>(*m_form);
+    m_marks = std::make_unique<ListeningMarks>(*m_form, *m_segments);
     connectControls();
     m_form->runCommand([this] { m_form->FormCreate(); });
 }
@@ -60,8 +64,29 @@ void MainWindow::connectControls()
                      whenSelected(guarded(f, f, &TFrmsplit::RadListenClick)));
     QObject::connect(f.CmdCancel, &QPushButton::clicked, &f, guarded(f, f, &TFrmsplit::CmdcancelClick));
 
-    // The listening transport.
-    QObject::connect(f.CmdStop, &QPushButton::clicked, &f, guarded(f, f, &TFrmsplit::StopListening));
+    // The listening transport. The position bar's drag, its other scroll
+    // actions and the release of its thumb are its scroll notifications.
+    ListeningTransport &transport = *m_transport;
+    QObject::connect(f.CmdPlay, &QPushButton::clicked, &f, guarded(f, transport, &ListeningTransport::CmdPlayClick));
+    QObject::connect(f.CmdPause, &QPushButton::clicked, &f,
+                     guarded(f, transport, &ListeningTransport::CmdPauseClick));
+    QObject::connect(f.CmdStop, &QPushButton::clicked, &f, guarded(f, transport, &ListeningTransport::CmdstopClick));
+    QObject::connect(f.CmdRewind, &QPushButton::clicked, &f,
+                     guarded(f, transport, &ListeningTransport::CmdRewindClick));
+    QObject::connect(f.CmdForward, &QPushButton::clicked, &f,
+                     guarded(f, transport, &ListeningTransport::CmdForwardClick));
+    QObject::connect(f.ScrollBar1, &QScrollBar::sliderMoved, &f,
+                     guarded(f, transport, &ListeningTransport::ScrollBar1Moved));
+    QObject::connect(f.ScrollBar1, &QScrollBar::actionTriggered, &f,
+                     guarded(f, transport, &ListeningTransport::ScrollBar1Action));
+    QObject::connect(f.ScrollBar1, &QScrollBar::sliderReleased, &f,
+                     guarded(f, transport, &ListeningTransport::ScrollBar1Released));
+    QObject::connect(f.Timer2, &QTimer::timeout, &f, guarded(f, transport, &ListeningTransport::Timer2Timer));
+
+    // The marks of the listening panel.
+    ListeningMarks &marks = *m_marks;
+    QObject::connect(f.CmdStart, &QPushButton::clicked, &f, guarded(f, marks, &ListeningMarks::CmdStartClick));
+    QObject::connect(f.CmdEnd, &QPushButton::clicked, &f, guarded(f, marks, &ListeningMarks::CmdEndClick));
 
     // The byte panel. A bar's command runs on every change of its position,
     // also when the program moves it (a smaller source pulls the thumb back).

@@ -7,6 +7,8 @@
 class BytePanel;
 class PreviewPanel;
 class InfoPanel;
+class ListeningMarks;
+class ListeningTransport;
 class SegmentCreation;
 
 // The program's main window, assembled: the form, the panels that stand on
@@ -33,5 +35,7 @@ private:
     std::unique_ptr<BytePanel> m_bytePanel;
     std::unique_ptr<PreviewPanel> m_previewPanel;
     std::unique_ptr<InfoPanel> m_info;
+    std::unique_ptr<ListeningTransport> m_transport;
+    std::unique_ptr<ListeningMarks> m_marks;
     std::unique_ptr<TFrmsplit> m_form;
 };

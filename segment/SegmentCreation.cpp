@@ -57,6 +57,15 @@ void SegmentCreation::CreateSegment()
     m_form.Lblending->show();
 }
 
+void SegmentCreation::reportNothingToCopy()
+{
+    m_form.dialogs().plain(QStringLiteral(
+        "An error occurred while creating your new file, you may have set the end position before the start "
+        "position, or you attempted to create such a small amount of data that the MP3 could not be created. Try "
+        "again but set your end point a little further away as it needs a minimum size to create an MP3 this "
+        "small, or try using the \"Split by Byte\" option."));
+}
+
 void SegmentCreation::CopySegment(const QString &sourcePath, const QString &outputPath, qint64 requested)
 {
     MainState &state = m_form.state();
@@ -65,11 +74,7 @@ void SegmentCreation::CopySegment(const QString &sourcePath, const QString &outp
 
     if (requested < 0) {
         // An end before the start: there is nothing to copy.
-        dialogs.plain(QStringLiteral(
-            "An error occurred while creating your new file, you may have set the end position before the start "
-            "position, or you attempted to create such a small amount of data that the MP3 could not be created. "
-            "Try again but set your end point a little further away as it needs a minimum size to create an MP3 "
-            "this small, or try using the \"Split by Byte\" option."));
+        reportNothingToCopy();
         state.CopyFailed = true;
         return;
     }

@@ -27,6 +27,11 @@ public:
     // split count. Sets CopyFailed when the copy could not be made.
     void CopySegment(const QString &sourcePath, const QString &outputPath, qint64 requested);
 
+    // Tells the user that the range holds nothing to copy: an end before the
+    // start, or too little between them. Callers that refuse such a range
+    // before it is named say it in the same words.
+    void reportNothingToCopy();
+
 private:
     TFrmsplit &m_form;
 };

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -39,20 +40,24 @@ public:
     // Creates the window; programDir and configDir default to fresh folders.
     TFrmsplit &create(const QString &programDir = QString(), const QString &configDir = QString())
     {
-        auto source = std::make_unique<FakePlayer>();
-        auto preview = std::make_unique<FakePlayer>();
-        sourcePlayer = source.get();
-        previewPlayer = preview.get();
+        if (realPlayers)
+            return createWith(std::make_unique<AudioFilePlayer>(), std::make_unique<AudioFilePlayer>(), programDir,
+                              configDir);
+        return createWith(std::make_unique<FakePlayer>(), std::make_unique<FakePlayer>(), programDir, configDir);
+    }
+
+    // Creates the window with the given players (the real ones, say);
+    // sourcePlayer and previewPlayer point to those that are fakes.
+    TFrmsplit &createWith(std::unique_ptr<MediaPlayer> source, std::unique_ptr<MediaPlayer> preview,
+                          const QString &programDir = QString(), const QString &configDir = QString())
+    {
+        sourcePlayer = dynamic_cast<FakePlayer *>(source.get());
+        previewPlayer = dynamic_cast<FakePlayer *>(preview.get());
         MainWindowServices services;
         services.dialogs = &dialogs;
         services.shell = otherShell ? otherShell : &shell;
         services.sourcePlayer = std::move(source);
         services.previewPlayer = std::move(preview);
-        if (realPlayers) {
-            services.sourcePlayer = std::make_unique<AudioFilePlayer>();
-            services.previewPlayer = std::make_unique<AudioFilePlayer>();
-            sourcePlayer = previewPlayer = nullptr;
-        }
         services.programDir = programDir.isEmpty() ? programFolder() : programDir;
         services.configDir = configDir.isEmpty() ? configFolder() : configDir;
         // The window goes before the new one is built, as a second run would.
@@ -91,6 +96,17 @@ public:
         window->Cmdselect->click();
     }
 
+    // Opens the file in the preview player and lets it play, as "Play New
+    // MP3" would: the preview guard of the next command must close it.
+    void openPreview(const QString &path)
+    {
+        previewPlayer->setFileName(path);
+        previewPlayer->open();
+        previewPlayer->play();
+        window->state().PreviewClosed = false;
+        window->Timer3->start();
+    }
+
     template <typename T>
     T *control(const char *name) const
     {
@@ -101,7 +117,7 @@ public:
     FakeShell shell;
     // Set before create: the window gets the program's own players (sound
     // through SDL's driver of the test) instead of the fakes, and
-    // sourcePlayer and previewPlayer stay null.
+    // sourcePlayer and previewPlayer stay null (as with createWith).
     bool realPlayers = false;
     Shell *otherShell = nullptr; // when set, the window uses it instead of the fake
     FakePlayer *sourcePlayer = nullptr;

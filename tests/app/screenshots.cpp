@@ -38,6 +38,8 @@ int main(int argc, char *argv[])
 
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy"); // plays in real time, into nothing
     QDir(home.path()).mkpath(QStringLiteral("Music"));
     const QString song = home.filePath(QStringLiteral("Music/Evening Song.mp3"));
     QFile::copy(QStringLiteral(PARVANE_SOURCE_DIR "/tests/playback/data/cbr.mp3"), song);
@@ -79,6 +81,25 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitFor([&] { return window.Image3->isHidden(); }, 3000))
         qFatal("the pointer never blinked");
     snap(window, outDir + QStringLiteral("/preview-playing.png"));
+    // Listening to a longer song: its frames repeated make one valid stream
+    // of about a minute.
+    const QString longSong = home.filePath(QStringLiteral("Music/Night Drive.mp3"));
+    QFile frames(QStringLiteral(PARVANE_SOURCE_DIR "/tests/playback/data/cbr_noinfo.mp3"));
+    QFile longFile(longSong);
+    if (!frames.open(QIODevice::ReadOnly) || !longFile.open(QIODevice::WriteOnly))
+        qFatal("cannot make %s", qPrintable(longSong));
+    const QByteArray stream = frames.readAll();
+    for (int i = 0; i < 40; ++i)
+        longFile.write(stream);
+    longFile.close();
+    window.RadListen->click();
+    dialogs.openAnswers.enqueue(longSong);
+    window.Cmdselect->click();
+    window.CmdPlay->click();
+    QTest::qWait(1500);
+    window.CmdStart->click();
+    QTest::qWait(2200);
+    snap(window, outDir + QStringLiteral("/listening.png"));
 
     for (const MessageBox &box : dialogs.boxes)
         qInfo("box: %s", qPrintable(box.text));

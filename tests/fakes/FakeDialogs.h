@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
+
 // Dialogs for tests: records every box in order and answers the file and
 // folder dialogs from a script (an empty answer is a cancel).
 class FakeDialogs : public Dialogs
@@ -14,6 +16,8 @@ public:
     void show(const MessageBox &box) override
     {
         boxes.append(box);
+        if (whileShowing)
+            whileShowing(box);
     }
 
     QString getOpenFileName(const QString &initialDir, const QString &filter) override
@@ -39,6 +43,9 @@ public:
     };
 
     QList<MessageBox> boxes;
+    // Runs while a box is showing, before it is closed: a test can show a
+    // real modal window here, or act as the user would meanwhile.
+    std::function<void(const MessageBox &)> whileShowing;
 
     QQueue<QString> openAnswers;
     QList<OpenRequest> openRequests;

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QStringList>
 
 // A player for window tests where real sound is not the point. Lengths come
@@ -65,6 +66,7 @@ public:
     {
         requireOpen();
         failIf(QStringLiteral("seek"));
+        seekTargets.append(positionMs);
         m_position = qBound(0, positionMs, m_length);
         m_mode = Stopped;
     }
@@ -78,10 +80,23 @@ public:
 
     // Test controls.
     bool isOpen() const { return m_open; }
+    // Lets ms of sound go by: a playing player moves on, and at the end of
+    // the track it stops with its position at the length.
+    void advance(qint32 ms)
+    {
+        if (m_mode != Playing)
+            return;
+        m_position = qint32(qMin<qint64>(qint64(m_position) + ms, m_length));
+        if (m_position >= m_length)
+            m_mode = Stopped;
+    }
+    // Puts the position where a test wants it, whatever the length says.
+    void setPosition(qint32 positionMs) { m_position = positionMs; }
 
     QHash<QString, qint32> lengths;
     QStringList unplayable;
     QStringList failing; // operation names that raise
+    QList<qint32> seekTargets; // every seek's target, as it was asked for
 
 private:
     void requireOpen() const

@@ -318,8 +318,7 @@ private slots:
     }
 
     // Every command that works on the source closes an open preview first;
-    // Forward leaves it playing. (Play, Pause, Rewind and the position bar
-    // join this table when the transport is wired.)
+    // Forward leaves it playing.
     void commandsOnTheSourceCloseThePreview_data()
     {
         QTest::addColumn<QString>("command");
@@ -332,6 +331,10 @@ private slots:
         QTest::newRow("end bar") << "ScrollEnd" << true << true;
         QTest::newRow("Split File Now") << "BitBtn1" << true << true;
         QTest::newRow("Stop") << "CmdStop" << false << true;
+        QTest::newRow("Play") << "CmdPlay" << false << true;
+        QTest::newRow("Pause") << "CmdPause" << false << true;
+        QTest::newRow("Rewind") << "CmdRewind" << false << true;
+        QTest::newRow("position bar") << "ScrollBar1" << false << true;
         QTest::newRow("Forward") << "CmdForward" << false << false;
     }
 
@@ -350,6 +353,8 @@ private slots:
 
         if (command == QLatin1String("select"))
             h.select(QString());
+        else if (command == QLatin1String("ScrollBar1"))
+            w.ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         else if (command.startsWith(QLatin1String("Scroll")))
             h.control<QScrollBar>(qPrintable(command))->setValue(1000);
         else

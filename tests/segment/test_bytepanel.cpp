@@ -2,6 +2,7 @@
 // Now", naming in both modes, and what the user sees afterwards.
 
 #include "tests/app/MainWindowHarness.h"
+#include "tests/app/WindowTexts.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -16,22 +17,6 @@ const QString kTrialHint = QStringLiteral(
 const QString kStartAfterEnd = QStringLiteral(
     "Your starting position cannot be greater then the ending position! Use the scrollbar to adjust the ending "
     "position to a higher number, or lower the starting number with the other scrollbar.");
-const QString kNeedSource = QStringLiteral(
-    "You need to select an MP3 first before clicking anything else. Use the \"Select\" button at the very top to "
-    "choose a file, then use the other buttons to play, fast forward, choose start and end points, etc. ");
-
-QString successText(const QString &output)
-{
-    return QStringLiteral("New MP3 successfully created! (Location: ") + output
-           + QStringLiteral("). Use the play buttons at the bottom to listen to your new MP3 file. You can always "
-                            "adjust and recreate again if you wish. (You can also split the file by exact bytes "
-                            "also by changing the split option at the top).");
-}
-
-MessageBox plainBox(const QString &text)
-{
-    return {MessageBox::Icon::None, QStringLiteral("MP3 Parvane"), text};
-}
 
 } // namespace
 

@@ -1,0 +1,75 @@
+#pragma once
+
+// What the benchmarks share: a long MP3 made once and reused, running a
+// tool, timing a piece of work, the median of the times.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+inline bool run(const QString &program, const QStringList &args, const QString &stdoutFile = QString())
+{
+    QProcess p;
+    if (!stdoutFile.isEmpty())
+        p.setStandardOutputFile(stdoutFile);
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// A clean 128 kbit/s CBR stream of about 100 MB: one minute of tones and
+// noise encoded once, its frames repeated (without an Info frame, so the
+// copies join into one valid stream), behind an ID3v2 tag.
+inline bool makeLongMp3(const QString &path)
+{
+    if (QFileInfo(path).size() > 100'000'000)
+        return true;
+    QTemporaryDir tmp;
+    const QString wav = tmp.filePath(QStringLiteral("minute.wav"));
+    const QString mp3 = tmp.filePath(QStringLiteral("minute.mp3"));
+    std::printf("making %s (sox, lame)...\n", qPrintable(path));
+    if (!run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                     QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                     QStringLiteral("60"), QStringLiteral("pinknoise"), QStringLiteral("sine"),
+                                     QStringLiteral("220-880"), QStringLiteral("gain"), QStringLiteral("-6")})
+        || !run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
+                                         QStringLiteral("-t"), wav, mp3}))
+        return false;
+    QFile in(mp3);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray minute = in.readAll();
+    QFile out(path + QStringLiteral(".part"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    out.write(QByteArray("ID3\x04\x00\x00\x00\x00\x08\x00", 10)); // 1 KiB tag of padding
+    out.write(QByteArray(1024, '\0'));
+    while (out.size() < 101'000'000)
+        out.write(minute);
+    out.close();
+    return QFile::rename(path + QStringLiteral(".part"), path);
+}
+
+inline double seconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class QObject;
+class TFrmsplit;
+
+// The transport of the listening panel: Play, Pause (which also resumes),
+// Stop, Rewind and Forward by the steps in the two step fields, the position
+// bar, and the position timer that keeps the position label and the bar in
+// step with the sound. It keeps no state of its own: it asks the source
+// player for its mode and position each time.
+//
+// Uses of the form: the controls CmdPlay, CmdPause, CmdStop, CmdRewind,
+// CmdForward, SpinEdit1, SpinEdit2, ScrollBar1, LblCurrent; MediaPlayer1;
+// Timer2; the state's PreviewClosed; the routines RequireSource,
+// ClosePreview and StopListening; its dialogs.
+class ListeningTransport
+{
+public:
+    // What a notification of the position bar means to it.
+    enum class ScrollCode {
+        ThumbTrack, // the thumb is being dragged
+        EndScroll,  // a scroll action is over: the thumb let go, or an arrow, page or key step done
+        Other,      // any other notification
+    };
+
+    // Sets up the step fields and keeps the position bar from repeating a
+    // step under a box that one of its steps has shown.
+    explicit ListeningTransport(TFrmsplit &form);
+    ~ListeningTransport();
+    ListeningTransport(const ListeningTransport &) = delete;
+    ListeningTransport &operator=(const ListeningTransport &) = delete;
+
+    void CmdPlayClick();
+    void CmdPauseClick();
+    void CmdstopClick();
+    void CmdRewindClick();
+    void CmdForwardClick();
+    // One notification of the position bar.
+    void ScrollBar1Scroll(ScrollCode code);
+    // Every 50 ms while on: the position label and the bar follow the sound.
+    void Timer2Timer();
+
+    // The bar's notifications as Qt gives them, for the wiring: the thumb
+    // dragged (sliderMoved), an action (actionTriggered: a step, a page, a
+    // key or the wheel; also each move of a drag), the thumb let go
+    // (sliderReleased).
+    void ScrollBar1Moved();
+    void ScrollBar1Action();
+    void ScrollBar1Released();
+
+    // A step field's value: its text as a whole number, 1 when the text is
+    // not one, held to 1..35000 as the field does when it loses the focus.
+    static qint32 stepValue(const QString &text);
+
+private:
+    qint32 step(bool forward) const;
+    void previewGuard();
+
+    TFrmsplit &m_form;
+    std::unique_ptr<QObject> m_barRelease;
+};

@@ -1,0 +1,101 @@
+#include "segment/ListeningMarks.h"
+
+#include "app/usplit2.h"
+#include "platform/Dialogs.h"
+#include "playback/MediaPlayer.h"
+#include "segment/ListeningRange.h"
+#include "segment/SegmentCreation.h"
+#include "settings/IntConvert.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <limits>
+
+namespace {
+
+// A byte offset as the range stores it: signed 32-bit. Offsets beyond that
+// would wrap round to another part of the file.
+bool fitsTheRange(std::optional<qint64> offset)
+{
+    return offset && *offset >= 0 && *offset <= std::numeric_limits<qint32>::max();
+}
+
+} // namespace
+
+ListeningMarks::ListeningMarks(TFrmsplit &form, SegmentCreation &creation)
+    : m_form(form), m_creation(creation)
+{
+}
+
+void ListeningMarks::CmdStartClick()
+{
+    if (m_form.RequireSource())
+        return;
+    m_form.ClosePreview();
+    // The player goes on: the user listens on towards the end.
+    m_form.LblPosS->setText(QString::number(m_form.MediaPlayer1->position()));
+    m_form.Lblstarting->show();
+    if (m_form.CmdPmp3->isEnabled())
+        m_form.ToggleNewFilePanel();
+}
+
+void ListeningMarks::CmdEndClick()
+{
+    if (m_form.RequireSource())
+        return;
+    m_form.ClosePreview();
+
+    Dialogs &dialogs = m_form.dialogs();
+    MediaPlayer &player = *m_form.MediaPlayer1;
+    if (m_form.LblPosS->text().trimmed().isEmpty()) {
+        dialogs.plain(QStringLiteral(
+            "This button tells you where you want to \"end\" the split MP3 file. You have not selected a start "
+            "position for splitting, use the start button to identify where to \"begin\" splitting the MP3 file, "
+            "and then use this end button to pick an ending position."));
+        return;
+    }
+    const qint32 start = strToInt(m_form.LblPosS->text());
+    if (!(start < player.position())) {
+        dialogs.plain(QStringLiteral(
+            "The \"end\" position must be larger then the \"start\" position. Whenever you click the end position "
+            "button, your new MP3 is automatically created. Select your start position first, then always choose "
+            "the end position after your start position is set"));
+        return;
+    }
+    m_form.LblPosE->setText(QString::number(player.position()));
+    const qint32 end = strToInt(m_form.LblPosE->text());
+
+    MainState &state = m_form.state();
+    const std::optional<qint32> startPercent = wholePercent(start, player.length());
+    const std::optional<qint32> endPercent = wholePercent(end, player.length());
+    if (!startPercent || !endPercent) {
+        // A player that knows no length cannot place the marks in the file.
+        dialogs.error(QStringLiteral(
+            "The length of the MP3 that is playing cannot be read, so the marked positions cannot be turned into "
+            "a part of the file. Nothing was created. Please select the MP3 file again."));
+        return;
+    }
+    state.StartPercent = *startPercent;
+    state.EndPercent = *endPercent;
+    const std::optional<qint64> startByte = percentToByte(state.StartPercent, state.SourceSize);
+    const std::optional<qint64> endByte = percentToByte(state.EndPercent, state.SourceSize);
+    if (!fitsTheRange(startByte) || !fitsTheRange(endByte)) {
+        dialogs.error(QStringLiteral(
+            "The marked part lies beyond the first 2147483647 bytes of the file, which is as far as a split can "
+            "reach. Nothing was created."));
+        return;
+    }
+    state.SegmentStart = qint32(*startByte);
+    state.SegmentLength = qint32(*endByte) - state.SegmentStart;
+
+    // Both marks in the same whole percent hold no byte of the file: nothing
+    // is made, and the marks stay so that the end can be set again further on.
+    if (state.SegmentLength <= 0) {
+        m_creation.reportNothingToCopy();
+        return;
+    }
+
+    m_form.StopListening();
+    m_creation.CreateSegment();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QString>
+
+// The window's own words that several window tests look for.
+
+inline const QString kNeedSource = QStringLiteral(
+    "You need to select an MP3 first before clicking anything else. Use the \"Select\" button at the very top to "
+    "choose a file, then use the other buttons to play, fast forward, choose start and end points, etc. ");
+
+// The success message of a new file at output.
+inline QString successText(const QString &output)
+{
+    return QStringLiteral("New MP3 successfully created! (Location: ") + output
+           + QStringLiteral("). Use the play buttons at the bottom to listen to your new MP3 file. You can always "
+                            "adjust and recreate again if you wish. (You can also split the file by exact bytes "
+                            "also by changing the split option at the top).");
+}
+
+// A plain box, as the user sees it.
+inline MessageBox plainBox(const QString &text)
+{
+    return {MessageBox::Icon::None, QStringLiteral("MP3 Parvane"), text};
+}
