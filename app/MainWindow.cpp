@@ -3,6 +3,8 @@
 #include "playback/MediaPlayer.h"
 #include "segment/BytePanel.h"
 #include "segment/SegmentCreation.h"
+#include "songlist/SongListButton.h"
+#include "songlist/Unit2.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,10 +34,19 @@ auto whenSelected(Slot slot)
 } // namespace
 
 MainWindow::MainWindow(MainWindowServices services)
+    : MainWindow(SongListServices{services.dialogs, services.shell, services.printer}, std::move(services))
+{
+}
+
+MainWindow::MainWindow(const SongListServices &songList, MainWindowServices &&services)
     : m_form(std::make_unique<TFrmsplit>(std::move(services)))
 {
     m_segments = std::make_unique<SegmentCreation>(*m_form);
     m_bytePanel = std::make_unique<BytePanel>(*m_form, *m_segments);
+    // A window of its own, not a child of the main window: it opens centred
+    // on the screen.
+    m_songList = std::make_unique<TFrmPrint>(songList);
+    m_songListButton = std::make_unique<SongListButton>(*m_songList);
     connectControls();
     m_form->runCommand([this] { m_form->FormCreate(); });
 }
@@ -62,4 +73,8 @@ void MainWindow::connectControls()
     QObject::connect(f.ScrollStart, &QScrollBar::valueChanged, &f, guarded(f, bytes, &BytePanel::ScrollStartChange));
     QObject::connect(f.ScrollEnd, &QScrollBar::valueChanged, &f, guarded(f, bytes, &BytePanel::ScrollEndChange));
     QObject::connect(f.BitBtn1, &QPushButton::clicked, &f, guarded(f, bytes, &BytePanel::BitBtn1Click));
+
+    // Song lists.
+    QObject::connect(f.BitBtn2, &QPushButton::clicked, &f,
+                     guarded(f, *m_songListButton, &SongListButton::BitBtn2Click));
 }

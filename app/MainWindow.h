@@ -5,7 +5,10 @@
 #include <memory>
 
 class BytePanel;
+struct SongListServices;
 class SegmentCreation;
+class SongListButton;
+class TFrmPrint;
 
 // The program's main window, assembled: the form, the panels that stand on
 // it, and the one list that connects each control to its handler. Every
@@ -21,13 +24,18 @@ public:
     MainWindow &operator=(const MainWindow &) = delete;
 
     TFrmsplit &form() { return *m_form; }
+    // The song list window, made once with the main window.
+    TFrmPrint &songListWindow() { return *m_songList; }
 
 private:
+    MainWindow(const SongListServices &songList, MainWindowServices &&services);
     void connectControls();
 
     // The panels are declared before the form so that the form, and with it
     // every connection to a panel, goes first.
     std::unique_ptr<SegmentCreation> m_segments;
     std::unique_ptr<BytePanel> m_bytePanel;
+    std::unique_ptr<TFrmPrint> m_songList;
+    std::unique_ptr<SongListButton> m_songListButton;
     std::unique_ptr<TFrmsplit> m_form;
 };

@@ -4,6 +4,7 @@
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakePlayer.h"
 #include "tests/fakes/FakeShell.h"
+#include "tests/fakes/FakeTextPrinter.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QDir>
@@ -45,6 +46,7 @@ public:
         MainWindowServices services;
         services.dialogs = &dialogs;
         services.shell = &shell;
+        services.printer = &printer;
         services.sourcePlayer = std::move(source);
         services.previewPlayer = std::move(preview);
         services.programDir = programDir.isEmpty() ? programFolder() : programDir;
@@ -93,6 +95,7 @@ public:
 
     FakeDialogs dialogs;
     FakeShell shell;
+    FakeTextPrinter printer;
     FakePlayer *sourcePlayer = nullptr;
     FakePlayer *previewPlayer = nullptr;
     std::unique_ptr<MainWindow> assembled;
