@@ -43,9 +43,7 @@ MainWindow::MainWindow(const SongListServices &songList, MainWindowServices &&se
 {
     m_segments = std::make_unique<SegmentCreation>(*m_form);
     m_bytePanel = std::make_unique<BytePanel>(*m_form, *m_segments);
-    // A window of its own, not a child of the main window: it opens centred
-    // on the screen.
-    m_songList = std::make_unique<TFrmPrint>(songList);
+    m_songList = std::make_unique<TFrmPrint>(songList, m_form.get());
     m_songListButton = std::make_unique<SongListButton>(*m_songList);
     connectControls();
     m_form->runCommand([this] { m_form->FormCreate(); });

@@ -35,7 +35,9 @@ private:
     // every connection to a panel, goes first.
     std::unique_ptr<SegmentCreation> m_segments;
     std::unique_ptr<BytePanel> m_bytePanel;
-    std::unique_ptr<TFrmPrint> m_songList;
     std::unique_ptr<SongListButton> m_songListButton;
     std::unique_ptr<TFrmsplit> m_form;
+    // A window of its own over the form (which keeps it above the main
+    // window), going before the form does.
+    std::unique_ptr<TFrmPrint> m_songList;
 };

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 
 namespace {
 
@@ -64,6 +65,14 @@ TFrmPrint::TFrmPrint(SongListServices services, QWidget *parent)
 }
 
 TFrmPrint::~TFrmPrint() = default;
+
+void TFrmPrint::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Centred on the screen, wherever the main window stands.
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
 
 void TFrmPrint::runCommand(const std::function<void()> &command)
 {
@@ -160,8 +169,11 @@ void TFrmPrint::writeList()
         extension = EdExt->text();
     QList<QByteArray> names = SongList::searchFolder(ChosenFolder, extension);
     SongList::sortNames(names);
+    QStringList shown;
+    shown.reserve(names.size());
     for (const QByteArray &name : names)
-        ListFiles->addItem(QFile::decodeName(name));
+        shown.append(QFile::decodeName(name));
+    ListFiles->addItems(shown);
 
     std::optional<QString> separator;
     if (RadUseSep->isChecked())

@@ -81,6 +81,9 @@ public:
     QRadioButton *RadPrinter = nullptr;
     QRadioButton *RadText = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildControls();
     void connectControls();

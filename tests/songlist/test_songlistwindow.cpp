@@ -113,6 +113,26 @@ private slots:
         QVERIFY(h.dialogs.boxes.isEmpty());
     }
 
+    // Tab: "Choose a folder", the separator group, the extension group,
+    // "Return", "Print List", "Open Text", and round again.
+    void tabOrder()
+    {
+        Harness h;
+        QStringList order;
+        QVERIFY(h.whileOpen([&](TFrmPrint &w) {
+            w.BitBtn2->setFocus();
+            for (int i = 0; i < 13; ++i) {
+                QApplication::processEvents();
+                QWidget *focus = QApplication::focusWidget();
+                order << (focus ? focus->objectName() : QStringLiteral("(none)"));
+                QTest::keyClick(focus ? focus : &w, Qt::Key_Tab);
+            }
+        }));
+        // A radio pair takes one stop: its selected button.
+        QCOMPARE(order, (QStringList{"BitBtn2", "EdSep", "RadUseSep", "BitBtn3", "EdExt", "RadUseExt", "BitBtn5",
+                                     "BitBtn1", "CmdPrint", "CmdOpen", "BitBtn2", "EdSep", "RadUseSep"}));
+    }
+
     // The main window's timers and players go on while the window is open.
     void playbackGoesOn()
     {
