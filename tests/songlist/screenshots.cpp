@@ -4,7 +4,8 @@
 // to a CUPS scheduler of its own, whose document pdftoppm turns into a
 // picture of the first page.
 //
-//   xvfb-run -a -s "-screen 0 640x720x24" build/test/tests/songlist/parvane_songlist_screenshots docs
+//   xvfb-run -a -s "-screen 0 640x720x24" env ASAN_OPTIONS=detect_leaks=0 \
+//       build/test/tests/songlist/parvane_songlist_screenshots docs
 
 #include "app/MainWindow.h"
 #include "platform/QtTextPrinter.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 
 static void snap(QWidget &window, const QString &path)
@@ -28,8 +28,8 @@ static void snap(QWidget &window, const QString &path)
     if (!QTest::qWaitForWindowExposed(&window))
         qFatal("the window was never shown");
     QTest::qWait(300);
-    const QPixmap shot = window.screen()->grabWindow(0, window.x(), window.y(), window.width(), window.height());
-    if (!shot.save(path))
+    // The window as drawn on the screen, without the frame.
+    if (!window.grab().save(path))
         qFatal("cannot save %s", qPrintable(path));
 }
 
