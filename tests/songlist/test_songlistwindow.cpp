@@ -270,6 +270,11 @@ private slots:
         QVERIFY(!h.printer.active());
         QVERIFY(!QFile::exists(h.tempfile()));
         QVERIFY(w.RadPrinter->isChecked());
+        // A folder chosen afterwards: "Print List" prints.
+        h.choose(h.filesFolder());
+        w.CmdPrint->click();
+        QCOMPARE(h.printer.printed.size(), 1);
+        QVERIFY(!QFile::exists(h.tempfile()));
     }
 
     void rootFolder()
