@@ -4,8 +4,11 @@
 // to a CUPS scheduler of its own, whose document pdftoppm turns into a
 // picture of the first page.
 //
-//   xvfb-run -a -s "-screen 0 640x720x24" env ASAN_OPTIONS=detect_leaks=0 \
+//   xvfb-run -a -s "-screen 0 640x720x24" env ASAN_OPTIONS=detect_leaks=0
 //       build/test/tests/songlist/parvane_songlist_screenshots docs
+//
+// (one command line; libcups keeps a few allocations to the end, which the
+// leak check would report).
 
 #include "app/MainWindow.h"
 #include "platform/QtTextPrinter.h"
