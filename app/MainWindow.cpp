@@ -7,6 +7,8 @@
 #include "segment/BytePanel.h"
 #include "segment/ListeningMarks.h"
 #include "segment/SegmentCreation.h"
+#include "songlist/SongListButton.h"
+#include "songlist/Unit2.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +39,11 @@ auto whenSelected(Slot slot)
 } // namespace
 
 MainWindow::MainWindow(MainWindowServices services)
+    : MainWindow(SongListServices{services.dialogs, services.shell, services.printer}, std::move(services))
+{
+}
+
+MainWindow::MainWindow(const SongListServices &songList, MainWindowServices &&services)
     : m_form(std::make_unique<TFrmsplit>(std::move(services)))
 {
     m_segments = std::make_unique<SegmentCreation>(*m_form);
@@ -45,6 +52,8 @@ MainWindow::MainWindow(MainWindowServices services)
     m_info = std::make_unique<InfoPanel>(*m_form);
     m_transport = std::make_unique<ListeningTransport>(*m_form);
     m_marks = std::make_unique<ListeningMarks>(*m_form, *m_segments);
+    m_songList = std::make_unique<TFrmPrint>(songList, m_form.get());
+    m_songListButton = std::make_unique<SongListButton>(*m_songList);
     connectControls();
     m_form->runCommand([this] { m_form->FormCreate(); });
 }
@@ -105,4 +114,7 @@ void MainWindow::connectControls()
     QObject::connect(f.Button3, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::Button3Click));
     QObject::connect(f.CmdSupport, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::CmdSupportClick));
     QObject::connect(f.CmdAbout, &QPushButton::clicked, &f, guarded(f, info, &InfoPanel::CmdaboutClick));
+    // Song lists.
+    QObject::connect(f.BitBtn2, &QPushButton::clicked, &f,
+                     guarded(f, *m_songListButton, &SongListButton::BitBtn2Click));
 }

@@ -9,7 +9,10 @@ class PreviewPanel;
 class InfoPanel;
 class ListeningMarks;
 class ListeningTransport;
+struct SongListServices;
 class SegmentCreation;
+class SongListButton;
+class TFrmPrint;
 
 // The program's main window, assembled: the form, the panels that stand on
 // it, and the one list that connects each control to its handler. Every
@@ -25,8 +28,11 @@ public:
     MainWindow &operator=(const MainWindow &) = delete;
 
     TFrmsplit &form() { return *m_form; }
+    // The song list window, made once with the main window.
+    TFrmPrint &songListWindow() { return *m_songList; }
 
 private:
+    MainWindow(const SongListServices &songList, MainWindowServices &&services);
     void connectControls();
 
     // The panels are declared before the form so that the form, and with it
@@ -37,5 +43,9 @@ private:
     std::unique_ptr<InfoPanel> m_info;
     std::unique_ptr<ListeningTransport> m_transport;
     std::unique_ptr<ListeningMarks> m_marks;
+    std::unique_ptr<SongListButton> m_songListButton;
     std::unique_ptr<TFrmsplit> m_form;
+    // A window of its own over the form (which keeps it above the main
+    // window), going before the form does.
+    std::unique_ptr<TFrmPrint> m_songList;
 };

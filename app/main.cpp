@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "platform/AppError.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtTextPrinter.h"
 #include "platform/XdgShell.h"
 #include "playback/AudioFilePlayer.h"
 #include "settings/Paths.h"
@@ -33,10 +34,12 @@ int main(int argc, char *argv[])
 
     QtDialogs dialogs;
     XdgShell shell;
+    QtTextPrinter printer;
 
     MainWindowServices services;
     services.dialogs = &dialogs;
     services.shell = &shell;
+    services.printer = &printer;
     services.sourcePlayer = std::make_unique<AudioFilePlayer>();
     services.previewPlayer = std::make_unique<AudioFilePlayer>();
     services.programDir = QCoreApplication::applicationDirPath();

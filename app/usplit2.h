@@ -19,6 +19,7 @@ class QTimer;
 class Dialogs;
 class MediaPlayer;
 class Shell;
+class TextPrinter;
 
 // What the main window needs from outside: the platform's dialogs and shell,
 // its two players, and the folders its settings files live in.
@@ -26,6 +27,7 @@ struct MainWindowServices
 {
     Dialogs *dialogs = nullptr;
     Shell *shell = nullptr;
+    TextPrinter *printer = nullptr;              // for the song list window
     std::unique_ptr<MediaPlayer> sourcePlayer;   // becomes MediaPlayer1
     std::unique_ptr<MediaPlayer> previewPlayer;  // becomes MediaPlayer2
     QString programDir;                          // holds VE_2.ini

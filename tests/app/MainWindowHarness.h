@@ -5,6 +5,7 @@
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakePlayer.h"
 #include "tests/fakes/FakeShell.h"
+#include "tests/fakes/FakeTextPrinter.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QDir>
@@ -56,6 +57,7 @@ public:
         MainWindowServices services;
         services.dialogs = &dialogs;
         services.shell = otherShell ? otherShell : &shell;
+        services.printer = &printer;
         services.sourcePlayer = std::move(source);
         services.previewPlayer = std::move(preview);
         services.programDir = programDir.isEmpty() ? programFolder() : programDir;
@@ -120,6 +122,7 @@ public:
     // sourcePlayer and previewPlayer stay null (as with createWith).
     bool realPlayers = false;
     Shell *otherShell = nullptr; // when set, the window uses it instead of the fake
+    FakeTextPrinter printer;
     FakePlayer *sourcePlayer = nullptr;
     FakePlayer *previewPlayer = nullptr;
     std::unique_ptr<MainWindow> assembled;

@@ -8,6 +8,7 @@
 #include "playback/AudioFilePlayer.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeShell.h"
+#include "tests/fakes/FakeTextPrinter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,9 +47,11 @@ int main(int argc, char *argv[])
 
     FakeDialogs dialogs;
     FakeShell shell;
+    FakeTextPrinter printer;
     MainWindowServices services;
     services.dialogs = &dialogs;
     services.shell = &shell;
+    services.printer = &printer;
     services.sourcePlayer = std::make_unique<AudioFilePlayer>();
     services.previewPlayer = std::make_unique<AudioFilePlayer>();
     services.programDir = home.path();

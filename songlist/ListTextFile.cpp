@@ -1,0 +1,30 @@
+#include "songlist/ListTextFile.h"
+
+#include "platform/AppError.h"
+
+ListTextFile::ListTextFile(const QString &path)
+    : m_file(path)
+{
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail();
+}
+
+void ListTextFile::writeLine(QByteArrayView line)
+{
+    if (m_file.write(line.data(), line.size()) != line.size() || m_file.write("\r\n", 2) != 2)
+        fail();
+}
+
+void ListTextFile::close()
+{
+    if (!m_file.flush())
+        fail();
+    m_file.close();
+}
+
+void ListTextFile::fail()
+{
+    const QString text = m_file.errorString();
+    m_file.close();
+    throw AppError(text);
+}

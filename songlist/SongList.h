@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCollator>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QIODevice;
+
+// Song lists of one folder, without a window: which files are listed, in
+// what order, and how the names become lines. A name is kept as the bytes it
+// has on disk, so a name that is not valid UTF-8 is listed unchanged.
+namespace SongList {
+
+// What to list and how to group it.
+struct Options
+{
+    // List only names whose text after the last dot equals this, ignoring
+    // letter case; an empty text lists the names without an extension.
+    // Unset: every file.
+    std::optional<QString> extension = QStringLiteral("MP3");
+    // Group the names under the artist in front of the first occurrence of
+    // this text (letter case counts; an empty text is never found). Unset:
+    // one line per name, as it stands.
+    std::optional<QString> separator = QStringLiteral("-");
+};
+
+// The line under each artist.
+inline constexpr char kRule[] = "--------------------------";
+
+// The whole list of a folder: its names searched, sorted and grouped into
+// lines (without line ends). This is the entry point for anything that
+// wants a song list without the window, such as a command line. An
+// unreadable folder is an AppError with the system's text.
+QList<QByteArray> folderLines(const QString &folder, const Options &options);
+
+// The names of the entries of folder that are not folders, unsorted: hidden
+// files and links to files included; ".", "..", subfolders and links to
+// folders left out. Throws AppError when the folder cannot be read.
+QList<QByteArray> searchFolder(const QString &folder, const std::optional<QString> &extension);
+
+// The collator of the list's order for the user's locale: letter case
+// ignored; under the C or POSIX locale, the language-neutral order.
+QCollator listCollator(const QLocale &locale = QLocale());
+
+// Sorts names in place as a person expects: the collator's order of each
+// name with its hyphens and apostrophes taken out, ties broken by the
+// collator's order of the whole name, then by the bytes. The sort keys are
+// computed once per name.
+void sortNames(QList<QByteArray> &names, const QCollator &collator = listCollator());
+
+// The lines for sorted names: one per name as it stands, or, with a
+// separator, a heading (a one-blank gap after the first group, the artist,
+// the rule) whenever the artist changes and each title indented by two
+// blanks. The title begins after the whole separator.
+QList<QByteArray> groupLines(const QList<QByteArray> &names, const std::optional<QString> &separator);
+
+// Where the list's text file goes in folder: "Tempfile.txt" joined by one
+// slash ("/Tempfile.txt" for the root).
+QString textFilePath(const QString &folder);
+
+} // namespace SongList
