@@ -1,6 +1,7 @@
 // MP3 Parvane: cuts a piece out of an MP3 file, byte for byte.
 
 #include "app/MainWindow.h"
+#include "batch/BatchCommand.h"
 #include "platform/AppError.h"
 #include "platform/QtDialogs.h"
 #include "platform/XdgShell.h"
@@ -11,6 +12,11 @@
 
 int main(int argc, char *argv[])
 {
+    // The command line's work needs no window: it runs before any display
+    // is opened.
+    if (const std::optional<int> status = runBatchIfRequested(argc, argv))
+        return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppTitle);
 
