@@ -171,6 +171,22 @@ ReferenceFrames referenceFrames(const QString &path)
     return frames;
 }
 
+// A source longer than the player's seek index (16384 frames): copies of a
+// clean CBR file one after the other, about 7 minutes. With junk, a run of
+// bytes that cannot start a frame stands in the middle, so the decoder's own
+// reader has to go through it.
+QByteArray longSource(bool withJunk)
+{
+    const QByteArray copy = readBytes(fixture(QStringLiteral("cbr_noinfo.mp3")));
+    QByteArray bytes;
+    for (int i = 0; i < 280; ++i) {
+        bytes += copy;
+        if (withJunk && i == 139)
+            bytes += QByteArray(3000, '\x55');
+    }
+    return bytes;
+}
+
 // The length the player reports for a file, opened as the window opens it.
 qint32 playerLength(const QString &path)
 {
@@ -410,6 +426,8 @@ void TestBatch::splitTime_data()
     QTest::newRow("from the start keeps the Info frame") << "cbr.mp3" << "0-500" << qint64(0) << qint64(500);
     QTest::newRow("last ms of the first frame") << "cbr.mp3" << "26-300" << qint64(26) << qint64(300);
     QTest::newRow("first ms of the second frame") << "cbr.mp3" << "27-300" << qint64(27) << qint64(300);
+    // 1071 ms is 47231.1 samples in: within the frame that ends at 47232.
+    QTest::newRow("a tenth of a sample before a frame") << "cbr.mp3" << "1071-1200" << qint64(1071) << qint64(1200);
     QTest::newRow("to the exact length") << "cbr.mp3" << "700-1541" << qint64(700) << qint64(1541);
     QTest::newRow("to just before the length") << "cbr.mp3" << "700-1540" << qint64(700) << qint64(1540);
     QTest::newRow("to far past the end") << "cbr.mp3" << "0:00.5-9:59" << qint64(500) << qint64(599000);
@@ -423,6 +441,9 @@ void TestBatch::splitTime_data()
     QTest::newRow("end tags left out") << "ape_id3v1.mp3" << "1000-99999" << qint64(1000) << qint64(99999);
     QTest::newRow("across junk") << "junk_middle.mp3" << "200-1400" << qint64(200) << qint64(1400);
     QTest::newRow("a truncated file to its end") << "truncated.mp3" << "100-5000" << qint64(100) << qint64(5000);
+    QTest::newRow("long file, deep in") << "long.mp3" << "6:00-6:30.5" << qint64(360000) << qint64(390500);
+    QTest::newRow("long file with junk, across it")
+        << "long_junk.mp3" << "3:00.01-6:00" << qint64(180010) << qint64(360000);
 }
 
 void TestBatch::splitTime()
@@ -433,9 +454,15 @@ void TestBatch::splitTime()
     QFETCH(qint64, toMs);
 
     Workspace work;
-    const QByteArray source = work.add(file, file);
-    const ReferenceFrames frames = referenceFrames(fixture(file));
-    QVERIFY(frames.oneRate && !frames.offsets.empty());
+    QByteArray source;
+    if (file.startsWith(QLatin1String("long"))) {
+        source = longSource(file.contains(QLatin1String("junk")));
+        writeBytes(work.path(file), source);
+    } else {
+        source = work.add(file, file);
+    }
+    const ReferenceFrames frames = referenceFrames(work.path(file));
+    QVERIFY(frames.oneRate && (frames.offsets.size() > 16384) == file.startsWith(QLatin1String("long")));
 
     // From the first byte of the frame that holds FROM (byte 0 for the
     // first frame) to the first byte of the frame that holds TO, or to the
