@@ -360,6 +360,11 @@ int run(const QStringList &arguments)
         return badUsage(QStringLiteral("--output cannot be used with --%1").arg(name));
     if (args.isSet(outputOption) && args.value(outputOption).isEmpty())
         return badUsage(QStringLiteral("--output needs a file name"));
+    // The extension rule would turn a folder "out" into a file "out.mp3"
+    // beside it, and "out/" into a hidden "out/.mp3": name the file instead.
+    if (const QString given = args.value(outputOption);
+        given.endsWith(QLatin1Char('/')) || (!given.isEmpty() && QFileInfo(given).isDir()))
+        return badUsage(QStringLiteral("--output %1 is a folder: name the new file").arg(given));
     const QStringList positional = args.positionalArguments();
     if (isSplit && positional.size() != 1)
         return badUsage(QStringLiteral("--%1 needs exactly one SOURCE file").arg(name));

@@ -665,6 +665,10 @@ void TestBatch::badArguments_data()
                                  << QByteArray("needs exactly one SOURCE");
     QTest::newRow("empty output name") << QStringList{"--split-bytes", "0:5", "song.mp3", "--output", ""}
                                        << QByteArray("--output needs a file name");
+    QTest::newRow("output is a folder") << QStringList{"--split-bytes", "0:5", "song.mp3", "--output", "."}
+                                        << QByteArray("--output . is a folder: name the new file");
+    QTest::newRow("output ends in a slash") << QStringList{"--split-time", "0-500", "song.mp3", "--output", "new/"}
+                                            << QByteArray("--output new/ is a folder: name the new file");
     QTest::newRow("output alone") << QStringList{"--output", "x.mp3", "song.mp3"}
                                   << QByteArray("--output needs --split-bytes, --split-time or --song-list");
     QTest::newRow("output with length") << QStringList{"--length", "song.mp3", "--output", "x"}
