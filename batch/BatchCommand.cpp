@@ -161,15 +161,13 @@ int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start
         if (!existed && ::lstat(encodedOutput.constData(), &now) == 0 && S_ISREG(now.st_mode))
             ::unlink(encodedOutput.constData());
         return fail(QStringLiteral("%1 ended during the copy: only %2 of %3 bytes could be copied")
-                        .arg(sourcePath)
-                        .arg(result.bytesWritten)
-                        .arg(end - start));
+                        .arg(sourcePath, QString::number(result.bytesWritten), QString::number(end - start)));
     }
-    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath).arg(result.bytesWritten).toLocal8Bit());
+    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)).toLocal8Bit());
     return Done;
 }
 
-// FIRST:END as two whole numbers of bytes, FIRST below END.
+// FIRST:END as two whole numbers of bytes.
 bool parseByteRange(const QString &text, qint64 &first, qint64 &end)
 {
     static const QRegularExpression form(QStringLiteral("^([0-9]{1,18}):([0-9]{1,18})$"));
@@ -195,7 +193,7 @@ int splitBytes(const QString &range, const QString &sourcePath, const QString &o
     if (!size)
         return fail(problem);
     if (end > *size)
-        return fail(QStringLiteral("the range %1 goes past the end of %2 (%3 bytes)").arg(range, sourcePath).arg(*size));
+        return fail(QStringLiteral("the range %1 goes past the end of %2 (%3 bytes)").arg(range, sourcePath, QString::number(*size)));
     return copyPiece(sourcePath, outputName(sourcePath, output), first, end);
 }
 
@@ -254,7 +252,7 @@ int writeList(const QList<QByteArray> &lines, const QString &path)
         return fail(QStringLiteral("unable to write to %1: %2").arg(path, error));
     }
     file.close();
-    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(path).arg(text.size()).toLocal8Bit());
+    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(text.size())).toLocal8Bit());
     return Done;
 }
 

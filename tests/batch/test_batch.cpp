@@ -284,6 +284,8 @@ void TestBatch::outputNames_data()
 
     QTest::newRow("default beside the source") << "song.mp3" << "" << "Split - song.mp3" << false;
     QTest::newRow("default replaces an old split") << "song.mp3" << "" << "Split - song.mp3" << true;
+    QTest::newRow("a name that looks like a placeholder") << "100%2 live.mp3" << "" << "Split - 100%2 live.mp3"
+                                                          << false;
     QTest::newRow("default of another extension") << "clip.WAV" << "" << "Split - clip.WAV.mp3" << false;
     QTest::newRow("no extension") << "song.mp3" << "part" << "part.mp3" << false;
     QTest::newRow("mixed-case .mp3 kept") << "song.mp3" << "part.Mp3" << "part.Mp3" << true;
