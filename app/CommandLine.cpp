@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "batch/BatchCommand.h"
 #include "info/InfoPages.h"
 #include "platform/AppError.h"
 
@@ -54,7 +55,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &progra
     CommandLine result;
     if (!parser.parse(arguments)) {
         result.ends = true;
-        result.exitCode = 1;
+        result.exitCode = 2;
         result.error = parser.errorText() + QStringLiteral("\nTry '--help' for more information.\n");
         return result;
     }
@@ -68,6 +69,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &progra
         const qsizetype end = result.output.indexOf(QStringLiteral(" [options]"));
         if (result.output.startsWith(usage) && end > usage.size())
             result.output.replace(usage.size(), end - usage.size(), QFileInfo(arguments.value(0)).fileName());
+        result.output += QLatin1Char('\n') + batchHelpText();
         return result;
     }
     if (parser.isSet(version)) {

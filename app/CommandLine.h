@@ -16,7 +16,7 @@ struct CommandLine
 
 // Reads the program's arguments (the first one names the program): --help
 // and --version print and end; an option it does not know ends with a
-// message and status 1; the rest are files. programDir is the program's
+// message and status 2; the rest are files. programDir is the program's
 // folder, whose help page --help names. Every option of the program is set
 // up here, in one place.
 CommandLine parseCommandLine(const QStringList &arguments, const QString &programDir);

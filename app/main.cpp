@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "batch/BatchCommand.h"
 #include "platform/AppError.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtTextPrinter.h"
@@ -12,12 +13,19 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
-    // The command line is read before any window exists, so --help and
-    // --version work where there is no desktop.
+    // The command line's work needs no window: it runs before any display
+    // is opened.
+    if (const std::optional<int> status = runBatchIfRequested(argc, argv))
+        return *status;
+
+    // The rest of the command line is read before any window exists too, so
+    // --help and --version work where there is no desktop.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -26,6 +34,13 @@ int main(int argc, char *argv[])
     if (command.ends) {
         std::fputs(command.output.toLocal8Bit().constData(), stdout);
         std::fputs(command.error.toLocal8Bit().constData(), stderr);
+        // Help that never reached its reader (a full disk behind a
+        // redirection) is a failure, not a success.
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "mp3parvane: cannot write to standard output: %s\n", std::strerror(errno));
+            return command.exitCode == 0 ? 1 : command.exitCode;
+        }
         return command.exitCode;
     }
 

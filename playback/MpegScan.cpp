@@ -226,11 +226,11 @@ bool isInfoFrame(WindowReader &in, qint64 pos, const FrameHeader &f)
     return std::memcmp(body + offset, "Info", 4) == 0 || std::memcmp(body + offset, "Xing", 4) == 0;
 }
 
-void addToIndex(MpegScan &scan, qint64 frame, qint64 offset)
+void addToIndex(MpegScan &scan, qint64 frame, qint64 offset, FrameIndex index)
 {
     if (frame % scan.indexStep != 0)
         return;
-    if (qint64(scan.frameIndex.size()) >= kMaxIndexEntries) {
+    if (index == FrameIndex::ForSeeking && qint64(scan.frameIndex.size()) >= kMaxIndexEntries) {
         // Thin out: keep every other entry and double the step.
         std::vector<qint64> thinned;
         thinned.reserve(scan.frameIndex.size() / 2 + 1);
@@ -320,7 +320,7 @@ private:
 // libmpg123's own reader goes through the file frame by frame without
 // decoding: what it counts is exactly what decoding would play out, junk,
 // resyncs and format changes included.
-bool countWithDecoder(const QString &path, MpegScan &scan)
+bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index)
 {
     scan = MpegScan();
     FileDescriptor fd(FileDescriptor::openForReading(path));
@@ -332,8 +332,10 @@ bool countWithDecoder(const QString &path, MpegScan &scan)
     if (!handle)
         return false;
     // As many offsets as the walk keeps: a seek in a long file then reads
-    // only a few frames forward from an indexed one.
-    if (mpg123_param(handle, MPG123_INDEX_SIZE, long(kMaxIndexEntries), 0) != MPG123_OK
+    // only a few frames forward from an indexed one. A negative size lets
+    // the index grow instead of thinning it out, so it keeps every frame.
+    const long indexSize = index == FrameIndex::EveryFrame ? -kMaxIndexEntries : kMaxIndexEntries;
+    if (mpg123_param(handle, MPG123_INDEX_SIZE, indexSize, 0) != MPG123_OK
         || mpg123_replace_reader_handle(handle, &BufferedSource::read, &BufferedSource::seek, nullptr) != MPG123_OK
         || mpg123_open_handle(handle, &source) != MPG123_OK) {
         mpg123_delete(handle);
@@ -351,6 +353,9 @@ bool countWithDecoder(const QString &path, MpegScan &scan)
         const int spf = mpg123_spf(handle);
         if (rate > 0 && spf > 0)
             scan.samplesPerRate[rate] += spf;
+        mpg123_frameinfo info;
+        if (mpg123_info(handle, &info) == MPG123_OK)
+            scan.audioEnd = mpg123_framepos(handle) + info.framesize;
     }
     off_t *offsets = nullptr;
     off_t step = 0;
@@ -420,7 +425,7 @@ bool configureDecoder(mpg123_handle *handle)
     return true;
 }
 
-bool walkMpegFrames(const QString &path, MpegScan &scan)
+bool walkMpegFrames(const QString &path, MpegScan &scan, FrameIndex index)
 {
     scan = MpegScan();
     FileDescriptor fd(FileDescriptor::openForReading(path));
@@ -466,7 +471,7 @@ bool walkMpegFrames(const QString &path, MpegScan &scan)
         if (!p || !parseHeader(bigEndian32(p), f) || f.version != first.version || f.layer != first.layer
             || f.rate != first.rate || f.mono != first.mono || pos + f.size > end)
             return false;
-        addToIndex(scan, frames, pos);
+        addToIndex(scan, frames, pos, index);
         ++frames;
         samples += f.samples;
         pos += f.size;
@@ -476,15 +481,16 @@ bool walkMpegFrames(const QString &path, MpegScan &scan)
     if (frames == 0 || (frames == 1 && !infoFrame))
         return false;
     scan.samplesPerRate[first.rate] = samples;
+    scan.audioEnd = end;
     return true;
 }
 
-MpegScan scanMpegFile(const QString &path)
+MpegScan scanMpegFile(const QString &path, FrameIndex index)
 {
     MpegScan scan;
-    if (walkMpegFrames(path, scan))
+    if (walkMpegFrames(path, scan, index))
         return scan;
-    if (countWithDecoder(path, scan))
+    if (countWithDecoder(path, scan, index))
         return scan;
     return MpegScan();
 }

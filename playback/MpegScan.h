@@ -21,6 +21,9 @@ struct MpegScan
     // True when the fast walk could not vouch for the file and the decoder
     // itself went through it.
     bool byDecoder = false;
+    // The byte just past the last audio frame: where the audio ends and the
+    // tags at the end of the file, if any, begin.
+    qint64 audioEnd = 0;
 
     qint64 totalSamples() const;
     // The length in milliseconds, rounded down: what the player reports.
@@ -39,13 +42,19 @@ struct MpegScan
 // exactly what it will decode. Returns an empty scan when the file holds no
 // MPEG audio at all; raises nothing, but an unreadable file gives an empty
 // scan as well.
-MpegScan scanMpegFile(const QString &path);
+//
+// ForSeeking keeps at most 16384 frame offsets, enough for the player to
+// seek; EveryFrame keeps the offset of every frame (indexStep 1), for
+// cutting at a frame boundary, at 8 bytes a frame (about 1.8 MB for 100
+// minutes at 44.1 kHz).
+enum class FrameIndex { ForSeeking, EveryFrame };
+MpegScan scanMpegFile(const QString &path, FrameIndex index = FrameIndex::ForSeeking);
 
 // The two ways of scanMpegFile on their own, for tests and the benchmark.
 // The walk returns false when the file is not well-formed in the sense
 // above; the decoder's count returns false when it finds no audio.
-bool walkMpegFrames(const QString &path, MpegScan &scan);
-bool countWithDecoder(const QString &path, MpegScan &scan);
+bool walkMpegFrames(const QString &path, MpegScan &scan, FrameIndex index = FrameIndex::ForSeeking);
+bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index = FrameIndex::ForSeeking);
 
 // Sets up a libmpg123 handle the way the player decodes: 16-bit output at
 // the stream's own rate and channel count (no resampling inside mpg123), no

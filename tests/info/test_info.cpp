@@ -485,7 +485,7 @@ private slots:
                                  << QStringList{};
         QTest::newRow("short version") << QStringList{"-v"} << true << 0 << "MP3 Parvane 2.14\n" << ""
                                        << QStringList{};
-        QTest::newRow("unknown option") << QStringList{"--bogus", "a.mp3"} << true << 1 << ""
+        QTest::newRow("unknown option") << QStringList{"--bogus", "a.mp3"} << true << 2 << ""
                                         << "Unknown option 'bogus'.\nTry '--help' for more information.\n"
                                         << QStringList{};
     }

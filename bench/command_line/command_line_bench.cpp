@@ -1,0 +1,244 @@
+// Times mp3parvane's command line as whole processes, start-up included,
+// against the usual tools doing the same work in the same run: dd for a cut
+// by bytes, ffmpeg and mp3splt for a cut by time, find | sort for a song
+// list. See bench/README.md.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+struct Contender
+{
+    QString label;
+    QString program;
+    QStringList args;
+    QString output; // removed before each run (a file or a folder)
+    std::vector<double> wall;
+    std::vector<double> cpu;
+};
+
+double childCpuSeconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void removeOutput(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).isDir())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+// Runs one process to its end with its standard output thrown away; false
+// when it fails.
+bool runOnce(Contender &c, bool timed)
+{
+    removeOutput(c.output);
+    ::sync();
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    const double cpuBefore = childCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    p.start(c.program, c.args);
+    const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const double wall = double(timer.nsecsElapsed()) / 1e9;
+    if (!ok) {
+        std::fprintf(stderr, "%s failed (status %d): %s\n", qPrintable(c.label), p.exitCode(),
+                     p.readAllStandardError().constData());
+        return false;
+    }
+    if (timed) {
+        c.wall.push_back(wall);
+        c.cpu.push_back(childCpuSeconds() - cpuBefore);
+    }
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Every contender once untimed (warming the cache and checking it works),
+// then `rounds` timed rounds, the order turned by one each round so no
+// contender always goes first. The first contender is ours; ratios are to
+// it: theirs / ours above 1 means ours is faster.
+bool race(const char *title, std::vector<Contender> &field, int rounds)
+{
+    std::printf("\n== %s\n", title);
+    for (Contender &c : field) {
+        if (!runOnce(c, false))
+            return false;
+    }
+    for (int r = 0; r < rounds; ++r) {
+        std::printf("round %d:", r + 1);
+        for (size_t i = 0; i < field.size(); ++i) {
+            Contender &c = field[(i + size_t(r)) % field.size()];
+            if (!runOnce(c, true))
+                return false;
+            std::printf("  %s %.3f s", qPrintable(c.label), c.wall.back());
+        }
+        std::printf("\n");
+    }
+    const double ours = median(field.front().wall);
+    const double oursCpu = median(field.front().cpu);
+    std::printf("%-34s %12s %12s %14s %14s\n", "medians", "wall", "cpu", "ours/this wall", "ours/this cpu");
+    for (const Contender &c : field) {
+        std::printf("%-34s %10.3f s %10.3f s %14.2f %14.2f\n", qPrintable(c.label), median(c.wall), median(c.cpu),
+                    ours / median(c.wall), median(c.cpu) > 0 ? oursCpu / median(c.cpu) : 0.0);
+    }
+    return true;
+}
+
+QByteArray processOutput(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput().trimmed();
+}
+
+bool sameFiles(const QString &a, const QString &b)
+{
+    return QProcess::execute(QStringLiteral("cmp"), {QStringLiteral("-s"), a, b}) == 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    int rounds = 5;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--rounds")); i >= 0 && i + 1 < args.size()) {
+        rounds = std::max(1, args.at(i + 1).toInt());
+        args.remove(i, 2);
+    }
+    const QString source = args.value(0, QStringLiteral("/tmp/parvane-open-length-bench.mp3"));
+    const QString folder = args.value(1, QStringLiteral("/tmp/parvane-command-line-bench"));
+    const QString parvane = QStringLiteral(PARVANE_BINARY);
+    if (!QFileInfo(source).isFile()) {
+        std::fprintf(stderr, "no source %s: run open_length_bench once to make it, or name an MP3\n",
+                     qPrintable(source));
+        return 2;
+    }
+    QDir().mkpath(folder);
+    const QString src = folder + QStringLiteral("/source.mp3");
+    QFile::remove(src);
+    if (!QFile::copy(source, src))
+        return 2;
+    const qint64 size = QFileInfo(src).size();
+    std::printf("source %s: %lld bytes, %s ms; %d rounds\n", qPrintable(source), size,
+                processOutput(parvane, {QStringLiteral("--length"), src}).constData(), rounds);
+
+    // A cut of 90 MB by bytes: 10986 blocks of 8192 from 8 MiB in.
+    const qint64 first = 1024LL * 8192;
+    const qint64 end = first + 10986LL * 8192;
+    std::vector<Contender> bytes = {
+        {QStringLiteral("mp3parvane --split-bytes"), parvane,
+         {QStringLiteral("--split-bytes"), QStringLiteral("%1:%2").arg(first).arg(end), src, QStringLiteral("--output"),
+          folder + QStringLiteral("/ours.mp3")},
+         folder + QStringLiteral("/ours.mp3"), {}, {}},
+        {QStringLiteral("dd bs=8192"), QStringLiteral("dd"),
+         {QStringLiteral("if=") + src, QStringLiteral("of=") + folder + QStringLiteral("/dd.mp3"),
+          QStringLiteral("bs=8192"), QStringLiteral("skip=1024"), QStringLiteral("count=10986"),
+          QStringLiteral("status=none")},
+         folder + QStringLiteral("/dd.mp3"), {}, {}},
+        // What starting the program costs on its own, copying nothing.
+        {QStringLiteral("mp3parvane --version"), parvane, {QStringLiteral("--version")}, QString(), {}, {}},
+    };
+    if (!race("90 MB by bytes (89,997,312 bytes)", bytes, rounds))
+        return 1;
+    std::printf("same bytes as dd: %s\n",
+                sameFiles(folder + QStringLiteral("/ours.mp3"), folder + QStringLiteral("/dd.mp3")) ? "yes" : "NO");
+
+    // A cut of 90 minutes by time, from 8:00 to 98:00.
+    std::vector<Contender> times = {
+        {QStringLiteral("mp3parvane --split-time"), parvane,
+         {QStringLiteral("--split-time"), QStringLiteral("8:00-98:00"), src, QStringLiteral("--output"),
+          folder + QStringLiteral("/ours-time.mp3")},
+         folder + QStringLiteral("/ours-time.mp3"), {}, {}},
+    };
+    if (!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
+        times.push_back({QStringLiteral("ffmpeg -ss -to -c copy"), QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
+                          QStringLiteral("-ss"), QStringLiteral("480"), QStringLiteral("-to"), QStringLiteral("5880"),
+                          QStringLiteral("-i"), src, QStringLiteral("-c"), QStringLiteral("copy"),
+                          folder + QStringLiteral("/ffmpeg.mp3")},
+                         folder + QStringLiteral("/ffmpeg.mp3"), {}, {}});
+    } else {
+        std::printf("ffmpeg not installed: left out\n");
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("mp3splt")).isEmpty()) {
+        for (const bool frameMode : {true, false}) {
+            const QString out = folder + (frameMode ? QStringLiteral("/mp3splt-f") : QStringLiteral("/mp3splt"));
+            QStringList a = {QStringLiteral("-Q"), QStringLiteral("-d"), out, QStringLiteral("-o"),
+                             QStringLiteral("piece"), src, QStringLiteral("8.00"), QStringLiteral("98.00")};
+            if (frameMode)
+                a.prepend(QStringLiteral("-f"));
+            times.push_back({frameMode ? QStringLiteral("mp3splt -f (frame mode)") : QStringLiteral("mp3splt"),
+                             QStringLiteral("mp3splt"), a, out, {}, {}});
+        }
+    } else {
+        std::printf("mp3splt not installed: left out\n");
+    }
+    if (!race("90 minutes by time (8:00 to 98:00)", times, rounds))
+        return 1;
+    for (const QString &name : {QStringLiteral("ours-time.mp3"), QStringLiteral("ffmpeg.mp3"),
+                                QStringLiteral("mp3splt-f/piece.mp3"), QStringLiteral("mp3splt/piece.mp3")}) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (QFileInfo::exists(path)) {
+            std::printf("%-22s %11lld bytes, %s ms\n", qPrintable(name), QFileInfo(path).size(),
+                        processOutput(parvane, {QStringLiteral("--length"), path}).constData());
+        }
+    }
+
+    // A song list of 100,000 files.
+    const QString songs = folder + QStringLiteral("/songs");
+    QDir().mkpath(songs);
+    QProcess probe;
+    probe.start(parvane, {QStringLiteral("--song-list"), songs});
+    probe.waitForFinished(-1);
+    if (probe.exitCode() != 0) {
+        std::printf("\n== song list: left out, %s", probe.readAllStandardError().constData());
+    } else {
+        std::printf("\nmaking 100,000 files...\n");
+        for (int i = 0; i < 100000; ++i) {
+            QFile f(songs + QStringLiteral("/Artist %1 - Title %2.mp3").arg(i % 997).arg(i));
+            f.open(QIODevice::WriteOnly);
+        }
+        std::vector<Contender> lists = {
+            {QStringLiteral("mp3parvane --song-list"), parvane, {QStringLiteral("--song-list"), songs}, QString(), {},
+             {}},
+            {QStringLiteral("find | sort -f"), QStringLiteral("sh"),
+             {QStringLiteral("-c"), QStringLiteral("find \"$0\" -maxdepth 1 -type f -iname '*.mp3' -printf '%f\\n' | sort -f"),
+              songs},
+             QString(), {}, {}},
+        };
+        if (!race("song list of 100,000 files", lists, rounds))
+            return 1;
+    }
+    QDir(folder).removeRecursively();
+    return 0;
+}

@@ -1,0 +1,760 @@
+// The command line through the real program: each option run as a process
+// without a display, its files checked byte for byte against the source,
+// cuts by time against frame offsets that libmpg123 reports on its own.
+
+#include "playback/AudioFilePlayer.h"
+#include "tests/fakes/TestFiles.h"
+#include "tests/playback/ManualAudioOutput.h"
+
+#include "songlist/SongList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <mpg123.h>
+
+#include <csignal>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(PARVANE_SOURCE_DIR "/tests/playback/data/") + name;
+}
+
+struct Outcome
+{
+    int status = -1; // -1: the program crashed or did not finish
+    QByteArray out;
+    QByteArray err;
+};
+
+// How a run is set up beyond its arguments.
+struct RunSetup
+{
+    QString stdoutFile;         // standard output goes to this file instead of the test
+    rlim_t fileSizeLimit = 0;   // when set, the largest file the program may write
+};
+
+// A place for one test's files, and the program run in it. The program gets
+// no display (a window would fail to start) and a configuration folder of
+// its own, which it must leave empty: the command line keeps no settings.
+class Workspace
+{
+public:
+    Workspace() { QDir(m_dir.path()).mkdir(QStringLiteral("config")); }
+
+    QString path(const QString &name = QString()) const { return m_dir.path() + QLatin1Char('/') + name; }
+
+    // Copies a fixture in under the given name and returns its bytes.
+    QByteArray add(const QString &fixtureName, const QString &as)
+    {
+        const QByteArray bytes = readBytes(fixture(fixtureName));
+        writeBytes(path(as), bytes);
+        return bytes;
+    }
+
+    // The names in the folder (the configuration folder left out), to see
+    // that a run made or removed nothing it should not have.
+    QStringList names() const
+    {
+        QStringList list = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                        | QDir::NoDotAndDotDot, QDir::Name);
+        list.removeOne(QStringLiteral("config"));
+        return list;
+    }
+
+    bool configUntouched() const
+    {
+        return QDir(path(QStringLiteral("config"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    Outcome run(const QStringList &arguments, const RunSetup &setup = {}) const
+    {
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        if (!setup.stdoutFile.isEmpty())
+            process.setStandardOutputFile(setup.stdoutFile);
+        if (setup.fileSizeLimit > 0) {
+            // Only in the child: a write past the limit then fails the way a
+            // full disk does (the signal it would raise is ignored).
+            const rlim_t limit = setup.fileSizeLimit;
+            process.setChildProcessModifier([limit] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit value = {limit, limit};
+                setrlimit(RLIMIT_FSIZE, &value);
+            });
+        }
+        process.start(QStringLiteral(PARVANE_BINARY), arguments);
+        Outcome outcome;
+        if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
+            outcome.status = process.exitCode();
+        outcome.out = process.readAllStandardOutput();
+        outcome.err = process.readAllStandardError();
+        return outcome;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The audio frames of a file as libmpg123 reads them, with the player's
+// settings (no gapless trimming, unlimited resync): where each starts and
+// how many samples it plays.
+struct ReferenceFrames
+{
+    long rate = 0;
+    bool oneRate = true;
+    std::vector<qint64> offsets;
+    std::vector<qint64> samples;
+    qint64 audioEnd = 0;
+
+    qint64 lengthMs() const
+    {
+        qint64 total = 0;
+        for (qint64 s : samples)
+            total += s;
+        return total * 1000 / rate;
+    }
+
+    // The frame that plays at ms: the one whose span of samples holds the
+    // instant ms / 1000 s.
+    qint64 frameAt(qint64 ms) const
+    {
+        qint64 before = 0;
+        for (size_t k = 0; k < samples.size(); ++k) {
+            if (ms * rate < (before + samples[k]) * 1000)
+                return qint64(k);
+            before += samples[k];
+        }
+        return qint64(samples.size());
+    }
+};
+
+ReferenceFrames referenceFrames(const QString &path)
+{
+    ReferenceFrames frames;
+    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
+    mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0);
+    if (mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK) {
+        for (int ret = mpg123_framebyframe_next(handle); ret == MPG123_OK || ret == MPG123_NEW_FORMAT;
+             ret = mpg123_framebyframe_next(handle)) {
+            mpg123_frameinfo info;
+            mpg123_info(handle, &info);
+            if (frames.rate != 0 && info.rate != frames.rate)
+                frames.oneRate = false;
+            frames.rate = info.rate;
+            frames.offsets.push_back(mpg123_framepos(handle));
+            frames.samples.push_back(mpg123_spf(handle));
+            frames.audioEnd = mpg123_framepos(handle) + info.framesize;
+        }
+        mpg123_close(handle);
+    }
+    mpg123_delete(handle);
+    return frames;
+}
+
+// A source longer than the player's seek index (16384 frames): copies of a
+// clean CBR file one after the other, about 7 minutes. With junk, a run of
+// bytes that cannot start a frame stands in the middle, so the decoder's own
+// reader has to go through it.
+QByteArray longSource(bool withJunk)
+{
+    const QByteArray copy = readBytes(fixture(QStringLiteral("cbr_noinfo.mp3")));
+    QByteArray bytes;
+    for (int i = 0; i < 280; ++i) {
+        bytes += copy;
+        if (withJunk && i == 139)
+            bytes += QByteArray(3000, '\x55');
+    }
+    return bytes;
+}
+
+// The length the player reports for a file, opened as the window opens it.
+qint32 playerLength(const QString &path)
+{
+    AudioFilePlayer player(std::make_shared<ManualAudioOutput>());
+    player.setFileName(path);
+    player.open();
+    const qint32 length = player.length();
+    player.close();
+    return length;
+}
+
+} // namespace
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void splitBytes_data();
+    void splitBytes();
+    void outputNames_data();
+    void outputNames();
+    void sourceNeverWritten_data();
+    void sourceNeverWritten();
+    void failedWork_data();
+    void failedWork();
+    void failedWriteLeavesNoFile();
+
+    void splitTime_data();
+    void splitTime();
+    void splitTimeFailures_data();
+    void splitTimeFailures();
+
+    void length_data();
+    void length();
+    void lengthFailures_data();
+    void lengthFailures();
+
+    void songList();
+
+    void badArguments_data();
+    void badArguments();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void standardOutputFull_data();
+    void standardOutputFull();
+};
+
+void TestBatch::initTestCase()
+{
+    QVERIFY2(QFileInfo(QStringLiteral(PARVANE_BINARY)).isExecutable(), PARVANE_BINARY);
+}
+
+void TestBatch::splitBytes_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("end");
+
+    // cbr.mp3 holds 18808 bytes.
+    QTest::newRow("one block from the start") << "0:8192" << qint64(0) << qint64(8192);
+    QTest::newRow("whole blocks inside") << "8192:16384" << qint64(8192) << qint64(16384);
+    QTest::newRow("short range inside") << "1000:1100" << qint64(1000) << qint64(1100);
+    QTest::newRow("whole file") << "0:18808" << qint64(0) << qint64(18808);
+    QTest::newRow("last byte") << "18807:18808" << qint64(18807) << qint64(18808);
+    QTest::newRow("leading zeros") << "0100:09000" << qint64(100) << qint64(9000);
+}
+
+void TestBatch::splitBytes()
+{
+    QFETCH(QString, range);
+    QFETCH(qint64, first);
+    QFETCH(qint64, end);
+
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    const Outcome outcome = work.run({QStringLiteral("--split-bytes"), range, QStringLiteral("song.mp3")});
+
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QByteArray());
+    QCOMPARE(readBytes(work.path(QStringLiteral("Split - song.mp3"))), source.mid(first, end - first));
+    QCOMPARE(outcome.out, QStringLiteral("Made Split - song.mp3 (%1 bytes)\n").arg(end - first).toUtf8());
+    QCOMPARE(readBytes(work.path(QStringLiteral("song.mp3"))), source);
+    QVERIFY2(work.configUntouched(), "a split on the command line is not counted");
+}
+
+void TestBatch::outputNames_data()
+{
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QString>("output");   // --output, or none when empty
+    QTest::addColumn<QString>("expected"); // the file made
+    QTest::addColumn<bool>("existing");    // a longer file of that name is there before
+
+    QTest::newRow("default beside the source") << "song.mp3" << "" << "Split - song.mp3" << false;
+    QTest::newRow("default replaces an old split") << "song.mp3" << "" << "Split - song.mp3" << true;
+    QTest::newRow("a name that looks like a placeholder") << "100%2 live.mp3" << "" << "Split - 100%2 live.mp3"
+                                                          << false;
+    QTest::newRow("default of another extension") << "clip.WAV" << "" << "Split - clip.WAV.mp3" << false;
+    QTest::newRow("no extension") << "song.mp3" << "part" << "part.mp3" << false;
+    QTest::newRow("mixed-case .mp3 kept") << "song.mp3" << "part.Mp3" << "part.Mp3" << true;
+    QTest::newRow("another extension") << "song.mp3" << "part.wav" << "part.wav.mp3" << false;
+    QTest::newRow("trailing dot") << "song.mp3" << "part." << "part..mp3" << false;
+    QTest::newRow("dot in a folder name") << "song.mp3" << "out.old/part" << "out.old/part.mp3" << false;
+}
+
+void TestBatch::outputNames()
+{
+    QFETCH(QString, sourceName);
+    QFETCH(QString, output);
+    QFETCH(QString, expected);
+    QFETCH(bool, existing);
+
+    Workspace work;
+    QDir(work.path()).mkdir(QStringLiteral("out.old"));
+    const QByteArray source = work.add(QStringLiteral("cbr.mp3"), sourceName);
+    if (existing)
+        writeBytes(work.path(expected), QByteArray(30000, 'x'));
+    QStringList arguments = {QStringLiteral("--split-bytes"), QStringLiteral("100:5000"), sourceName};
+    if (!output.isEmpty())
+        arguments << QStringLiteral("--output") << output;
+
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.out, QStringLiteral("Made %1 (4900 bytes)\n").arg(expected).toUtf8());
+    QCOMPARE(readBytes(work.path(expected)), source.mid(100, 4900));
+    QCOMPARE(readBytes(work.path(sourceName)), source);
+}
+
+void TestBatch::sourceNeverWritten_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("output");
+
+    for (const auto &[option, range] : {std::pair{"--split-bytes", "0:8192"}, std::pair{"--split-time", "0-1000"}}) {
+        QTest::addRow("%s: another spelling", option) << option << range << "sub/../song.mp3";
+        QTest::addRow("%s: the name without .mp3", option) << option << range << "song";
+        QTest::addRow("%s: a symbolic link", option) << option << range << "link.mp3";
+        QTest::addRow("%s: a hard link", option) << option << range << "hard.mp3";
+    }
+}
+
+// The source is never written, under whatever name the output reaches it:
+// the run is refused and every file stays as it was.
+void TestBatch::sourceNeverWritten()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, range);
+    QFETCH(QString, output);
+
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(QStringLiteral("song.mp3"), work.path(QStringLiteral("link.mp3"))));
+    QCOMPARE(::link(QFile::encodeName(work.path(QStringLiteral("song.mp3"))).constData(),
+                    QFile::encodeName(work.path(QStringLiteral("hard.mp3"))).constData()),
+             0);
+    const QStringList before = work.names();
+
+    const Outcome outcome = work.run({option, range, QStringLiteral("song.mp3"), QStringLiteral("--output"), output});
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("the original is never altered"), outcome.err.constData());
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(readBytes(work.path(QStringLiteral("song.mp3"))), source);
+    QCOMPARE(work.names(), before);
+    QCOMPARE(QFileInfo(work.path(QStringLiteral("link.mp3"))).symLinkTarget(), work.path(QStringLiteral("song.mp3")));
+}
+
+void TestBatch::failedWork_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("missing source") << QStringList{"--split-bytes", "0:10", "gone.mp3"}
+                                    << QByteArray("cannot read gone.mp3: No such file or directory");
+    QTest::newRow("source is a folder") << QStringList{"--split-bytes", "0:10", "sub"}
+                                        << QByteArray("cannot read sub: Is a directory");
+    QTest::newRow("range past the end") << QStringList{"--split-bytes", "18000:18809", "song.mp3"}
+                                        << QByteArray("goes past the end of song.mp3 (18808 bytes)");
+    QTest::newRow("range far past the end") << QStringList{"--split-bytes", "20000:30000", "song.mp3"}
+                                            << QByteArray("goes past the end of song.mp3 (18808 bytes)");
+    QTest::newRow("full disk") << QStringList{"--split-bytes", "0:8192", "song.mp3", "--output", "/dev/full"}
+                               << QByteArray("unable to write to /dev/full: No space left on device");
+    QTest::newRow("full disk, by time") << QStringList{"--split-time", "0-500", "song.mp3", "--output", "/dev/full"}
+                                        << QByteArray("unable to write to /dev/full: No space left on device");
+    QTest::newRow("missing folder") << QStringList{"--split-bytes", "0:10", "song.mp3", "--output", "none/x"}
+                                    << QByteArray("unable to write to none/x.mp3: No such file or directory");
+}
+
+// Work that cannot be done: a message, status 1, and no file made.
+void TestBatch::failedWork()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("sub")));
+    const QStringList before = work.names();
+
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(work.names(), before);
+    QCOMPARE(readBytes(work.path(QStringLiteral("song.mp3"))), source);
+}
+
+// A write that fails partway (here a file-size limit, as a full disk would)
+// leaves no file that looks like a finished piece.
+void TestBatch::failedWriteLeavesNoFile()
+{
+    Workspace work;
+    work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    const QStringList before = work.names();
+    RunSetup setup;
+    setup.fileSizeLimit = 10000;
+
+    const Outcome outcome = work.run({QStringLiteral("--split-bytes"), QStringLiteral("0:18808"),
+                                      QStringLiteral("song.mp3")},
+                                     setup);
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("unable to write to Split - song.mp3"), outcome.err.constData());
+    QCOMPARE(work.names(), before);
+}
+
+void TestBatch::splitTime_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<qint64>("fromMs");
+    QTest::addColumn<qint64>("toMs");
+
+    // cbr.mp3: 44.1 kHz, 1152 samples a frame (26.12 ms), an Info frame
+    // first, 1541 ms in all.
+    QTest::newRow("CBR inside") << "cbr.mp3" << "100-1000" << qint64(100) << qint64(1000);
+    QTest::newRow("from the start keeps the Info frame") << "cbr.mp3" << "0-500" << qint64(0) << qint64(500);
+    QTest::newRow("last ms of the first frame") << "cbr.mp3" << "26-300" << qint64(26) << qint64(300);
+    QTest::newRow("first ms of the second frame") << "cbr.mp3" << "27-300" << qint64(27) << qint64(300);
+    // 1071 ms is 47231.1 samples in: within the frame that ends at 47232.
+    QTest::newRow("a tenth of a sample before a frame") << "cbr.mp3" << "1071-1200" << qint64(1071) << qint64(1200);
+    QTest::newRow("to the exact length") << "cbr.mp3" << "700-1541" << qint64(700) << qint64(1541);
+    QTest::newRow("to just before the length") << "cbr.mp3" << "700-1540" << qint64(700) << qint64(1540);
+    QTest::newRow("to far past the end") << "cbr.mp3" << "0:00.5-9:59" << qint64(500) << qint64(599000);
+    QTest::newRow("hours and a short fraction") << "cbr.mp3" << "0:00:00.25-0:00:01.2" << qint64(250)
+                                                << qint64(1200);
+    QTest::newRow("VBR with a Xing frame") << "vbr_xing.mp3" << "250-0:00.800" << qint64(250) << qint64(800);
+    QTest::newRow("VBR without one") << "vbr_noxing.mp3" << "333-777" << qint64(333) << qint64(777);
+    QTest::newRow("MPEG 2.5, 576 samples a frame") << "mono8k.mp3" << "300-700" << qint64(300) << qint64(700);
+    QTest::newRow("ID3v2 tag kept from the start") << "id3v2_large.mp3" << "0-1000" << qint64(0) << qint64(1000);
+    QTest::newRow("ID3v2 tag left out later") << "id3v2_large.mp3" << "40-1000" << qint64(40) << qint64(1000);
+    QTest::newRow("end tags left out") << "ape_id3v1.mp3" << "1000-99999" << qint64(1000) << qint64(99999);
+    QTest::newRow("across junk") << "junk_middle.mp3" << "200-1400" << qint64(200) << qint64(1400);
+    QTest::newRow("a truncated file to its end") << "truncated.mp3" << "100-5000" << qint64(100) << qint64(5000);
+    QTest::newRow("long file, deep in") << "long.mp3" << "6:00-6:30.5" << qint64(360000) << qint64(390500);
+    QTest::newRow("long file with junk, across it")
+        << "long_junk.mp3" << "3:00.01-6:00" << qint64(180010) << qint64(360000);
+}
+
+void TestBatch::splitTime()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, range);
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+
+    Workspace work;
+    QByteArray source;
+    if (file.startsWith(QLatin1String("long"))) {
+        source = longSource(file.contains(QLatin1String("junk")));
+        writeBytes(work.path(file), source);
+    } else {
+        source = work.add(file, file);
+    }
+    const ReferenceFrames frames = referenceFrames(work.path(file));
+    QVERIFY(frames.oneRate && (frames.offsets.size() > 16384) == file.startsWith(QLatin1String("long")));
+
+    // From the first byte of the frame that holds FROM (byte 0 for the
+    // first frame) to the first byte of the frame that holds TO, or to the
+    // end of the audio.
+    const qint64 first = frames.frameAt(fromMs);
+    const qint64 start = first == 0 ? 0 : frames.offsets[size_t(first)];
+    const qint64 end = toMs >= frames.lengthMs() ? frames.audioEnd : frames.offsets[size_t(frames.frameAt(toMs))];
+    QVERIFY(end > start);
+
+    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, file, QStringLiteral("--output"),
+                                      QStringLiteral("piece.mp3")});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QByteArray());
+    QCOMPARE(outcome.out, QStringLiteral("Made piece.mp3 (%1 bytes)\n").arg(end - start).toUtf8());
+    QCOMPARE(readBytes(work.path(QStringLiteral("piece.mp3"))), source.mid(start, end - start));
+    QCOMPARE(readBytes(work.path(file)), source);
+}
+
+void TestBatch::splitTimeFailures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("from at the length") << "cbr.mp3" << "1541-2000" << QByteArray("1541 ms is at or past the end");
+    QTest::newRow("from past the length") << "cbr.mp3" << "5000-6000" << QByteArray("5000 ms is at or past the end");
+    QTest::newRow("one frame holds both") << "cbr.mp3" << "27-52" << QByteArray("fall in the same frame");
+    QTest::newRow("first frame holds both") << "cbr.mp3" << "0-26" << QByteArray("fall in the same frame");
+    QTest::newRow("sample rate changes") << "rate_change.mp3" << "100-200" << QByteArray("changes format partway");
+    QTest::newRow("no audio") << "random.mp3" << "0-100" << QByteArray("holds no MPEG audio");
+    QTest::newRow("empty file") << "empty.mp3" << "0-100" << QByteArray("holds no MPEG audio");
+    QTest::newRow("missing source") << "" << "0-100" << QByteArray("No such file or directory");
+}
+
+void TestBatch::splitTimeFailures()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, range);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    const QString name = file.isEmpty() ? QStringLiteral("gone.mp3") : file;
+    if (!file.isEmpty())
+        work.add(file, file);
+    const QStringList before = work.names();
+
+    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, name});
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains(message), outcome.err.constData());
+    QCOMPARE(work.names(), before);
+}
+
+void TestBatch::length_data()
+{
+    QTest::addColumn<QString>("file");
+
+    for (const char *name : {"cbr.mp3", "cbr24k.mp3", "vbr_xing.mp3", "vbr_noxing.mp3", "mono8k.mp3",
+                             "mono22k.mp3", "id3v2_large.mp3", "ape_id3v1.mp3", "truncated.mp3",
+                             "junk_middle.mp3", "rate_change.mp3"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The length is the player's, to the millisecond, damaged files included.
+void TestBatch::length()
+{
+    QFETCH(QString, file);
+
+    Workspace work;
+    work.add(file, file);
+    const Outcome outcome = work.run({QStringLiteral("--length"), file});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QByteArray());
+    QCOMPARE(outcome.out, QByteArray::number(playerLength(fixture(file))) + '\n');
+    const ReferenceFrames frames = referenceFrames(fixture(file));
+    if (frames.oneRate)
+        QCOMPARE(outcome.out, QByteArray::number(frames.lengthMs()) + '\n');
+}
+
+void TestBatch::lengthFailures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("random bytes") << "random.mp3" << QByteArray("holds no MPEG audio");
+    QTest::newRow("text") << "text.mp3" << QByteArray("holds no MPEG audio");
+    QTest::newRow("empty") << "empty.mp3" << QByteArray("holds no MPEG audio");
+    QTest::newRow("a tag and nothing else") << "tag_only.mp3" << QByteArray("holds no MPEG audio");
+    QTest::newRow("a tag larger than the file") << "id3v2_huge_size.mp3" << QByteArray("holds no MPEG audio");
+    QTest::newRow("missing") << "" << QByteArray("cannot read gone.mp3: No such file or directory");
+}
+
+void TestBatch::lengthFailures()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    const QString name = file.isEmpty() ? QStringLiteral("gone.mp3") : file;
+    if (!file.isEmpty())
+        work.add(file, file);
+    const Outcome outcome = work.run({QStringLiteral("--length"), name});
+    QCOMPARE(outcome.status, 1);
+    QCOMPARE(outcome.out, QByteArray());
+    QVERIFY2(outcome.err.contains(message), outcome.err.constData());
+}
+
+// The song list's lines as the listing makes them: on standard output one
+// per line, or in a file with CR LF.
+void TestBatch::songList()
+{
+    Workspace work;
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("music")));
+    for (const char *name : {"Quill - Rain.mp3", "intro.mp3", "Marrow - Tide.MP3", "notes.txt", "README"})
+        writeBytes(work.path(QStringLiteral("music/")) + QLatin1String(name), "x");
+
+    const Outcome missing = work.run({QStringLiteral("--song-list"), QStringLiteral("nowhere")});
+    QCOMPARE(missing.status, 1);
+    QVERIFY2(missing.err.contains("cannot list nowhere: No such file or directory"), missing.err.constData());
+
+    struct Case
+    {
+        QStringList options;
+        QString extension;
+        bool all;
+        QString separator;
+        bool useSeparator;
+    };
+    const QList<Case> cases = {
+        {{}, QStringLiteral("MP3"), false, QStringLiteral("-"), true},
+        {{QStringLiteral("--all"), QStringLiteral("--no-sep")}, QString(), true, QStringLiteral("-"), false},
+        {{QStringLiteral("--ext"), QStringLiteral("txt"), QStringLiteral("--sep"), QStringLiteral(" - ")},
+         QStringLiteral("txt"), false, QStringLiteral(" - "), true},
+        {{QStringLiteral("--ext="), QStringLiteral("--no-sep")}, QString(), false, QStringLiteral("-"), false},
+    };
+    for (const Case &c : cases) {
+        SongList::Options options;
+        options.extension = c.all ? std::nullopt : std::optional<QString>(c.extension);
+        options.separator = c.useSeparator ? std::optional<QString>(c.separator) : std::nullopt;
+        const QList<QByteArray> lines = SongList::folderLines(work.path(QStringLiteral("music")), options);
+        QVERIFY(!lines.isEmpty());
+        QByteArray printed;
+        QByteArray written;
+        for (const QByteArray &line : lines) {
+            printed += line + '\n';
+            written += line + "\r\n";
+        }
+        const QStringList arguments = QStringList{QStringLiteral("--song-list"), QStringLiteral("music")} + c.options;
+        const Outcome toStdout = work.run(arguments);
+        QCOMPARE(toStdout.status, 0);
+        QCOMPARE(toStdout.out, printed);
+
+        const Outcome toFile = work.run(arguments + QStringList{QStringLiteral("--output"), QStringLiteral("list.txt")});
+        QCOMPARE(toFile.status, 0);
+        QCOMPARE(readBytes(work.path(QStringLiteral("list.txt"))), written);
+        QCOMPARE(toFile.out, QStringLiteral("Made list.txt (%1 bytes)\n").arg(written.size()).toUtf8());
+    }
+    const Outcome full = work.run({QStringLiteral("--song-list"), QStringLiteral("music"), QStringLiteral("--output"),
+                                   QStringLiteral("/dev/full")});
+    QCOMPARE(full.status, 1);
+    QVERIFY2(full.err.contains("unable to write to /dev/full"), full.err.constData());
+}
+
+void TestBatch::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    const QByteArray notBytes("is not a byte range FIRST:END");
+    for (const char *range : {"a:b", "-1:5", "5", ":5", "5:", "1:2:3", "", " 1:5", "1e3:2000", "+1:5",
+                              "9999999999999999999:99999999999999999999"})
+        QTest::addRow("bytes '%s'", range) << QStringList{"--split-bytes", range, "song.mp3"} << notBytes;
+    QTest::newRow("bytes, empty range") << QStringList{"--split-bytes", "5:5", "song.mp3"}
+                                        << QByteArray("END must be greater than FIRST");
+    QTest::newRow("bytes, end before first") << QStringList{"--split-bytes", "10:5", "song.mp3"}
+                                             << QByteArray("END must be greater than FIRST");
+
+    const QByteArray notTimes("is not a time range FROM-TO");
+    for (const char *range : {"abc", "1000", "-1000", "1000-", "1:60-2:00", "1:00:60-2:00:00", "1:60:00-2:00:00",
+                              "1:100:00-2:00:00", "1.5-2000", "1:5-2:00", "0:00.1234-1:00", "1:2:3:4-5", "",
+                              "1 - 2"})
+        QTest::addRow("time '%s'", range) << QStringList{"--split-time", range, "song.mp3"} << notTimes;
+    QTest::newRow("time, empty range") << QStringList{"--split-time", "1:00-60000", "song.mp3"}
+                                       << QByteArray("TO must be later than FROM");
+    QTest::newRow("time, end before start") << QStringList{"--split-time", "62000-1:00.5", "song.mp3"}
+                                            << QByteArray("TO must be later than FROM");
+
+    QTest::newRow("unknown option") << QStringList{"--length", "song.mp3", "--fast"}
+                                    << QByteArray("Unknown option 'fast'");
+    QTest::newRow("missing value") << QStringList{"--length"} << QByteArray("Missing value after '--length'");
+    QTest::newRow("two kinds of work") << QStringList{"--length", "song.mp3", "--split-bytes", "0:5", "song.mp3"}
+                                       << QByteArray("cannot be used together");
+    QTest::newRow("an option twice") << QStringList{"--split-bytes", "0:5", "song.mp3", "--output", "a", "--output",
+                                                    "b"}
+                                     << QByteArray("--output is given more than once");
+    QTest::newRow("no source") << QStringList{"--split-bytes", "0:5"} << QByteArray("needs exactly one SOURCE");
+    QTest::newRow("two sources") << QStringList{"--split-time", "0-5", "song.mp3", "other.mp3"}
+                                 << QByteArray("needs exactly one SOURCE");
+    QTest::newRow("empty output name") << QStringList{"--split-bytes", "0:5", "song.mp3", "--output", ""}
+                                       << QByteArray("--output needs a file name");
+    QTest::newRow("output is a folder") << QStringList{"--split-bytes", "0:5", "song.mp3", "--output", "."}
+                                        << QByteArray("--output . is a folder: name the new file");
+    QTest::newRow("output ends in a slash") << QStringList{"--split-time", "0-500", "song.mp3", "--output", "new/"}
+                                            << QByteArray("--output new/ is a folder: name the new file");
+    QTest::newRow("output alone") << QStringList{"--output", "x.mp3", "song.mp3"}
+                                  << QByteArray("--output needs --split-bytes, --split-time or --song-list");
+    QTest::newRow("output with length") << QStringList{"--length", "song.mp3", "--output", "x"}
+                                        << QByteArray("--output cannot be used with --length");
+    QTest::newRow("length and a file") << QStringList{"--length", "song.mp3", "other.mp3"}
+                                       << QByteArray("unexpected argument 'other.mp3'");
+    QTest::newRow("ext without a song list") << QStringList{"--split-bytes", "0:5", "song.mp3", "--ext", "mp3"}
+                                             << QByteArray("--ext belongs to --song-list");
+    QTest::newRow("ext and all") << QStringList{"--song-list", ".", "--ext", "mp3", "--all"}
+                                 << QByteArray("--ext and --all cannot be used together");
+    QTest::newRow("sep and no-sep") << QStringList{"--song-list", ".", "--sep", "_", "--no-sep"}
+                                    << QByteArray("--sep and --no-sep cannot be used together");
+    QTest::newRow("song list and a file") << QStringList{"--song-list", ".", "song.mp3"}
+                                          << QByteArray("unexpected argument 'song.mp3'");
+}
+
+// A bad option or value: a message that points to --help, status 2, nothing
+// read or made.
+void TestBatch::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    const QStringList before = work.names();
+
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 2);
+    QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
+    QVERIFY(outcome.err.contains("Try 'mp3parvane --help'"));
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(work.names(), before);
+    QCOMPARE(readBytes(work.path(QStringLiteral("song.mp3"))), source);
+}
+
+void TestBatch::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("help");
+
+    QTest::newRow("--help") << "--help" << true;
+    QTest::newRow("-h") << "-h" << true;
+    QTest::newRow("--version") << "--version" << false;
+    QTest::newRow("-v") << "-v" << false;
+}
+
+void TestBatch::helpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, help);
+
+    Workspace work;
+    const Outcome outcome = work.run({option});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QByteArray());
+    if (!help) {
+        QCOMPARE(outcome.out, QByteArray("MP3 Parvane " PARVANE_VERSION "\n"));
+        return;
+    }
+    for (const char *name : {"--split-bytes FIRST:END SOURCE", "--split-time FROM-TO SOURCE", "--length FILE",
+                             "--song-list FOLDER", "--output FILE", "--ext TEXT", "--all", "--sep TEXT", "--no-sep",
+                             "--version", "Exit status: 0 done, 1 the work failed, 2 a bad option or value."})
+        QVERIFY2(outcome.out.contains(name), name);
+}
+
+void TestBatch::standardOutputFull_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("length") << QStringList{"--length", "song.mp3"};
+    QTest::newRow("help") << QStringList{"--help"};
+    QTest::newRow("split") << QStringList{"--split-bytes", "0:100", "song.mp3"};
+}
+
+// What a run prints is part of its work: output that cannot be written (a
+// full disk behind a redirection) is a failure, not a success.
+void TestBatch::standardOutputFull()
+{
+    QFETCH(QStringList, arguments);
+
+    Workspace work;
+    work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    RunSetup setup;
+    setup.stdoutFile = QStringLiteral("/dev/full");
+    const Outcome outcome = work.run(arguments, setup);
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("cannot write to standard output: No space left on device"), outcome.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestBatch)
+#include "test_batch.moc"
