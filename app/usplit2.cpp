@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
+#include "platform/HeldControls.h"
 #include "playback/MediaPlayer.h"
 #include "segment/SegmentFiles.h"
 #include "settings/AskStore.h"
@@ -32,14 +33,15 @@ const QString kSourceFilter = QStringLiteral("MP3|*.mp3");
 
 TFrmsplit::TFrmsplit(MainWindowServices services, QWidget *parent)
     : QWidget(parent),
-      m_dialogs(services.dialogs),
+      m_releasingDialogs(std::make_unique<ReleasingDialogs>(*services.dialogs)),
+      m_dialogs(m_releasingDialogs.get()),
       m_shell(services.shell),
       m_sourcePlayer(std::move(services.sourcePlayer)),
       m_previewPlayer(std::move(services.previewPlayer)),
       m_programDir(std::move(services.programDir)),
       m_configDir(std::move(services.configDir))
 {
-    Q_ASSERT(m_dialogs && m_shell && m_sourcePlayer && m_previewPlayer);
+    Q_ASSERT(services.dialogs && m_shell && m_sourcePlayer && m_previewPlayer);
     setObjectName(QStringLiteral("Frmsplit"));
     setWindowTitle(kAppTitle);
     setWindowIcon(Pictures::windowIcon());

@@ -28,7 +28,7 @@ void SegmentCreation::CreateSegment()
             "Trial Hint: You have chosen the option to enter your new MP3 split file name and location. You will "
             "now enter that information in the next window. (You can also choose to have it automatically "
             "default to a name and location by using the split options at the bottom of the main window)."));
-        const QString chosen = dialogs.getSaveFileName();
+        const QString chosen = dialogs.getSaveFileName(folderPart(state.SourcePath));
         if (!chosen.isEmpty())
             state.OutputPath = chosen;
     }

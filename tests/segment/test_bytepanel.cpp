@@ -3,7 +3,10 @@
 
 #include "tests/app/MainWindowHarness.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -273,6 +276,116 @@ private slots:
         QVERIFY(readBytes(h.historyIni()).contains("Number=0\r\n"));
         QVERIFY(!w.CmdPmp3->isEnabled());
         QVERIFY(w.LblName->text().isEmpty());
+    }
+
+    // One press on a bar's arrow before a source is chosen: one box, one
+    // step of the thumb, and nothing more while the button stays down or
+    // after it: the box must not leave the arrow repeating behind it.
+    void onePressBeforeASourceGivesOneBox()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        w.RadByte->click();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QPoint rightArrow(w.ScrollStart->width() - 3, w.ScrollStart->height() / 2);
+
+        QTest::mousePress(w.ScrollStart, Qt::LeftButton, Qt::NoModifier, rightArrow);
+        QTest::qWait(900); // past the arrow's repeat delay, several repeats long
+        QTest::mouseRelease(w.ScrollStart, Qt::LeftButton, Qt::NoModifier, rightArrow);
+        QTest::qWait(200);
+
+        QCOMPARE(h.dialogs.boxes, QList<MessageBox>{plainBox(kNeedSource)});
+        QCOMPARE(w.ScrollStart->value(), 1);
+        QVERIFY(w.LblByteStart->text().isEmpty());
+
+        // The bar still answers the next press as usual.
+        QTest::mouseClick(w.ScrollStart, Qt::LeftButton, Qt::NoModifier, rightArrow);
+        QCOMPARE(h.dialogs.boxes.size(), 2);
+        QCOMPARE(w.ScrollStart->value(), 2);
+    }
+
+    // The keyboard alone chooses a range: Tab and a click reach the bars,
+    // and the arrow, page, Home and End keys move them.
+    void barsAnswerTheKeyboard()
+    {
+        MainWindowHarness h;
+        prepare(h, 100000);
+        TFrmsplit &w = *h.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        w.BitBtn1->setFocus();
+        QTest::keyClick(&w, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), w.ScrollEnd);
+        QTest::keyClick(&w, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), w.ScrollStart);
+        QTest::keyClick(&w, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.ScrollEnd);
+
+        // Left, up and Page Up towards the start; the other way the rest.
+        QTest::keyClick(w.ScrollEnd, Qt::Key_End);
+        QCOMPARE(w.LblByteEnd->text(), QStringLiteral("100000"));
+        QTest::keyClick(w.ScrollEnd, Qt::Key_PageUp);
+        QCOMPARE(w.LblByteEnd->text(), QStringLiteral("99900"));
+        QTest::keyClick(w.ScrollEnd, Qt::Key_Left);
+        QCOMPARE(w.LblByteEnd->text(), QStringLiteral("99899"));
+        QTest::keyClick(w.ScrollEnd, Qt::Key_Up);
+        QCOMPARE(w.LblByteEnd->text(), QStringLiteral("99898"));
+        QTest::keyClick(w.ScrollEnd, Qt::Key_Down);
+        QCOMPARE(w.LblByteEnd->text(), QStringLiteral("99899"));
+
+        // A click on the bar gives it the focus too.
+        QTest::mouseClick(w.ScrollStart, Qt::LeftButton, Qt::NoModifier, QPoint(w.ScrollStart->width() - 3, 8));
+        QCOMPARE(QApplication::focusWidget(), w.ScrollStart);
+        QTest::keyClick(w.ScrollStart, Qt::Key_PageDown);
+        QTest::keyClick(w.ScrollStart, Qt::Key_Right);
+        QCOMPARE(w.LblByteStart->text(), QStringLiteral("102"));
+        QTest::keyClick(w.ScrollStart, Qt::Key_Home);
+        QCOMPARE(w.LblByteStart->text(), QStringLiteral("0"));
+        QCOMPARE(w.LblRealByte->text(), QStringLiteral("99899"));
+        QVERIFY(h.dialogs.boxes.isEmpty());
+    }
+
+    // The page step of 100 bytes moves the bars; it does not size their
+    // thumbs, which stay small before a source and for small files.
+    void thumbsHaveAnOrdinarySize_data()
+    {
+        QTest::addColumn<qint64>("size"); // -1: no source yet
+        QTest::newRow("no source") << qint64(-1);
+        QTest::newRow("200 bytes") << qint64(200);
+        QTest::newRow("large file") << qint64(5000000);
+    }
+
+    void thumbsHaveAnOrdinarySize()
+    {
+        QFETCH(qint64, size);
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        if (size >= 0)
+            h.select(h.makeFile(QStringLiteral("song.mp3"), size));
+        for (QScrollBar *bar : {w.ScrollStart, w.ScrollEnd}) {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Horizontal;
+            option.state |= QStyle::State_Horizontal;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.singleStep = bar->singleStep();
+            option.pageStep = bar->pageStep();
+            const QRect groove =
+                bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+            const QRect thumb =
+                bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            QVERIFY2(thumb.width() > 0 && thumb.width() * 8 <= groove.width(),
+                     qPrintable(QStringLiteral("%1: thumb %2 of %3 px")
+                                    .arg(bar->objectName())
+                                    .arg(thumb.width())
+                                    .arg(groove.width())));
+            QCOMPARE(bar->pageStep(), 100);
+        }
     }
 
     void movingABarClosesThePreview()
