@@ -351,6 +351,20 @@ private slots:
         QCOMPARE(h.dialogs.openRequests.last().initialDir, h.filesFolder() + QLatin1Char('/'));
     }
 
+    // A name with markup in it is shown as it is, in every label.
+    void namesAreShownAsPlainText()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        const QString path = h.makeFile(QStringLiteral("a<b>x<i>y &amp; z.mp3"), 100);
+        h.select(path);
+        QCOMPARE(w.LblFile->text(), path);
+        const QList<QLabel *> labels = w.findChildren<QLabel *>();
+        QVERIFY(labels.size() > 20);
+        for (const QLabel *label : labels)
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+
     void selectionClearsMarksAndKeepsThumbs()
     {
         MainWindowHarness h;

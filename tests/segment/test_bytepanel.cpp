@@ -206,6 +206,9 @@ private slots:
         const QString output = h.filesFolder() + QLatin1Char('/') + expected;
         QCOMPARE(readBytes(output), readBytes(source));
         QCOMPARE(h.dialogs.boxes, (QList<MessageBox>{plainBox(kTrialHint), plainBox(successText(output))}));
+        // The dialog is pointed at the source's folder (it offers the last
+        // confirmed name once there is one).
+        QCOMPARE(h.dialogs.saveRequests, QStringList{h.filesFolder() + QLatin1Char('/')});
     }
 
     // The source is never written, whatever name the output is given.
