@@ -26,6 +26,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <climits>
+
 namespace {
 const QString kSizeSection = QStringLiteral("frmsplit");
 const QString kSourceFilter = QStringLiteral("MP3|*.mp3");
@@ -153,13 +155,15 @@ void TFrmsplit::FormCreate()
     RadListen->setChecked(true); // runs the switch to listening
     m_state.PreviewClosed = true;
 
+    // A stored side is held to what this screen can show.
     m_windowIniPath = windowIniPath(m_programDir);
+    const QSize available = screen() ? screen()->availableGeometry().size() : QSize(INT_MAX, INT_MAX);
     const qint32 width = ReadWindowWidth(kSizeSection, m_windowIniPath);
     if (width != 0)
-        resize(width, height());
+        resize(usableWindowSide(width, kMinimumWindowSize.width(), available.width()), height());
     const qint32 height = ReadWindowHeight(kSizeSection, m_windowIniPath);
     if (height != 0)
-        resize(this->width(), height);
+        resize(this->width(), usableWindowSide(height, kMinimumWindowSize.height(), available.height()));
 
     // A stored choice that cannot be read is reported, and start-up goes on
     // as if none were stored: the window must start complete.
@@ -194,11 +198,8 @@ void TFrmsplit::showEvent(QShowEvent *event)
     if (m_centred || isMaximized())
         return;
     m_centred = true;
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    if (const QScreen *screen = this->screen())
+        move(placedOnScreen(frameGeometry(), screen->availableGeometry()));
 }
 
 // --- Choosing the source ---------------------------------------------------

@@ -1,11 +1,13 @@
 // The main window as a user meets it: start-up, the layout, choosing a
 // source, the mode switch and closing.
 
+#include "settings/UGlobal.h"
 #include "tests/app/MainWindowHarness.h"
 
 #include <QFrame>
 #include <QGroupBox>
 #include <QProcess>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -230,8 +232,15 @@ private slots:
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QSize>("size");
         QTest::newRow("no file") << QByteArray() << QSize(502, 609);
-        QTest::newRow("both") << QByteArray("[frmsplit]\r\nW=640\r\nH=700\r\n") << QSize(640, 700);
-        QTest::newRow("width 0 keeps width") << QByteArray("[frmsplit]\r\nW=0\r\nH=700\r\n") << QSize(502, 700);
+        QTest::newRow("both") << QByteArray("[frmsplit]\r\nW=640\r\nH=560\r\n") << QSize(640, 560);
+        QTest::newRow("width 0 keeps width") << QByteArray("[frmsplit]\r\nW=0\r\nH=560\r\n") << QSize(502, 560);
+        // A size nobody can use is held to a small minimum and to the screen
+        // (-1: the screen's available width or height).
+        QTest::newRow("one pixel") << QByteArray("[frmsplit]\r\nW=1\r\nH=1\r\n") << QSize(320, 240);
+        QTest::newRow("far larger than the screen") << QByteArray("[frmsplit]\r\nW=100000\r\nH=100000\r\n")
+                                                    << QSize(-1, -1);
+        QTest::newRow("taller than the screen") << QByteArray("[frmsplit]\r\nW=400\r\nH=100000\r\n")
+                                                << QSize(400, -1);
         QTest::newRow("hex 0x") << QByteArray("[frmsplit]\r\nW=0x200\r\n") << QSize(512, 609);
         QTest::newRow("hex $") << QByteArray("[FRMSPLIT]\r\nw=$200\r\n") << QSize(512, 609);
         QTest::newRow("not a number") << QByteArray("[frmsplit]\r\nW=abc\r\nH=\r\n") << QSize(502, 609);
@@ -245,8 +254,26 @@ private slots:
         if (!ini.isNull())
             writeBytes(h.windowIni(), ini);
         TFrmsplit &w = h.create();
+        const QSize available = w.screen()->availableGeometry().size();
+        if (size.width() < 0)
+            size.setWidth(available.width());
+        if (size.height() < 0)
+            size.setHeight(available.height());
         QCOMPARE(w.size(), size);
         QVERIFY(h.dialogs.boxes.isEmpty());
+
+        // At its first showing the window stands centred on the screen, its
+        // title bar inside the available area; a close saves what it shows.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect area = w.screen()->availableGeometry();
+        const QRect frame = w.frameGeometry();
+        QVERIFY2(area.contains(frame.topLeft()), qPrintable(QStringLiteral("frame at %1,%2").arg(frame.x()).arg(frame.y())));
+        if (frame.width() <= area.width() && frame.height() <= area.height())
+            QVERIFY((frame.center() - area.center()).manhattanLength() <= 1);
+        w.close();
+        QCOMPARE(ReadWindowWidth(QStringLiteral("frmsplit"), h.windowIni()), size.width());
+        QCOMPARE(ReadWindowHeight(QStringLiteral("frmsplit"), h.windowIni()), size.height());
     }
 
     void storedAskChoosesLocation_data()
@@ -554,7 +581,7 @@ private slots:
     {
         MainWindowHarness h;
         TFrmsplit &w = h.create();
-        w.resize(600, 650);
+        w.resize(600, 550);
         w.RadDefault->setChecked(true);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -562,14 +589,14 @@ private slots:
         QTest::mouseClick(w.CmdCancel, Qt::LeftButton);
 
         QVERIFY(!w.isVisible());
-        QCOMPARE(readBytes(h.windowIni()), QByteArray("[frmsplit]\r\nW=600\r\nH=650\r\n"));
+        QCOMPARE(readBytes(h.windowIni()), QByteArray("[frmsplit]\r\nW=600\r\nH=550\r\n"));
         QCOMPARE(storedAsk().toInt(), 0);
         QVERIFY(h.dialogs.boxes.isEmpty());
 
         // And the next run opens at that size.
         MainWindowHarness next;
         writeBytes(next.windowIni(), readBytes(h.windowIni()));
-        QCOMPARE(next.create().size(), QSize(600, 650));
+        QCOMPARE(next.create().size(), QSize(600, 550));
     }
 
     // A maximized window's size is kept; the next run opens a normal

@@ -79,6 +79,10 @@ private slots:
     void readWindowSize_data();
     void readWindowSize();
     void saveWindowSize();
+    void usableWindowSide_data();
+    void usableWindowSide();
+    void placedOnScreen_data();
+    void placedOnScreen();
 
     void splitCount_data();
     void splitCount();
@@ -460,6 +464,49 @@ void TestSettings::saveWindowSize()
     const QString bad = m_dir.filePath(QStringLiteral("missing/VE_2.ini"));
     QCOMPARE(errorOf([&] { SaveWindowSize(QSize(1, 1), QStringLiteral("frmsplit"), bad); }),
              "Unable to write to " + bad);
+}
+
+void TestSettings::usableWindowSide_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<int>("side");
+    QTest::newRow("fits") << 640 << 1080 << 640;
+    QTest::newRow("the whole area") << 1080 << 1080 << 1080;
+    QTest::newRow("one pixel") << 1 << 1080 << 320;
+    QTest::newRow("negative") << -500 << 1080 << 320;
+    QTest::newRow("far larger than the screen") << 100000 << 1080 << 1080;
+    QTest::newRow("screen smaller than the minimum") << 100000 << 200 << 320;
+}
+
+void TestSettings::usableWindowSide()
+{
+    QFETCH(int, stored);
+    QFETCH(int, available);
+    QFETCH(int, side);
+    QCOMPARE(::usableWindowSide(stored, kMinimumWindowSize.width(), available), side);
+}
+
+void TestSettings::placedOnScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("centred") << QRect(0, 0, 500, 600) << QRect(0, 0, 1920, 1040) << QPoint(710, 220);
+    QTest::newRow("second screen, below a panel") << QRect(5, 5, 500, 600) << QRect(1920, 30, 1280, 994)
+                                                  << QPoint(2310, 227);
+    QTest::newRow("taller than the area") << QRect(0, 0, 500, 2000) << QRect(0, 30, 1920, 1010)
+                                          << QPoint(710, 30);
+    QTest::newRow("larger both ways") << QRect(-3000, -3000, 4000, 3000) << QRect(100, 0, 1820, 1080)
+                                      << QPoint(100, 0);
+}
+
+void TestSettings::placedOnScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(::placedOnScreen(frame, available), topLeft);
 }
 
 // ------------------------------------------------------------- history file
