@@ -4,9 +4,11 @@
 #include "segment/BytePanel.h"
 #include "segment/SegmentCreation.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSessionManager>
 
 namespace {
 
@@ -53,6 +55,10 @@ void MainWindow::connectControls()
     QObject::connect(f.RadListen, &QRadioButton::toggled, &f,
                      whenSelected(guarded(f, f, &TFrmsplit::RadListenClick)));
     QObject::connect(f.CmdCancel, &QPushButton::clicked, &f, guarded(f, f, &TFrmsplit::CmdcancelClick));
+    // The end of the desktop session closes no window: the close check runs
+    // on the session manager's request to save, so size and "Ask" are kept.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &f,
+                     [&f](QSessionManager &) { f.runCommand([&f] { f.FormCloseQuery(); }); });
 
     // The listening transport.
     QObject::connect(f.CmdStop, &QPushButton::clicked, &f, guarded(f, f, &TFrmsplit::StopListening));

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QProcess>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -597,6 +598,28 @@ private slots:
         MainWindowHarness next;
         writeBytes(next.windowIni(), readBytes(h.windowIni()));
         QCOMPARE(next.create().size(), QSize(600, 550));
+    }
+
+    // The end of the desktop session runs the close check: the size and the
+    // choice are saved, and the window stays as it is until the session
+    // really ends.
+    void sessionEndSavesSizeAndChoice()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        w.resize(610, 540);
+        w.RadDefault->setChecked(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *session = qApp->findChild<QSessionManager *>();
+        QVERIFY(session);
+
+        emit qApp->commitDataRequest(*session);
+
+        QCOMPARE(readBytes(h.windowIni()), QByteArray("[frmsplit]\r\nW=610\r\nH=540\r\n"));
+        QCOMPARE(storedAsk().toInt(), 0);
+        QVERIFY(w.isVisible());
+        QVERIFY(h.dialogs.boxes.isEmpty());
     }
 
     // A maximized window's size is kept; the next run opens a normal
