@@ -95,6 +95,11 @@ void SegmentCreation::CopySegment(const QString &sourcePath, const QString &outp
                           .arg(outputPath));
         state.CopyFailed = true;
         return;
+    case CopyResult::Status::ReadFailed:
+        // The source opened but failed while being read (a failing disk, a
+        // removed medium): no new file, and the system's own words.
+        state.CopyFailed = true;
+        throw AppError(QStringLiteral("Unable to read from %1: %2").arg(sourcePath, result.errorText));
     case CopyResult::Status::OutputFailed:
         // Not every byte reached the disk: this is no new file.
         state.CopyFailed = true;

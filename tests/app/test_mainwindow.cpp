@@ -534,6 +534,41 @@ private slots:
         QVERIFY(h.dialogs.boxes.isEmpty());
     }
 
+    // The commands that work on the source close an open preview first:
+    // choosing a file (also when the dialog is cancelled) and choosing to
+    // split by listening.
+    void sourceCommandsCloseThePreview_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("select, cancelled") << "select";
+        QTest::newRow("split by listening") << "listen";
+    }
+
+    void sourceCommandsCloseThePreview()
+    {
+        QFETCH(QString, command);
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        const QString path = h.makeFile(QStringLiteral("song.mp3"), 1000);
+        h.select(path);
+        w.RadByte->click();
+        h.previewPlayer->setFileName(path);
+        h.previewPlayer->open();
+        h.previewPlayer->play();
+        w.state().PreviewClosed = false;
+        w.Timer3->start();
+
+        if (command == QLatin1String("select"))
+            h.select(QString());
+        else
+            QTest::mouseClick(w.RadListen, Qt::LeftButton);
+
+        QVERIFY(!h.previewPlayer->isOpen());
+        QVERIFY(w.state().PreviewClosed);
+        QVERIFY(!w.Timer3->isActive());
+        QVERIFY(h.dialogs.boxes.isEmpty());
+    }
+
     // Clicking the mode that is already selected does nothing at all; the
     // preview goes on.
     void clickingTheSelectedModeDoesNothing()

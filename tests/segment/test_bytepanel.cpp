@@ -2,6 +2,7 @@
 // Now", naming in both modes, and what the user sees afterwards.
 
 #include "tests/app/MainWindowHarness.h"
+#include "tests/fakes/FailingSource.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -9,6 +10,9 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +23,11 @@ const QString kTrialHint = QStringLiteral(
 const QString kStartAfterEnd = QStringLiteral(
     "Your starting position cannot be greater then the ending position! Use the scrollbar to adjust the ending "
     "position to a higher number, or lower the starting number with the other scrollbar.");
+const QString kCannotRead = QStringLiteral(
+    "The file cannot be read, it may be set to read only or have access blocked. Click the \"Select A File To "
+    "Split\" button again, simply right click on the icon of the file to be split and go into Properties. At the "
+    "bottom ensure that \"Read Only\" box is not selected.  If it is checked, click to remove the check, then "
+    "click on \"Apply\", then you will be able to split the file.");
 const QString kNeedSource = QStringLiteral(
     "You need to select an MP3 first before clicking anything else. Use the \"Select\" button at the very top to "
     "choose a file, then use the other buttons to play, fast forward, choose start and end points, etc. ");
@@ -179,6 +188,12 @@ private slots:
         QCOMPARE(readBytes(h.filesFolder() + QStringLiteral("/Split - song.mp3")), bytes(source, 200, 100));
         QVERIFY(readBytes(h.historyIni()).contains("Number=2\r\n"));
         QCOMPARE(h.dialogs.boxes.size(), 2);
+        // The new-file area stays shown and names the new file.
+        for (QPushButton *button : {w.CmdPmp3, w.CmdOmp3, w.CmdSPlay})
+            QVERIFY(button->isEnabled());
+        for (QLabel *label : {w.Label5, w.Label6, w.Label7, w.LblNewByte, w.LblName, w.LblPath})
+            QVERIFY(!label->isHidden());
+        QCOMPARE(w.LblNewByte->text(), QStringLiteral("100"));
     }
 
     void askModeNamesTheFile_data()
@@ -389,6 +404,98 @@ private slots:
                                     .arg(groove.width())));
             QCOMPARE(bar->pageStep(), 100);
         }
+    }
+
+    // A source that is gone by the time of the split: the box of a source
+    // that cannot be read, nothing made, nothing counted.
+    void sourceGoneAtSplitTime()
+    {
+        MainWindowHarness h;
+        const QString source = prepare(h, 30000);
+        TFrmsplit &w = *h.window;
+        QVERIFY(QFile::remove(source));
+
+        w.BitBtn1->click();
+
+        QCOMPARE(h.dialogs.boxes, QList<MessageBox>{plainBox(kCannotRead)});
+        QVERIFY(w.state().CopyFailed);
+        QVERIFY(!QFile::exists(h.filesFolder() + QStringLiteral("/Split - song.mp3")));
+        QVERIFY(readBytes(h.historyIni()).contains("Number=0\r\n"));
+        QVERIFY(w.LblName->text().isEmpty());
+        QVERIFY(!w.CmdPmp3->isEnabled());
+    }
+
+    // A read that fails in the middle of the copy is an error of its own:
+    // reported with the system's words, not as a source that cannot be
+    // opened; no success, no count, no new-file area.
+    void readFailingMidCopyIsReported()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        w.RadDefault->setChecked(true);
+        FailingSource source;
+        h.select(source.path());
+        w.RadByte->click();
+        w.RadAsk->setChecked(true);
+        const QString output = h.filesFolder() + QStringLiteral("/part.mp3");
+        h.dialogs.saveAnswers.enqueue(output);
+        w.LblByteStart->setText(QString::number(source.start()));
+        w.LblByteEnd->setText(QString::number(source.start() + 4 * 8192));
+
+        w.BitBtn1->click();
+
+        QCOMPARE(h.dialogs.boxes,
+                 (QList<MessageBox>{plainBox(kTrialHint),
+                                    {MessageBox::Icon::Error, QStringLiteral("MP3 Parvane"),
+                                     QStringLiteral("Unable to read from /proc/self/mem: %1.")
+                                         .arg(QString::fromLocal8Bit(std::strerror(EIO)))}}));
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(readBytes(h.historyIni()).contains("Number=0\r\n"));
+        QVERIFY(w.LblName->text().isEmpty());
+        QVERIFY(!w.CmdPmp3->isEnabled());
+    }
+
+    // A split count that cannot be written is reported; the new file is
+    // complete and named, but no success follows.
+    void splitCountThatCannotBeWrittenIsReported()
+    {
+        MainWindowHarness h;
+        const QString source = prepare(h, 30000);
+        TFrmsplit &w = *h.window;
+        QVERIFY(QFile::remove(h.historyIni()));
+        QVERIFY(QDir().mkdir(h.historyIni())); // a folder where the file should be
+
+        w.BitBtn1->click();
+
+        QCOMPARE(h.dialogs.boxes,
+                 (QList<MessageBox>{{MessageBox::Icon::Error, QStringLiteral("MP3 Parvane"),
+                                     QStringLiteral("Unable to write to %1.").arg(h.historyIni())}}));
+        const QString output = h.filesFolder() + QStringLiteral("/Split - song.mp3");
+        QCOMPARE(readBytes(output), readBytes(source));
+        QCOMPARE(w.LblName->text(), QStringLiteral("Split - song.mp3"));
+        QCOMPARE(w.LblNewByte->text(), QStringLiteral("30000"));
+        QVERIFY(!w.CmdPmp3->isEnabled());
+        QVERIFY(w.Image3->isHidden());
+    }
+
+    // "Split File Now" closes the preview whatever the record says: the
+    // preview must not hold the file that is about to be replaced.
+    void splitClosesThePreviewUnconditionally()
+    {
+        MainWindowHarness h;
+        const QString source = prepare(h, 30000);
+        TFrmsplit &w = *h.window;
+        h.previewPlayer->setFileName(source);
+        h.previewPlayer->open();
+        h.previewPlayer->play();
+        w.Timer3->start();
+        QVERIFY(w.state().PreviewClosed);
+
+        w.BitBtn1->click();
+
+        QVERIFY(!h.previewPlayer->isOpen());
+        QVERIFY(!w.Timer3->isActive());
+        QVERIFY(QFile::exists(h.filesFolder() + QStringLiteral("/Split - song.mp3")));
     }
 
     void movingABarClosesThePreview()
