@@ -10,7 +10,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -103,6 +107,9 @@ private slots:
     void askStoreCannotBeOpened_data();
     void askStoreCannotBeOpened();
     void askWriteFails();
+    void askLockLeftBehind_data();
+    void askLockLeftBehind();
+    void askLockHeldByALivingProgram();
 
 private:
     // Writes the "Ask" store's file as another program (or the user) would.
@@ -829,6 +836,54 @@ void TestSettings::askWriteFails()
     const QString failed = QStringLiteral("Failed to set data for 'Ask'");
     QCOMPARE(errorOf([] { AskStore::writeAtClose(true); }), failed);
     QCOMPARE(errorOf([] { AskStore::readAtStartup(); }), failed); // creating the absent value
+}
+
+void TestSettings::askLockLeftBehind_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    // A process that has ended: its number names no running program.
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ended.waitForFinished();
+    const QByteArray gone = QByteArray::number(ended.processId()) + "\nmp3parvane\n"
+                            + QSysInfo::machineHostName().toUtf8() + "\n";
+    QTest::newRow("empty, from a kill while it was written") << QByteArray();
+    QTest::newRow("unreadable") << QByteArray("\x01\x02 not a lock");
+    QTest::newRow("owner gone") << gone;
+}
+
+// A lock that nobody holds any more is taken over at once: the close does
+// not freeze (the store would otherwise wait 30 s for an empty lock), and
+// the value is written.
+void TestSettings::askLockLeftBehind()
+{
+    QFETCH(QByteArray, lock);
+    ScopedConfigHome home;
+    writeAskFile(home.path(), "[General]\nAsk=1\n");
+    const QString lockFile = askFilePath(home) + ".lock";
+    writeBytes(lockFile, lock);
+
+    QElapsedTimer waited; // a freeze, not a speed
+    waited.start();
+    AskStore::writeAtClose(false);
+    QVERIFY2(waited.elapsed() < 10000, "the close waited for a lock nobody holds");
+
+    QCOMPARE(storedAsk(home), QVariant(QStringLiteral("0")));
+    QVERIFY(!QFileInfo::exists(lockFile));
+}
+
+// A store that a running program keeps locked is not taken from it; the
+// write fails after a moment, with the store's usual error.
+void TestSettings::askLockHeldByALivingProgram()
+{
+    ScopedConfigHome home;
+    writeAskFile(home.path(), "[General]\nAsk=1\n");
+    QLockFile held(askFilePath(home) + ".lock");
+    QVERIFY(held.tryLock(0));
+
+    QCOMPARE(errorOf([] { AskStore::writeAtClose(false); }), QStringLiteral("Failed to set data for 'Ask'"));
+    QVERIFY(held.isLocked());
+    QCOMPARE(storedAsk(home), QVariant(QStringLiteral("1")));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
