@@ -28,10 +28,6 @@ public:
         store.clear();
         store.sync();
     }
-    static QString askStoreFile()
-    {
-        return QSettings(QStringLiteral("Halvorin"), QStringLiteral("Parvane")).fileName();
-    }
 
     MainWindowHarness() = default;
 

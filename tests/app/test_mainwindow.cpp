@@ -3,10 +3,10 @@
 
 #include "settings/UGlobal.h"
 #include "tests/app/MainWindowHarness.h"
+#include "tests/fakes/TestEnv.h"
 
 #include <QFrame>
 #include <QGroupBox>
-#include <QProcess>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSpinBox>
@@ -699,21 +699,20 @@ private slots:
     // closes all the same.
     void closeWhenAskCannotBeWritten()
     {
+        ScopedConfigHome home; // the store lives in a temporary folder here
         MainWindowHarness h;
         TFrmsplit &w = h.create();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        // Make the store's file and folder immutable: readable, but no write
-        // gets through, not even as root.
-        const QString store = MainWindowHarness::askStoreFile();
-        const QString folder = QFileInfo(store).absolutePath();
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), store, folder}) != 0) {
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), store, folder});
+        const QString folder = home.path() + QStringLiteral("/Halvorin");
+        const QString store = folder + QStringLiteral("/Parvane.conf");
+        QVERIFY(QFile::exists(store));
+        ScopedImmutable locked({store, folder});
+        if (!locked.isActive())
             QSKIP("this file system cannot make files immutable");
-        }
 
         w.CmdCancel->click();
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), store, folder});
+        locked.release();
 
         QVERIFY(!w.isVisible());
         QVERIFY(QFile::exists(h.windowIni()));
