@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 // Builds the real main window with fake dialogs, shell and players, a
@@ -79,6 +80,18 @@ public:
     {
         dialogs.openAnswers.enqueue(path);
         window->Cmdselect->click();
+    }
+
+    // As while the new file plays: the preview player open on path and
+    // playing, the blink timer running. The window's record says the
+    // preview is open unless told otherwise.
+    void playPreview(const QString &path, bool recorded = true)
+    {
+        previewPlayer->setFileName(path);
+        previewPlayer->open();
+        previewPlayer->play();
+        window->state().PreviewClosed = !recorded;
+        window->Timer3->start();
     }
 
     template <typename T>

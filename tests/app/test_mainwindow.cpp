@@ -552,11 +552,7 @@ private slots:
         const QString path = h.makeFile(QStringLiteral("song.mp3"), 1000);
         h.select(path);
         w.RadByte->click();
-        h.previewPlayer->setFileName(path);
-        h.previewPlayer->open();
-        h.previewPlayer->play();
-        w.state().PreviewClosed = false;
-        w.Timer3->start();
+        h.playPreview(path);
 
         if (command == QLatin1String("select"))
             h.select(QString());
@@ -576,11 +572,7 @@ private slots:
         MainWindowHarness h;
         TFrmsplit &w = h.create();
         const QString path = h.makeFile(QStringLiteral("song.mp3"), 1000);
-        h.previewPlayer->setFileName(path);
-        h.previewPlayer->open();
-        h.previewPlayer->play();
-        w.state().PreviewClosed = false;
-        w.Timer3->start();
+        h.playPreview(path);
 
         QTest::mouseClick(w.RadListen, Qt::LeftButton);
         QCOMPARE(h.previewPlayer->mode(), MediaPlayer::Playing);

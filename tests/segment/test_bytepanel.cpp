@@ -485,11 +485,7 @@ private slots:
         MainWindowHarness h;
         const QString source = prepare(h, 30000);
         TFrmsplit &w = *h.window;
-        h.previewPlayer->setFileName(source);
-        h.previewPlayer->open();
-        h.previewPlayer->play();
-        w.Timer3->start();
-        QVERIFY(w.state().PreviewClosed);
+        h.playPreview(source, false);
 
         w.BitBtn1->click();
 
@@ -503,11 +499,7 @@ private slots:
         MainWindowHarness h;
         const QString source = prepare(h, 30000);
         TFrmsplit &w = *h.window;
-        h.previewPlayer->setFileName(source);
-        h.previewPlayer->open();
-        h.previewPlayer->play();
-        w.state().PreviewClosed = false;
-        w.Timer3->start();
+        h.playPreview(source);
 
         w.ScrollEnd->setValue(100);
 
