@@ -23,16 +23,18 @@ QWidget *createMember(Form &form, QWidget *parent)
     return control;
 }
 
-// Puts a row's text where the control shows it: a label's text, a button's
-// caption, a group's title.
+// Puts a row's text where the control shows it: a label's text (plain text,
+// never read as markup), a button's caption, a group's title.
 inline void setCaption(QWidget *control, const QString &text)
 {
-    if (auto *label = qobject_cast<QLabel *>(control))
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setTextFormat(Qt::PlainText);
         label->setText(text);
-    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
         button->setText(text);
-    else if (auto *group = qobject_cast<QGroupBox *>(control))
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
         group->setTitle(text);
+    }
 }
 
 } // namespace FormBuilder

@@ -10,10 +10,12 @@
 #include "songlist/SongListButton.h"
 #include "songlist/Unit2.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QSessionManager>
 
 namespace {
 
@@ -72,6 +74,10 @@ void MainWindow::connectControls()
     QObject::connect(f.RadListen, &QRadioButton::toggled, &f,
                      whenSelected(guarded(f, f, &TFrmsplit::RadListenClick)));
     QObject::connect(f.CmdCancel, &QPushButton::clicked, &f, guarded(f, f, &TFrmsplit::CmdcancelClick));
+    // The end of the desktop session closes no window: the close check runs
+    // on the session manager's request to save, so size and "Ask" are kept.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &f,
+                     [&f](QSessionManager &) { f.runCommand([&f] { f.FormCloseQuery(); }); });
 
     // The listening transport. The position bar's drag, its other scroll
     // actions and the release of its thumb are its scroll notifications.

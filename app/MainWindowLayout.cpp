@@ -8,11 +8,15 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionSlider>
+#include <type_traits>
 
 namespace {
 
@@ -159,6 +163,60 @@ QFont controlFont(unsigned style)
     return font;
 }
 
+// Qt draws a scroll bar's thumb as the share of the bar that one page step
+// is of the whole range. A bar whose page step is only a step size (the byte
+// bars move 100 bytes per click in the track, whatever the file's size) gets
+// the thumb of a bar with no page instead: the style's smallest ordinary
+// thumb. Drawing, clicks and drags all measure the thumb through here.
+class OrdinaryThumbStyle : public QProxyStyle
+{
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl part,
+                         const QWidget *widget) const override
+    {
+        if (control == CC_ScrollBar) {
+            if (const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option)) {
+                QStyleOptionSlider withoutPage(*bar);
+                withoutPage.pageStep = 0;
+                return QProxyStyle::subControlRect(control, &withoutPage, part, widget);
+            }
+        }
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+};
+
+// The keys of a focused horizontal bar, as users know them: left, up and
+// Page Up move towards the start, right, down and Page Down towards the end,
+// Home and End to either end. (Qt's own mapping of a horizontal scroll bar
+// runs the arrow keys the other way round.)
+class BarKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *bar = qobject_cast<QScrollBar *>(watched);
+        if (!bar || event->type() != QEvent::KeyPress)
+            return false;
+        QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+        case Qt::Key_Right:
+        case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+        case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+        case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+        case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
+        case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+        default: return false;
+        }
+        bar->triggerAction(action);
+        return true;
+    }
+};
+
 } // namespace
 
 void TFrmsplit::buildControls()
@@ -190,6 +248,8 @@ void TFrmsplit::buildControls()
         if (row.hint)
             control->setToolTip(QString::fromUtf8(row.hint));
         if (auto *label = qobject_cast<QLabel *>(control)) {
+            // Labels show paths and names from outside: never read as markup.
+            label->setTextFormat(Qt::PlainText);
             label->setWordWrap(row.style & WordWrap);
             label->setAlignment(Qt::AlignLeft | (row.style & WordWrap ? Qt::AlignTop : Qt::AlignVCenter));
         }
@@ -224,10 +284,21 @@ void TFrmsplit::buildControls()
 
     // Scroll bars: the byte bars move by one byte per arrow click and by 100
     // in the track; the position bar by 5 either way. All start at 0 to 100.
+    // They take the focus by Tab and by click, so the arrow, page, Home and
+    // End keys move them as well; the order of the rows is the tab order.
+    auto *barKeys = new BarKeys(this);
     for (QScrollBar *bar : {ScrollStart, ScrollEnd, ScrollBar1}) {
         bar->setOrientation(Qt::Horizontal);
         bar->setRange(0, 100);
+        bar->setFocusPolicy(Qt::StrongFocus);
+        bar->installEventFilter(barKeys);
     }
+    // The byte bars' page step is a step in bytes, not a visible share of
+    // the file: their thumbs keep an ordinary size.
+    auto *thumbStyle = new OrdinaryThumbStyle;
+    thumbStyle->setParent(this);
+    for (QScrollBar *bar : {ScrollStart, ScrollEnd})
+        bar->setStyle(thumbStyle);
     ScrollStart->setSingleStep(1);
     ScrollStart->setPageStep(100);
     ScrollEnd->setSingleStep(1);

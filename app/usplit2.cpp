@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
+#include "platform/HeldControls.h"
 #include "playback/MediaPlayer.h"
 #include "segment/SegmentFiles.h"
 #include "settings/AskStore.h"
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <climits>
+
 namespace {
 const QString kSizeSection = QStringLiteral("frmsplit");
 const QString kSourceFilter = QStringLiteral("MP3|*.mp3");
@@ -36,14 +39,15 @@ const QString kSourceFilter = QStringLiteral("MP3|*.mp3");
 
 TFrmsplit::TFrmsplit(MainWindowServices services, QWidget *parent)
     : QWidget(parent),
-      m_dialogs(services.dialogs),
+      m_releasingDialogs(std::make_unique<ReleasingDialogs>(*services.dialogs)),
+      m_dialogs(m_releasingDialogs.get()),
       m_shell(services.shell),
       m_sourcePlayer(std::move(services.sourcePlayer)),
       m_previewPlayer(std::move(services.previewPlayer)),
       m_programDir(std::move(services.programDir)),
       m_configDir(std::move(services.configDir))
 {
-    Q_ASSERT(m_dialogs && m_shell && m_sourcePlayer && m_previewPlayer);
+    Q_ASSERT(services.dialogs && m_shell && m_sourcePlayer && m_previewPlayer);
     setObjectName(QStringLiteral("Frmsplit"));
     setWindowTitle(kAppTitle);
     setWindowIcon(Pictures::windowIcon());
@@ -156,13 +160,15 @@ void TFrmsplit::FormCreate()
     RadListen->setChecked(true); // runs the switch to listening
     m_state.PreviewClosed = true;
 
+    // A stored side is held to what this screen can show.
     m_windowIniPath = windowIniPath(m_programDir, m_configDir);
+    const QSize available = screen() ? screen()->availableGeometry().size() : QSize(INT_MAX, INT_MAX);
     const qint32 width = ReadWindowWidth(kSizeSection, m_windowIniPath);
     if (width != 0)
-        resize(width, height());
+        resize(usableWindowSide(width, kMinimumWindowSize.width(), available.width()), height());
     const qint32 height = ReadWindowHeight(kSizeSection, m_windowIniPath);
     if (height != 0)
-        resize(this->width(), height);
+        resize(this->width(), usableWindowSide(height, kMinimumWindowSize.height(), available.height()));
 
     // A stored choice that cannot be read is reported, and start-up goes on
     // as if none were stored: the window must start complete.
@@ -197,11 +203,8 @@ void TFrmsplit::showEvent(QShowEvent *event)
     if (m_centred || isMaximized())
         return;
     m_centred = true;
-    if (const QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    if (const QScreen *screen = this->screen())
+        move(placedOnScreen(frameGeometry(), screen->availableGeometry()));
 }
 
 // --- Choosing the source ---------------------------------------------------

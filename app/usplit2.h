@@ -17,6 +17,7 @@ class QSpinBox;
 class QTimer;
 
 class Dialogs;
+class ReleasingDialogs;
 class MediaPlayer;
 class Shell;
 class TextPrinter;
@@ -181,6 +182,9 @@ private:
     void loadSource(const QString &chosen);
 
     MainState m_state;
+    // Every box and dialog of the window goes through this wrapper of the
+    // services' dialogs: it first lets go of a bar or field the mouse holds.
+    std::unique_ptr<ReleasingDialogs> m_releasingDialogs;
     Dialogs *m_dialogs;
     Shell *m_shell;
     std::unique_ptr<MediaPlayer> m_sourcePlayer;

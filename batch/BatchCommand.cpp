@@ -110,6 +110,7 @@ int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start
     case CopyResult::Status::Ok:
         break;
     case CopyResult::Status::SourceUnreadable:
+    case CopyResult::Status::ReadFailed:
         return fail(QStringLiteral("cannot read %1: %2").arg(sourcePath, result.errorText));
     case CopyResult::Status::OutputIsSource:
         return fail(QStringLiteral("the new file cannot be saved as %1, because that is the MP3 you are splitting, "

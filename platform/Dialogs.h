@@ -34,9 +34,11 @@ public:
     virtual QString getOpenFileName(const QString &initialDir, const QString &filter) = 0;
 
     // The save dialog: no filter, no default extension and no question
-    // before replacing a file. It offers the name confirmed the last time.
-    // Returns the chosen full path, or empty on cancel.
-    virtual QString getSaveFileName() = 0;
+    // before replacing a file. It offers the name confirmed the last time;
+    // until a name has been confirmed it opens in initialDir (the folder the
+    // program was started from means nothing to a user who started it from
+    // the desktop's menu). Returns the chosen full path, or empty on cancel.
+    virtual QString getSaveFileName(const QString &initialDir) = 0;
 
     // The folder browser: folders only. Returns the chosen folder, or empty
     // on cancel.

@@ -18,6 +18,9 @@ void QtDialogs::show(const MessageBox &box)
     case MessageBox::Icon::Confirm: icon = QMessageBox::Question; break;
     }
     QMessageBox dialog(icon, box.caption, box.text, QMessageBox::Ok, m_parent);
+    // Texts carry file names and the system's error texts: shown as they are,
+    // never read as markup.
+    dialog.setTextFormat(Qt::PlainText);
     dialog.exec();
 }
 
@@ -39,9 +42,10 @@ QString QtDialogs::getOpenFileName(const QString &initialDir, const QString &fil
     return QFileDialog::getOpenFileName(m_parent, QString(), initialDir, qtFilter(filter));
 }
 
-QString QtDialogs::getSaveFileName()
+QString QtDialogs::getSaveFileName(const QString &initialDir)
 {
-    const QString name = QFileDialog::getSaveFileName(m_parent, QString(), m_lastSaveName, QString(),
+    const QString offered = m_lastSaveName.isEmpty() ? initialDir : m_lastSaveName;
+    const QString name = QFileDialog::getSaveFileName(m_parent, QString(), offered, QString(),
                                                       nullptr, QFileDialog::DontConfirmOverwrite);
     if (!name.isEmpty())
         m_lastSaveName = name;

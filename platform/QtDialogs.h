@@ -16,7 +16,7 @@ public:
 
     void show(const MessageBox &box) override;
     QString getOpenFileName(const QString &initialDir, const QString &filter) override;
-    QString getSaveFileName() override;
+    QString getSaveFileName(const QString &initialDir) override;
     QString browseForFolder(const QString &title) override;
 
 private:

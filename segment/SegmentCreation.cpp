@@ -28,7 +28,7 @@ void SegmentCreation::CreateSegment()
             "Trial Hint: You have chosen the option to enter your new MP3 split file name and location. You will "
             "now enter that information in the next window. (You can also choose to have it automatically "
             "default to a name and location by using the split options at the bottom of the main window)."));
-        const QString chosen = dialogs.getSaveFileName();
+        const QString chosen = dialogs.getSaveFileName(folderPart(state.SourcePath));
         if (!chosen.isEmpty())
             state.OutputPath = chosen;
     }
@@ -100,6 +100,11 @@ void SegmentCreation::CopySegment(const QString &sourcePath, const QString &outp
                           .arg(outputPath));
         state.CopyFailed = true;
         return;
+    case CopyResult::Status::ReadFailed:
+        // The source opened but failed while being read (a failing disk, a
+        // removed medium): no new file, and the system's own words.
+        state.CopyFailed = true;
+        throw AppError(QStringLiteral("Unable to read from %1: %2").arg(sourcePath, result.errorText));
     case CopyResult::Status::OutputFailed:
         // Not every byte reached the disk: this is no new file.
         state.CopyFailed = true;

@@ -124,17 +124,6 @@ QString withMp3Extension(const QString &name)
     return name + QStringLiteral(".mp3");
 }
 
-bool isSameFile(const QString &a, const QString &b)
-{
-    struct stat infoA = {};
-    struct stat infoB = {};
-    if (::stat(QFile::encodeName(a).constData(), &infoA) != 0)
-        return false;
-    if (::stat(QFile::encodeName(b).constData(), &infoB) != 0)
-        return false;
-    return sameInode(infoA, infoB);
-}
-
 CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count)
 {
     using Status = CopyResult::Status;
@@ -196,7 +185,7 @@ CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint6
         if (got < 0) {
             const int error = errno;
             discardOutput(output);
-            return failure(Status::SourceUnreadable, systemErrorText(error), written);
+            return failure(Status::ReadFailed, systemErrorText(error), written);
         }
         if (got == 0)
             break; // the end of the source came before the end of the range

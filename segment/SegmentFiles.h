@@ -21,23 +21,19 @@ QString defaultOutputName(const QString &sourcePath);
 // stays as it is.
 QString withMp3Extension(const QString &name);
 
-// True when both paths name the same file on disk (the same file, another
-// spelling of it, a symbolic link or a hard link to it): same device and
-// inode, symbolic links followed. False when either does not exist.
-bool isSameFile(const QString &a, const QString &b);
-
 // The outcome of copying a range.
 struct CopyResult
 {
     enum class Status {
         Ok,
-        SourceUnreadable, // the source could not be opened, positioned or read
+        SourceUnreadable, // the source could not be opened or positioned: nothing was made
+        ReadFailed,       // a read of the source failed part-way through the copy
         OutputIsSource,   // the output names the source file itself: nothing was touched
         OutputFailed,     // the output could not be created, written, flushed or closed
     };
     Status status = Status::Ok;
     qint64 bytesWritten = 0; // bytes that reached the output (also on failure)
-    QString errorText; // the system's text for OutputFailed / SourceUnreadable
+    QString errorText; // the system's text for every failure but OutputIsSource
 };
 
 // Copies the bytes of the source from start up to start + count, or to the
@@ -51,7 +47,8 @@ struct CopyResult
 // - A start at or past the end of the source copies nothing (an empty file).
 //   A negative start cannot be a read position: SourceUnreadable, and no
 //   output is made. A negative count holds no bytes, like 0: an empty file.
-// - When the source fails, no output is made. When the output fails after it
+// - When the source cannot be opened or positioned, no output is made. When
+//   a read of the source (ReadFailed) or the output fails after the output
 //   was opened, the partial result is not left looking like a segment: a
 //   file this call created is removed again; an existing file that this call
 //   replaced is left empty (its old bytes are gone once it was replaced, and

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QVariant>
 
@@ -114,8 +115,35 @@ qsizetype storedByteSize(const QVariant &value)
     }
 }
 
+// QSettings guards every write with "<file>.lock" and waits for it. A lock
+// whose owner is gone it takes over at once, but one that names no owner
+// (left empty by a kill while it was being written) only once it is 30 s
+// old, and the window would hang that long at close. Such a lock is removed
+// here first; QLockFile removes it only when no living process holds it.
+// After that the store must be free within a moment, or the write fails
+// with its usual error rather than keep the window waiting.
+constexpr int kLockWaitMs = 500;
+
+bool lockFreeWithinAMoment(const QString &storeFile)
+{
+    QLockFile lock(storeFile + QStringLiteral(".lock"));
+    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (!lock.getLockInfo(&pid, &host, &application))
+            lock.removeStaleLockFile();
+        if (!lock.tryLock(kLockWaitMs))
+            return false;
+    }
+    // Free (or not lockable at all, which the write itself then reports).
+    return true;
+}
+
 void writeAsk(QSettings &store, bool ask)
 {
+    if (!lockFreeWithinAMoment(store.fileName()))
+        throw AppError(QStringLiteral("Failed to set data for 'Ask'"));
     store.setValue(kAsk, ask ? 1 : 0);
     store.sync();
     if (store.status() != QSettings::NoError)

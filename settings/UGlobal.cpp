@@ -31,3 +31,16 @@ void SaveWindowSize(const QSize &outerSize, const QString &section, const QStrin
     writeProfileString(section, QStringLiteral("W"), QString::number(outerSize.width()), path);
     writeProfileString(section, QStringLiteral("H"), QString::number(outerSize.height()), path);
 }
+
+qint32 usableWindowSide(qint32 stored, qint32 minimum, qint32 available)
+{
+    // The minimum wins on a screen smaller than it.
+    return qMax(minimum, qMin(stored, available));
+}
+
+QPoint placedOnScreen(const QRect &frame, const QRect &available)
+{
+    QRect placed = frame;
+    placed.moveCenter(available.center());
+    return QPoint(qMax(placed.left(), available.left()), qMax(placed.top(), available.top()));
+}

@@ -2,6 +2,7 @@
 // them: the same way the main window is built, so a control's place and
 // caption are read in one table rather than in code.
 
+#include "app/FormBuilder.h"
 #include "app/Pictures.h"
 #include "songlist/Unit2.h"
 
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <type_traits>
 
 namespace {
 
@@ -28,8 +28,7 @@ enum Look : unsigned {
 template <auto Member>
 QWidget *place(TFrmPrint &window, QWidget *parent)
 {
-    using Control = std::remove_pointer_t<std::remove_reference_t<decltype(window.*Member)>>;
-    return window.*Member = new Control(parent);
+    return FormBuilder::createMember<Member>(window, parent);
 }
 
 struct ControlRow
@@ -84,16 +83,6 @@ QFont arial(bool bold)
     return font;
 }
 
-void setCaption(QWidget *control, const QString &caption)
-{
-    if (auto *button = qobject_cast<QAbstractButton *>(control))
-        button->setText(caption);
-    else if (auto *group = qobject_cast<QGroupBox *>(control))
-        group->setTitle(caption);
-    else if (auto *label = qobject_cast<QLabel *>(control))
-        label->setText(caption);
-}
-
 } // namespace
 
 void TFrmPrint::buildControls()
@@ -112,8 +101,9 @@ void TFrmPrint::buildControls()
         control->setGeometry(row.rect);
         control->setFont(arial(row.look & BoldNavy));
         if (row.caption)
-            setCaption(control, QString::fromUtf8(row.caption));
+            FormBuilder::setCaption(control, QString::fromUtf8(row.caption));
         if (auto *label = qobject_cast<QLabel *>(control)) {
+            label->setTextFormat(Qt::PlainText);
             label->setWordWrap(row.look & Wrapped);
             label->setAlignment(row.look & Wrapped ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
         }

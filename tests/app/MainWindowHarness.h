@@ -15,8 +15,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 // Builds the real main window with fake dialogs, shell and players, a
@@ -30,10 +30,6 @@ public:
         QSettings store(QStringLiteral("Halvorin"), QStringLiteral("Parvane"));
         store.clear();
         store.sync();
-    }
-    static QString askStoreFile()
-    {
-        return QSettings(QStringLiteral("Halvorin"), QStringLiteral("Parvane")).fileName();
     }
 
     MainWindowHarness() = default;
@@ -98,14 +94,15 @@ public:
         window->Cmdselect->click();
     }
 
-    // Opens the file in the preview player and lets it play, as "Play New
-    // MP3" would: the preview guard of the next command must close it.
-    void openPreview(const QString &path)
+    // As while the new file plays: the preview player open on path and
+    // playing, the blink timer running. The window's record says the
+    // preview is open unless told otherwise.
+    void playPreview(const QString &path, bool recorded = true)
     {
         previewPlayer->setFileName(path);
         previewPlayer->open();
         previewPlayer->play();
-        window->state().PreviewClosed = false;
+        window->state().PreviewClosed = !recorded;
         window->Timer3->start();
     }
 

@@ -1,11 +1,14 @@
 // The main window as a user meets it: start-up, the layout, choosing a
 // source, the mode switch and closing.
 
+#include "settings/UGlobal.h"
 #include "tests/app/MainWindowHarness.h"
+#include "tests/fakes/TestEnv.h"
 
 #include <QFrame>
 #include <QGroupBox>
-#include <QProcess>
+#include <QScreen>
+#include <QSessionManager>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -230,8 +233,15 @@ private slots:
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QSize>("size");
         QTest::newRow("no file") << QByteArray() << QSize(502, 609);
-        QTest::newRow("both") << QByteArray("[frmsplit]\r\nW=640\r\nH=700\r\n") << QSize(640, 700);
-        QTest::newRow("width 0 keeps width") << QByteArray("[frmsplit]\r\nW=0\r\nH=700\r\n") << QSize(502, 700);
+        QTest::newRow("both") << QByteArray("[frmsplit]\r\nW=640\r\nH=560\r\n") << QSize(640, 560);
+        QTest::newRow("width 0 keeps width") << QByteArray("[frmsplit]\r\nW=0\r\nH=560\r\n") << QSize(502, 560);
+        // A size nobody can use is held to a small minimum and to the screen
+        // (-1: the screen's available width or height).
+        QTest::newRow("one pixel") << QByteArray("[frmsplit]\r\nW=1\r\nH=1\r\n") << QSize(320, 240);
+        QTest::newRow("far larger than the screen") << QByteArray("[frmsplit]\r\nW=100000\r\nH=100000\r\n")
+                                                    << QSize(-1, -1);
+        QTest::newRow("taller than the screen") << QByteArray("[frmsplit]\r\nW=400\r\nH=100000\r\n")
+                                                << QSize(400, -1);
         QTest::newRow("hex 0x") << QByteArray("[frmsplit]\r\nW=0x200\r\n") << QSize(512, 609);
         QTest::newRow("hex $") << QByteArray("[FRMSPLIT]\r\nw=$200\r\n") << QSize(512, 609);
         QTest::newRow("not a number") << QByteArray("[frmsplit]\r\nW=abc\r\nH=\r\n") << QSize(502, 609);
@@ -245,8 +255,26 @@ private slots:
         if (!ini.isNull())
             writeBytes(h.windowIni(), ini);
         TFrmsplit &w = h.create();
+        const QSize available = w.screen()->availableGeometry().size();
+        if (size.width() < 0)
+            size.setWidth(available.width());
+        if (size.height() < 0)
+            size.setHeight(available.height());
         QCOMPARE(w.size(), size);
         QVERIFY(h.dialogs.boxes.isEmpty());
+
+        // At its first showing the window stands centred on the screen, its
+        // title bar inside the available area; a close saves what it shows.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect area = w.screen()->availableGeometry();
+        const QRect frame = w.frameGeometry();
+        QVERIFY2(area.contains(frame.topLeft()), qPrintable(QStringLiteral("frame at %1,%2").arg(frame.x()).arg(frame.y())));
+        if (frame.width() <= area.width() && frame.height() <= area.height())
+            QVERIFY((frame.center() - area.center()).manhattanLength() <= 1);
+        w.close();
+        QCOMPARE(ReadWindowWidth(QStringLiteral("frmsplit"), h.windowIni()), size.width());
+        QCOMPARE(ReadWindowHeight(QStringLiteral("frmsplit"), h.windowIni()), size.height());
     }
 
     void storedAskChoosesLocation_data()
@@ -349,6 +377,20 @@ private slots:
         h.dialogs.openAnswers.enqueue(QString());
         w.Cmdselect->click();
         QCOMPARE(h.dialogs.openRequests.last().initialDir, h.filesFolder() + QLatin1Char('/'));
+    }
+
+    // A name with markup in it is shown as it is, in every label.
+    void namesAreShownAsPlainText()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        const QString path = h.makeFile(QStringLiteral("a<b>x<i>y &amp; z.mp3"), 100);
+        h.select(path);
+        QCOMPARE(w.LblFile->text(), path);
+        const QList<QLabel *> labels = w.findChildren<QLabel *>();
+        QVERIFY(labels.size() > 20);
+        for (const QLabel *label : labels)
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
     }
 
     void selectionClearsMarksAndKeepsThumbs()
@@ -492,6 +534,37 @@ private slots:
         QVERIFY(h.dialogs.boxes.isEmpty());
     }
 
+    // The commands that work on the source close an open preview first:
+    // choosing a file (also when the dialog is cancelled) and choosing to
+    // split by listening.
+    void sourceCommandsCloseThePreview_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("select, cancelled") << "select";
+        QTest::newRow("split by listening") << "listen";
+    }
+
+    void sourceCommandsCloseThePreview()
+    {
+        QFETCH(QString, command);
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        const QString path = h.makeFile(QStringLiteral("song.mp3"), 1000);
+        h.select(path);
+        w.RadByte->click();
+        h.playPreview(path);
+
+        if (command == QLatin1String("select"))
+            h.select(QString());
+        else
+            QTest::mouseClick(w.RadListen, Qt::LeftButton);
+
+        QVERIFY(!h.previewPlayer->isOpen());
+        QVERIFY(w.state().PreviewClosed);
+        QVERIFY(!w.Timer3->isActive());
+        QVERIFY(h.dialogs.boxes.isEmpty());
+    }
+
     // Clicking the mode that is already selected does nothing at all; the
     // preview goes on.
     void clickingTheSelectedModeDoesNothing()
@@ -499,11 +572,7 @@ private slots:
         MainWindowHarness h;
         TFrmsplit &w = h.create();
         const QString path = h.makeFile(QStringLiteral("song.mp3"), 1000);
-        h.previewPlayer->setFileName(path);
-        h.previewPlayer->open();
-        h.previewPlayer->play();
-        w.state().PreviewClosed = false;
-        w.Timer3->start();
+        h.playPreview(path);
 
         QTest::mouseClick(w.RadListen, Qt::LeftButton);
         QCOMPARE(h.previewPlayer->mode(), MediaPlayer::Playing);
@@ -540,7 +609,7 @@ private slots:
     {
         MainWindowHarness h;
         TFrmsplit &w = h.create();
-        w.resize(600, 650);
+        w.resize(600, 550);
         w.RadDefault->setChecked(true);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -548,14 +617,36 @@ private slots:
         QTest::mouseClick(w.CmdCancel, Qt::LeftButton);
 
         QVERIFY(!w.isVisible());
-        QCOMPARE(readBytes(h.windowIni()), QByteArray("[frmsplit]\r\nW=600\r\nH=650\r\n"));
+        QCOMPARE(readBytes(h.windowIni()), QByteArray("[frmsplit]\r\nW=600\r\nH=550\r\n"));
         QCOMPARE(storedAsk().toInt(), 0);
         QVERIFY(h.dialogs.boxes.isEmpty());
 
         // And the next run opens at that size.
         MainWindowHarness next;
         writeBytes(next.windowIni(), readBytes(h.windowIni()));
-        QCOMPARE(next.create().size(), QSize(600, 650));
+        QCOMPARE(next.create().size(), QSize(600, 550));
+    }
+
+    // The end of the desktop session runs the close check: the size and the
+    // choice are saved, and the window stays as it is until the session
+    // really ends.
+    void sessionEndSavesSizeAndChoice()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        w.resize(610, 540);
+        w.RadDefault->setChecked(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *session = qApp->findChild<QSessionManager *>();
+        QVERIFY(session);
+
+        emit qApp->commitDataRequest(*session);
+
+        QCOMPARE(readBytes(h.windowIni()), QByteArray("[frmsplit]\r\nW=610\r\nH=540\r\n"));
+        QCOMPARE(storedAsk().toInt(), 0);
+        QVERIFY(w.isVisible());
+        QVERIFY(h.dialogs.boxes.isEmpty());
     }
 
     // A maximized window's size is kept; the next run opens a normal
@@ -600,21 +691,20 @@ private slots:
     // closes all the same.
     void closeWhenAskCannotBeWritten()
     {
+        ScopedConfigHome home; // the store lives in a temporary folder here
         MainWindowHarness h;
         TFrmsplit &w = h.create();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        // Make the store's file and folder immutable: readable, but no write
-        // gets through, not even as root.
-        const QString store = MainWindowHarness::askStoreFile();
-        const QString folder = QFileInfo(store).absolutePath();
-        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), store, folder}) != 0) {
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), store, folder});
+        const QString folder = home.path() + QStringLiteral("/Halvorin");
+        const QString store = folder + QStringLiteral("/Parvane.conf");
+        QVERIFY(QFile::exists(store));
+        ScopedImmutable locked({store, folder});
+        if (!locked.isActive())
             QSKIP("this file system cannot make files immutable");
-        }
 
         w.CmdCancel->click();
-        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), store, folder});
+        locked.release();
 
         QVERIFY(!w.isVisible());
         QVERIFY(QFile::exists(h.windowIni()));

@@ -26,8 +26,9 @@ public:
         return openAnswers.isEmpty() ? QString() : openAnswers.dequeue();
     }
 
-    QString getSaveFileName() override
+    QString getSaveFileName(const QString &initialDir) override
     {
+        saveRequests.append(initialDir);
         return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
     }
 
@@ -50,5 +51,6 @@ public:
     QQueue<QString> openAnswers;
     QList<OpenRequest> openRequests;
     QQueue<QString> saveAnswers;
+    QStringList saveRequests; // the folder each save dialog was asked to open in
     QQueue<QString> folderAnswers;
 };

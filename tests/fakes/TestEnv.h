@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -21,4 +23,37 @@ public:
 private:
     QByteArray m_old;
     QTemporaryDir m_dir;
+};
+
+// Makes files and folders immutable (readable, but no write gets through,
+// not even as root) for the lifetime of this object, and makes them mutable
+// again whatever way the test ends. An immutable file left behind could not
+// be removed by the next run or by deleting the build folder, so keep such
+// files in a temporary folder (ScopedConfigHome) declared before this guard.
+class ScopedImmutable
+{
+public:
+    explicit ScopedImmutable(const QStringList &paths)
+        : m_paths(paths)
+    {
+        m_active = QProcess::execute(QStringLiteral("chattr"), QStringList{QStringLiteral("+i")} + m_paths) == 0;
+        if (!m_active)
+            release(); // some may have been changed before the failure
+    }
+    ~ScopedImmutable() { release(); }
+
+    ScopedImmutable(const ScopedImmutable &) = delete;
+    ScopedImmutable &operator=(const ScopedImmutable &) = delete;
+
+    // False when this file system cannot make files immutable.
+    bool isActive() const { return m_active; }
+
+    void release()
+    {
+        QProcess::execute(QStringLiteral("chattr"), QStringList{QStringLiteral("-i")} + m_paths);
+    }
+
+private:
+    QStringList m_paths;
+    bool m_active = false;
 };

@@ -2,10 +2,16 @@
 
 #include "platform/AppError.h"
 #include "platform/ErrorGuard.h"
+#include "platform/QtDialogs.h"
 #include "platform/XdgShell.h"
 #include "tests/fakes/FakeDialogs.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <stdexcept>
@@ -34,6 +40,22 @@ class TestPlatform : public QObject
     {
         QFile file(m_dir.filePath(QStringLiteral("args")));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    }
+
+    // Runs answer on the next modal window as soon as it shows (a box or a
+    // file dialog run by the code under test).
+    template <typename Answer>
+    static void whenModalShows(Answer answer)
+    {
+        auto *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                poll->stop();
+                poll->deleteLater();
+                answer(modal);
+            }
+        });
+        poll->start(10);
     }
 
     QTemporaryDir m_dir;
@@ -92,6 +114,60 @@ private slots:
                                     {MessageBox::Icon::Information, QStringLiteral("Information"), QStringLiteral("c")},
                                     {MessageBox::Icon::Confirm, QStringLiteral("Confirm"), QStringLiteral("d")},
                                 }));
+    }
+
+    // A box shows its text as it is: a file name with markup in it is not
+    // rendered as rich text.
+    void boxesShowPlainText()
+    {
+        QtDialogs dialogs;
+        Qt::TextFormat format = Qt::AutoText;
+        QString text;
+        whenModalShows([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            format = box->textFormat();
+            text = box->text();
+            box->accept();
+        });
+        dialogs.error(QStringLiteral("Unable to write to /music/a<b>x</b>.mp3: No space left on device"));
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(text, QStringLiteral("Unable to write to /music/a<b>x</b>.mp3: No space left on device"));
+    }
+
+    // The save dialog opens in the folder it is given until a name has been
+    // confirmed; then it offers that name, also after a cancel.
+    void saveDialogOpensInTheGivenFolderFirst()
+    {
+        QtDialogs dialogs;
+        const QString music = m_dir.filePath(QStringLiteral("music"));
+        const QString other = m_dir.filePath(QStringLiteral("other"));
+        QVERIFY(QDir().mkpath(music) && QDir().mkpath(other));
+        const QString chosen = other + QStringLiteral("/part.mp3");
+        QStringList shownIn;
+        QStringList offered;
+        const auto record = [&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                qFatal("the save dialog did not show");
+            shownIn << dialog->directory().absolutePath();
+            offered << dialog->selectedFiles().value(0);
+            return dialog;
+        };
+
+        whenModalShows([&](QWidget *modal) { record(modal)->reject(); });
+        QCOMPARE(dialogs.getSaveFileName(music), QString());
+        whenModalShows([&](QWidget *modal) {
+            QFileDialog *dialog = record(modal);
+            dialog->selectFile(chosen);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QCOMPARE(dialogs.getSaveFileName(music), chosen);
+        whenModalShows([&](QWidget *modal) { record(modal)->reject(); });
+        QCOMPARE(dialogs.getSaveFileName(music), QString());
+
+        QCOMPARE(shownIn, (QStringList{music, music, other}));
+        QCOMPARE(offered.last(), chosen);
     }
 
     void shellReadsTheOpenersStatus_data()

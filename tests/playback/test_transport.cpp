@@ -344,7 +344,7 @@ private slots:
         QFETCH(bool, closes);
         MainWindowHarness h;
         TFrmsplit &w = prepare(h);
-        h.openPreview(h.makeFile(QStringLiteral("Split - song.mp3"), 5000));
+        h.playPreview(h.makeFile(QStringLiteral("Split - song.mp3"), 5000));
         run(w, command);
         QCOMPARE(h.previewPlayer->isOpen(), !closes);
         QCOMPARE(w.state().PreviewClosed, closes);

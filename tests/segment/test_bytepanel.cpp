@@ -3,10 +3,17 @@
 
 #include "tests/app/MainWindowHarness.h"
 #include "tests/app/WindowTexts.h"
+#include "tests/fakes/FailingSource.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +24,11 @@ const QString kTrialHint = QStringLiteral(
 const QString kStartAfterEnd = QStringLiteral(
     "Your starting position cannot be greater then the ending position! Use the scrollbar to adjust the ending "
     "position to a higher number, or lower the starting number with the other scrollbar.");
+const QString kCannotRead = QStringLiteral(
+    "The file cannot be read, it may be set to read only or have access blocked. Click the \"Select A File To "
+    "Split\" button again, simply right click on the icon of the file to be split and go into Properties. At the "
+    "bottom ensure that \"Read Only\" box is not selected.  If it is checked, click to remove the check, then "
+    "click on \"Apply\", then you will be able to split the file.");
 
 } // namespace
 
@@ -161,6 +173,12 @@ private slots:
         QCOMPARE(readBytes(h.filesFolder() + QStringLiteral("/Split - song.mp3")), bytes(source, 200, 100));
         QVERIFY(readBytes(h.historyIni()).contains("Number=2\r\n"));
         QCOMPARE(h.dialogs.boxes.size(), 2);
+        // The new-file area stays shown and names the new file.
+        for (QPushButton *button : {w.CmdPmp3, w.CmdOmp3, w.CmdSPlay})
+            QVERIFY(button->isEnabled());
+        for (QLabel *label : {w.Label5, w.Label6, w.Label7, w.LblNewByte, w.LblName, w.LblPath})
+            QVERIFY(!label->isHidden());
+        QCOMPARE(w.LblNewByte->text(), QStringLiteral("100"));
     }
 
     void askModeNamesTheFile_data()
@@ -188,6 +206,9 @@ private slots:
         const QString output = h.filesFolder() + QLatin1Char('/') + expected;
         QCOMPARE(readBytes(output), readBytes(source));
         QCOMPARE(h.dialogs.boxes, (QList<MessageBox>{plainBox(kTrialHint), plainBox(successText(output))}));
+        // The dialog is pointed at the source's folder (it offers the last
+        // confirmed name once there is one).
+        QCOMPARE(h.dialogs.saveRequests, QStringList{h.filesFolder() + QLatin1Char('/')});
     }
 
     // The source is never written, whatever name the output is given.
@@ -260,16 +281,210 @@ private slots:
         QVERIFY(w.LblName->text().isEmpty());
     }
 
+    // One press on a bar's arrow before a source is chosen: one box, one
+    // step of the thumb, and nothing more while the button stays down or
+    // after it: the box must not leave the arrow repeating behind it.
+    void onePressBeforeASourceGivesOneBox()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        w.RadByte->click();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QPoint rightArrow(w.ScrollStart->width() - 3, w.ScrollStart->height() / 2);
+
+        QTest::mousePress(w.ScrollStart, Qt::LeftButton, Qt::NoModifier, rightArrow);
+        QTest::qWait(900); // past the arrow's repeat delay, several repeats long
+        QTest::mouseRelease(w.ScrollStart, Qt::LeftButton, Qt::NoModifier, rightArrow);
+        QTest::qWait(200);
+
+        QCOMPARE(h.dialogs.boxes, QList<MessageBox>{plainBox(kNeedSource)});
+        QCOMPARE(w.ScrollStart->value(), 1);
+        QVERIFY(w.LblByteStart->text().isEmpty());
+
+        // The bar still answers the next press as usual.
+        QTest::mouseClick(w.ScrollStart, Qt::LeftButton, Qt::NoModifier, rightArrow);
+        QCOMPARE(h.dialogs.boxes.size(), 2);
+        QCOMPARE(w.ScrollStart->value(), 2);
+    }
+
+    // The keyboard alone chooses a range: Tab and a click reach the bars,
+    // and the arrow, page, Home and End keys move them.
+    void barsAnswerTheKeyboard()
+    {
+        MainWindowHarness h;
+        prepare(h, 100000);
+        TFrmsplit &w = *h.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        w.BitBtn1->setFocus();
+        QTest::keyClick(&w, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), w.ScrollEnd);
+        QTest::keyClick(&w, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), w.ScrollStart);
+        QTest::keyClick(&w, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.ScrollEnd);
+
+        // Left, up and Page Up towards the start; the other way the rest.
+        QTest::keyClick(w.ScrollEnd, Qt::Key_End);
+        QCOMPARE(w.LblByteEnd->text(), QStringLiteral("100000"));
+        QTest::keyClick(w.ScrollEnd, Qt::Key_PageUp);
+        QCOMPARE(w.LblByteEnd->text(), QStringLiteral("99900"));
+        QTest::keyClick(w.ScrollEnd, Qt::Key_Left);
+        QCOMPARE(w.LblByteEnd->text(), QStringLiteral("99899"));
+        QTest::keyClick(w.ScrollEnd, Qt::Key_Up);
+        QCOMPARE(w.LblByteEnd->text(), QStringLiteral("99898"));
+        QTest::keyClick(w.ScrollEnd, Qt::Key_Down);
+        QCOMPARE(w.LblByteEnd->text(), QStringLiteral("99899"));
+
+        // A click on the bar gives it the focus too.
+        QTest::mouseClick(w.ScrollStart, Qt::LeftButton, Qt::NoModifier, QPoint(w.ScrollStart->width() - 3, 8));
+        QCOMPARE(QApplication::focusWidget(), w.ScrollStart);
+        QTest::keyClick(w.ScrollStart, Qt::Key_PageDown);
+        QTest::keyClick(w.ScrollStart, Qt::Key_Right);
+        QCOMPARE(w.LblByteStart->text(), QStringLiteral("102"));
+        QTest::keyClick(w.ScrollStart, Qt::Key_Home);
+        QCOMPARE(w.LblByteStart->text(), QStringLiteral("0"));
+        QCOMPARE(w.LblRealByte->text(), QStringLiteral("99899"));
+        QVERIFY(h.dialogs.boxes.isEmpty());
+    }
+
+    // The page step of 100 bytes moves the bars; it does not size their
+    // thumbs, which stay small before a source and for small files.
+    void thumbsHaveAnOrdinarySize_data()
+    {
+        QTest::addColumn<qint64>("size"); // -1: no source yet
+        QTest::newRow("no source") << qint64(-1);
+        QTest::newRow("200 bytes") << qint64(200);
+        QTest::newRow("large file") << qint64(5000000);
+    }
+
+    void thumbsHaveAnOrdinarySize()
+    {
+        QFETCH(qint64, size);
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        if (size >= 0)
+            h.select(h.makeFile(QStringLiteral("song.mp3"), size));
+        for (QScrollBar *bar : {w.ScrollStart, w.ScrollEnd}) {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Horizontal;
+            option.state |= QStyle::State_Horizontal;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.singleStep = bar->singleStep();
+            option.pageStep = bar->pageStep();
+            const QRect groove =
+                bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+            const QRect thumb =
+                bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            QVERIFY2(thumb.width() > 0 && thumb.width() * 8 <= groove.width(),
+                     qPrintable(QStringLiteral("%1: thumb %2 of %3 px")
+                                    .arg(bar->objectName())
+                                    .arg(thumb.width())
+                                    .arg(groove.width())));
+            QCOMPARE(bar->pageStep(), 100);
+        }
+    }
+
+    // A source that is gone by the time of the split: the box of a source
+    // that cannot be read, nothing made, nothing counted.
+    void sourceGoneAtSplitTime()
+    {
+        MainWindowHarness h;
+        const QString source = prepare(h, 30000);
+        TFrmsplit &w = *h.window;
+        QVERIFY(QFile::remove(source));
+
+        w.BitBtn1->click();
+
+        QCOMPARE(h.dialogs.boxes, QList<MessageBox>{plainBox(kCannotRead)});
+        QVERIFY(w.state().CopyFailed);
+        QVERIFY(!QFile::exists(h.filesFolder() + QStringLiteral("/Split - song.mp3")));
+        QVERIFY(readBytes(h.historyIni()).contains("Number=0\r\n"));
+        QVERIFY(w.LblName->text().isEmpty());
+        QVERIFY(!w.CmdPmp3->isEnabled());
+    }
+
+    // A read that fails in the middle of the copy is an error of its own:
+    // reported with the system's words, not as a source that cannot be
+    // opened; no success, no count, no new-file area.
+    void readFailingMidCopyIsReported()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        w.RadDefault->setChecked(true);
+        FailingSource source;
+        h.select(source.path());
+        w.RadByte->click();
+        w.RadAsk->setChecked(true);
+        const QString output = h.filesFolder() + QStringLiteral("/part.mp3");
+        h.dialogs.saveAnswers.enqueue(output);
+        w.LblByteStart->setText(QString::number(source.start()));
+        w.LblByteEnd->setText(QString::number(source.start() + 4 * 8192));
+
+        w.BitBtn1->click();
+
+        QCOMPARE(h.dialogs.boxes,
+                 (QList<MessageBox>{plainBox(kTrialHint),
+                                    {MessageBox::Icon::Error, QStringLiteral("MP3 Parvane"),
+                                     QStringLiteral("Unable to read from /proc/self/mem: %1.")
+                                         .arg(QString::fromLocal8Bit(std::strerror(EIO)))}}));
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(readBytes(h.historyIni()).contains("Number=0\r\n"));
+        QVERIFY(w.LblName->text().isEmpty());
+        QVERIFY(!w.CmdPmp3->isEnabled());
+    }
+
+    // A split count that cannot be written is reported; the new file is
+    // complete and named, but no success follows.
+    void splitCountThatCannotBeWrittenIsReported()
+    {
+        MainWindowHarness h;
+        const QString source = prepare(h, 30000);
+        TFrmsplit &w = *h.window;
+        QVERIFY(QFile::remove(h.historyIni()));
+        QVERIFY(QDir().mkdir(h.historyIni())); // a folder where the file should be
+
+        w.BitBtn1->click();
+
+        QCOMPARE(h.dialogs.boxes,
+                 (QList<MessageBox>{{MessageBox::Icon::Error, QStringLiteral("MP3 Parvane"),
+                                     QStringLiteral("Unable to write to %1.").arg(h.historyIni())}}));
+        const QString output = h.filesFolder() + QStringLiteral("/Split - song.mp3");
+        QCOMPARE(readBytes(output), readBytes(source));
+        QCOMPARE(w.LblName->text(), QStringLiteral("Split - song.mp3"));
+        QCOMPARE(w.LblNewByte->text(), QStringLiteral("30000"));
+        QVERIFY(!w.CmdPmp3->isEnabled());
+        QVERIFY(w.Image3->isHidden());
+    }
+
+    // "Split File Now" closes the preview whatever the record says: the
+    // preview must not hold the file that is about to be replaced.
+    void splitClosesThePreviewUnconditionally()
+    {
+        MainWindowHarness h;
+        const QString source = prepare(h, 30000);
+        TFrmsplit &w = *h.window;
+        h.playPreview(source, false);
+
+        w.BitBtn1->click();
+
+        QVERIFY(!h.previewPlayer->isOpen());
+        QVERIFY(!w.Timer3->isActive());
+        QVERIFY(QFile::exists(h.filesFolder() + QStringLiteral("/Split - song.mp3")));
+    }
+
     void movingABarClosesThePreview()
     {
         MainWindowHarness h;
         const QString source = prepare(h, 30000);
         TFrmsplit &w = *h.window;
-        h.previewPlayer->setFileName(source);
-        h.previewPlayer->open();
-        h.previewPlayer->play();
-        w.state().PreviewClosed = false;
-        w.Timer3->start();
+        h.playPreview(source);
 
         w.ScrollEnd->setValue(100);
 

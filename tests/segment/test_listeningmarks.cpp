@@ -87,7 +87,7 @@ private slots:
         w.BitBtn1->click(); // an earlier split shows the new-file area
         w.RadListen->click();
         QVERIFY(w.CmdPmp3->isEnabled());
-        h.openPreview(output(h));
+        h.playPreview(output(h));
 
         playTo(h, 30700);
         w.CmdStart->click();

@@ -2,6 +2,7 @@
 // a range, checked against the source's bytes on disk.
 
 #include "segment/SegmentFiles.h"
+#include "tests/fakes/FailingSource.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QDateTime>
@@ -12,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <limits>
 
 #include <sys/resource.h>
@@ -68,8 +71,7 @@ private slots:
     void copiesExactlyTheRange();
     void replacesALongerOutput();
 
-    void sameFile_data();
-    void sameFile();
+    void anEqualFileIsNotTheSource();
     void refusesToWriteTheSource_data();
     void refusesToWriteTheSource();
 
@@ -79,6 +81,7 @@ private slots:
     void outputThatCannotBeWritten();
     void failedWriteLeavesNoSegment_data();
     void failedWriteLeavesNoSegment();
+    void readFailingPartWay();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -262,29 +265,14 @@ void TestSegmentFiles::verifyGuardedSourceUntouched()
     QCOMPARE(QFileInfo(m_guarded).lastModified().toUTC(), m_guardedTime);
 }
 
-void TestSegmentFiles::sameFile_data()
+// A file with the source's bytes is another file: it is written like any.
+void TestSegmentFiles::anEqualFileIsNotTheSource()
 {
-    QTest::addColumn<QString>("a");
-    QTest::addColumn<QString>("b");
-    QTest::addColumn<bool>("same");
-
-    for (const auto &[tag, name] : namesOfGuardedSource())
-        QTest::newRow(tag.constData()) << m_guarded << name << true;
-
-    const QString missing = path(QStringLiteral("music/missing.mp3"));
-    QTest::newRow("equal bytes, other file") << m_guarded << path(QStringLiteral("music/twin.mp3")) << false;
-    QTest::newRow("one missing") << m_guarded << missing << false;
-    QTest::newRow("both missing, same text") << missing << missing << false;
-}
-
-void TestSegmentFiles::sameFile()
-{
-    QFETCH(QString, a);
-    QFETCH(QString, b);
-    QFETCH(bool, same);
-
-    QCOMPARE(isSameFile(a, b), same);
-    QCOMPARE(isSameFile(b, a), same);
+    const QString twin = path(QStringLiteral("music/twin.mp3"));
+    const CopyResult result = copyRange(m_guarded, twin, 1000, 100);
+    QCOMPARE(result.status, CopyResult::Status::Ok);
+    QCOMPARE(readBytes(twin), m_guardedBytes.mid(1000, 100));
+    verifyGuardedSourceUntouched();
 }
 
 void TestSegmentFiles::refusesToWriteTheSource_data()
@@ -413,6 +401,31 @@ void TestSegmentFiles::failedWriteLeavesNoSegment()
     } else {
         QVERIFY(!QFileInfo::exists(output));
     }
+}
+
+// A read that fails after the copy has begun is told apart from a source
+// that cannot be opened: it carries the system's text, and what was written
+// is not left looking like a segment.
+void TestSegmentFiles::readFailingPartWay()
+{
+    FailingSource source;
+    const QString fresh = path(QStringLiteral("read-failed.mp3"));
+    const CopyResult result = copyRange(source.path(), fresh, source.start(), 4 * 8192);
+    QCOMPARE(result.status, CopyResult::Status::ReadFailed);
+    QCOMPARE(result.errorText, QString::fromLocal8Bit(std::strerror(EIO)));
+    QCOMPARE(result.bytesWritten, FailingSource::kReadable);
+    QVERIFY(!QFileInfo::exists(fresh));
+
+    const QString kept = path(QStringLiteral("kept-after-read-failure.mp3"));
+    writeBytes(kept, "earlier segment");
+    QCOMPARE(copyRange(source.path(), kept, source.start(), 4 * 8192).status, CopyResult::Status::ReadFailed);
+    QCOMPARE(readBytes(kept), QByteArray());
+
+    // The readable part alone copies as it should.
+    const QString good = path(QStringLiteral("readable-part.mp3"));
+    QCOMPARE(copyRange(source.path(), good, source.start(), FailingSource::kReadable).status,
+             CopyResult::Status::Ok);
+    QCOMPARE(readBytes(good), source.readableBytes());
 }
 
 QTEST_GUILESS_MAIN(TestSegmentFiles)

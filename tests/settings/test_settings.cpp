@@ -10,7 +10,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -79,6 +83,10 @@ private slots:
     void readWindowSize_data();
     void readWindowSize();
     void saveWindowSize();
+    void usableWindowSide_data();
+    void usableWindowSide();
+    void placedOnScreen_data();
+    void placedOnScreen();
 
     void splitCount_data();
     void splitCount();
@@ -99,6 +107,9 @@ private slots:
     void askStoreCannotBeOpened_data();
     void askStoreCannotBeOpened();
     void askWriteFails();
+    void askLockLeftBehind_data();
+    void askLockLeftBehind();
+    void askLockHeldByALivingProgram();
 
 private:
     // Writes the "Ask" store's file as another program (or the user) would.
@@ -462,6 +473,49 @@ void TestSettings::saveWindowSize()
              "Unable to write to " + bad);
 }
 
+void TestSettings::usableWindowSide_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<int>("side");
+    QTest::newRow("fits") << 640 << 1080 << 640;
+    QTest::newRow("the whole area") << 1080 << 1080 << 1080;
+    QTest::newRow("one pixel") << 1 << 1080 << 320;
+    QTest::newRow("negative") << -500 << 1080 << 320;
+    QTest::newRow("far larger than the screen") << 100000 << 1080 << 1080;
+    QTest::newRow("screen smaller than the minimum") << 100000 << 200 << 320;
+}
+
+void TestSettings::usableWindowSide()
+{
+    QFETCH(int, stored);
+    QFETCH(int, available);
+    QFETCH(int, side);
+    QCOMPARE(::usableWindowSide(stored, kMinimumWindowSize.width(), available), side);
+}
+
+void TestSettings::placedOnScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("centred") << QRect(0, 0, 500, 600) << QRect(0, 0, 1920, 1040) << QPoint(710, 220);
+    QTest::newRow("second screen, below a panel") << QRect(5, 5, 500, 600) << QRect(1920, 30, 1280, 994)
+                                                  << QPoint(2310, 227);
+    QTest::newRow("taller than the area") << QRect(0, 0, 500, 2000) << QRect(0, 30, 1920, 1010)
+                                          << QPoint(710, 30);
+    QTest::newRow("larger both ways") << QRect(-3000, -3000, 4000, 3000) << QRect(100, 0, 1820, 1080)
+                                      << QPoint(100, 0);
+}
+
+void TestSettings::placedOnScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(::placedOnScreen(frame, available), topLeft);
+}
+
 // ------------------------------------------------------------- history file
 
 void TestSettings::splitCount_data()
@@ -782,6 +836,54 @@ void TestSettings::askWriteFails()
     const QString failed = QStringLiteral("Failed to set data for 'Ask'");
     QCOMPARE(errorOf([] { AskStore::writeAtClose(true); }), failed);
     QCOMPARE(errorOf([] { AskStore::readAtStartup(); }), failed); // creating the absent value
+}
+
+void TestSettings::askLockLeftBehind_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    // A process that has ended: its number names no running program.
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ended.waitForFinished();
+    const QByteArray gone = QByteArray::number(ended.processId()) + "\nmp3parvane\n"
+                            + QSysInfo::machineHostName().toUtf8() + "\n";
+    QTest::newRow("empty, from a kill while it was written") << QByteArray();
+    QTest::newRow("unreadable") << QByteArray("\x01\x02 not a lock");
+    QTest::newRow("owner gone") << gone;
+}
+
+// A lock that nobody holds any more is taken over at once: the close does
+// not freeze (the store would otherwise wait 30 s for an empty lock), and
+// the value is written.
+void TestSettings::askLockLeftBehind()
+{
+    QFETCH(QByteArray, lock);
+    ScopedConfigHome home;
+    writeAskFile(home.path(), "[General]\nAsk=1\n");
+    const QString lockFile = askFilePath(home) + ".lock";
+    writeBytes(lockFile, lock);
+
+    QElapsedTimer waited; // a freeze, not a speed
+    waited.start();
+    AskStore::writeAtClose(false);
+    QVERIFY2(waited.elapsed() < 10000, "the close waited for a lock nobody holds");
+
+    QCOMPARE(storedAsk(home), QVariant(QStringLiteral("0")));
+    QVERIFY(!QFileInfo::exists(lockFile));
+}
+
+// A store that a running program keeps locked is not taken from it; the
+// write fails after a moment, with the store's usual error.
+void TestSettings::askLockHeldByALivingProgram()
+{
+    ScopedConfigHome home;
+    writeAskFile(home.path(), "[General]\nAsk=1\n");
+    QLockFile held(askFilePath(home) + ".lock");
+    QVERIFY(held.tryLock(0));
+
+    QCOMPARE(errorOf([] { AskStore::writeAtClose(false); }), QStringLiteral("Failed to set data for 'Ask'"));
+    QVERIFY(held.isLocked());
+    QCOMPARE(storedAsk(home), QVariant(QStringLiteral("1")));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
