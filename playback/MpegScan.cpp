@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -466,7 +467,125 @@ private:
     size_t m_fill = 0;
 };
 
+// The walk over a well-formed file: true when it vouches for the file.
+// Otherwise `resume` is where the search for junk may start: where the walk
+// stopped when the frames before make a run, else the start of the audio.
+bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 &resume)
+{
+    resume = span.start;
+    if (!span.vouched)
+        return false;
+    scan.skipped = span.bogusHeaders;
+    // Offsets in the decoder's stream: the skipped headers all lie in front.
+    qint64 shift = 0;
+    for (const ByteRange &range : span.bogusHeaders)
+        shift += range.length;
+    const qint64 end = span.end;
+    qint64 pos = span.start;
+
+    FrameHeader first;
+    if (!frameAt(in, pos, end, first))
+        return false;
+    const bool infoFrame = isInfoFrame(in, pos, first);
+    if (infoFrame)
+        pos += first.size;
+
+    qint64 frames = 0;
+    qint64 samples = 0;
+    FrameHeader f;
+    while (pos < end) {
+        if (!frameAt(in, pos, end, f) || !sameFormat(f, first)) {
+            // findGaps would follow the same frames to the same place.
+            if (frames + (infoFrame ? 1 : 0) >= kRunFrames)
+                resume = pos;
+            return false;
+        }
+        addToIndex(scan, frames, pos - shift);
+        ++frames;
+        samples += f.samples;
+        pos += f.size;
+    }
+    // libmpg123 checks the first frame it finds against the header that
+    // follows; a lone frame has none, fails the check and is not played.
+    if (frames == 0 || (frames == 1 && !infoFrame))
+        return false;
+    scan.samplesPerRate[first.rate] = samples;
+    return true;
+}
+
+// findJunk from `resume` on (see walkFrames); scan.skipped is set.
+bool cutJunk(WindowReader &in, const AudioSpan &span, qint64 resume, qint64 size, MpegScan &scan)
+{
+    scan.skipped = span.bogusHeaders;
+    const std::vector<ByteRange> gaps = findGaps(in, resume, span.end);
+    qint64 junk = 0;
+    for (const ByteRange &gap : gaps)
+        junk += gap.length;
+    // A little junk: the decoder resyncs through it quickly, and what it
+    // plays there is its own choice, as it would be without us.
+    if (junk <= kResyncBytes + size / kResyncShare)
+        return true;
+    // Not one run of frames: random bytes, a disk image, a file of zeros.
+    if (junk >= span.end - span.start)
+        return false;
+    scan.skipped.insert(scan.skipped.end(), gaps.begin(), gaps.end());
+    return true;
+}
+
+// The file opened for a scan: a window onto it, and where its audio lies.
+struct OpenedFile
+{
+    explicit OpenedFile(const QString &path) : fd(FileDescriptor::openForReading(path))
+    {
+        size = fd.isOpen() ? fileSize(fd.get()) : -1;
+        if (size <= 0)
+            return;
+        posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        in = std::make_unique<WindowReader>(fd.get(), size);
+        span = findAudioSpan(*in, size);
+    }
+
+    FileDescriptor fd;
+    qint64 size = -1;
+    std::unique_ptr<WindowReader> in; // none for an empty or unreadable file
+    AudioSpan span;
+};
+
 } // namespace
+
+bool walkMpegFrames(const QString &path, MpegScan &scan)
+{
+    scan = MpegScan();
+    OpenedFile file(path);
+    qint64 resume = 0;
+    return file.in && walkFrames(*file.in, file.span, scan, resume);
+}
+
+bool findJunk(const QString &path, MpegScan &scan)
+{
+    scan = MpegScan();
+    OpenedFile file(path);
+    // Nothing to find in an empty file; the decoder's count says no audio.
+    return !file.in || cutJunk(*file.in, file.span, file.span.start, file.size, scan);
+}
+
+MpegScan scanMpegFile(const QString &path)
+{
+    MpegScan scan;
+    OpenedFile file(path);
+    if (!file.in)
+        return scan;
+    // One pass for a well-formed file; for another, the search for junk
+    // takes up where the walk stopped.
+    qint64 resume = 0;
+    if (walkFrames(*file.in, file.span, scan, resume))
+        return scan;
+    scan = MpegScan();
+    if (cutJunk(*file.in, file.span, resume, file.size, scan) && countWithDecoder(path, scan))
+        return scan;
+    return MpegScan();
+}
+
 
 // libmpg123's own reader goes through the file frame by frame without
 // decoding: what it counts is exactly what decoding would play out, junk,
@@ -617,87 +736,3 @@ qint64 MpegStream::read(qint64 pos, void *dst, qint64 n) const
     return done;
 }
 
-bool walkMpegFrames(const QString &path, MpegScan &scan)
-{
-    scan = MpegScan();
-    FileDescriptor fd(FileDescriptor::openForReading(path));
-    if (fd.get() < 0)
-        return false;
-    const qint64 size = fileSize(fd.get());
-    if (size <= 0)
-        return false;
-    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    WindowReader in(fd.get(), size);
-
-    const AudioSpan span = findAudioSpan(in, size);
-    if (!span.vouched)
-        return false;
-    scan.skipped = span.bogusHeaders;
-    // Offsets in the decoder's stream: the skipped headers all lie in front.
-    qint64 shift = 0;
-    for (const ByteRange &range : span.bogusHeaders)
-        shift += range.length;
-    const qint64 end = span.end;
-    qint64 pos = span.start;
-
-    FrameHeader first;
-    if (!frameAt(in, pos, end, first))
-        return false;
-    const bool infoFrame = isInfoFrame(in, pos, first);
-    if (infoFrame)
-        pos += first.size;
-
-    qint64 frames = 0;
-    qint64 samples = 0;
-    FrameHeader f;
-    while (pos < end) {
-        if (!frameAt(in, pos, end, f) || !sameFormat(f, first))
-            return false;
-        addToIndex(scan, frames, pos - shift);
-        ++frames;
-        samples += f.samples;
-        pos += f.size;
-    }
-    // libmpg123 checks the first frame it finds against the header that
-    // follows; a lone frame has none, fails the check and is not played.
-    if (frames == 0 || (frames == 1 && !infoFrame))
-        return false;
-    scan.samplesPerRate[first.rate] = samples;
-    return true;
-}
-
-bool findJunk(const QString &path, MpegScan &scan)
-{
-    scan = MpegScan();
-    FileDescriptor fd(FileDescriptor::openForReading(path));
-    const qint64 size = fd.isOpen() ? fileSize(fd.get()) : -1;
-    if (size <= 0)
-        return true; // nothing to find; the decoder's count says no audio
-    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    WindowReader in(fd.get(), size);
-    const AudioSpan span = findAudioSpan(in, size);
-    scan.skipped = span.bogusHeaders;
-    const std::vector<ByteRange> gaps = findGaps(in, span.start, span.end);
-    qint64 junk = 0;
-    for (const ByteRange &gap : gaps)
-        junk += gap.length;
-    // A little junk: the decoder resyncs through it quickly, and what it
-    // plays there is its own choice, as it would be without us.
-    if (junk <= kResyncBytes + size / kResyncShare)
-        return true;
-    // Not one run of frames: random bytes, a disk image, a file of zeros.
-    if (junk >= span.end - span.start)
-        return false;
-    scan.skipped.insert(scan.skipped.end(), gaps.begin(), gaps.end());
-    return true;
-}
-
-MpegScan scanMpegFile(const QString &path)
-{
-    MpegScan scan;
-    if (walkMpegFrames(path, scan))
-        return scan;
-    if (findJunk(path, scan) && countWithDecoder(path, scan))
-        return scan;
-    return MpegScan();
-}
