@@ -3,11 +3,11 @@
 #include "platform/FileDescriptor.h"
 #include "playback/AudioOutput.h"
 #include "playback/MpegScan.h"
+#include "playback/SdlLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <SDL.h>
 #include <mpg123.h>
 
 #include <sys/stat.h>
@@ -142,7 +142,7 @@ public:
         if (!makeConverter(rate, channels)) {
             release();
             throw PlayerError(QStringLiteral("The sound of %1 cannot be converted for output: %2")
-                                  .arg(path, QString::fromUtf8(SDL_GetError())));
+                                  .arg(path, SdlLibrary::lastError()));
         }
     }
 
@@ -166,7 +166,7 @@ public:
         if (!openStream(rate, channels) || mpg123_seek(m_handle, sample, SEEK_SET) < 0)
             return false;
         if (m_stream)
-            SDL_AudioStreamClear(m_stream);
+            SdlLibrary::loaded()->AudioStreamClear(m_stream);
         // In a stream whose format changes the target may lie in another part.
         // A converter that could not be made earlier is tried again.
         if (mpg123_getformat(m_handle, &rate, &channels, &encoding) == MPG123_OK
@@ -184,10 +184,10 @@ public:
     {
         int done = 0;
         while (done < frames && m_stream) {
-            const int available = SDL_AudioStreamAvailable(m_stream) / kFrameBytes;
+            const int available = SdlLibrary::loaded()->AudioStreamAvailable(m_stream) / kFrameBytes;
             if (available > 0) {
                 const int take = std::min(frames - done, available);
-                const int got = SDL_AudioStreamGet(m_stream, out + size_t(done) * AudioOutput::kChannels,
+                const int got = SdlLibrary::loaded()->AudioStreamGet(m_stream, out + size_t(done) * AudioOutput::kChannels,
                                                    take * kFrameBytes)
                     / kFrameBytes;
                 if (got <= 0)
@@ -255,7 +255,7 @@ private:
         }
         size_t got = 0;
         const int ret = mpg123_read(m_handle, m_pcm.data(), m_pcm.size(), &got);
-        if (got > 0 && SDL_AudioStreamPut(m_stream, m_pcm.data(), int(got)) != 0) {
+        if (got > 0 && SdlLibrary::loaded()->AudioStreamPut(m_stream, m_pcm.data(), int(got)) != 0) {
             drain(); // out of memory in the converter: end here
             return true;
         }
@@ -287,16 +287,20 @@ private:
 
     void drain()
     {
-        SDL_AudioStreamFlush(m_stream);
+        SdlLibrary::loaded()->AudioStreamFlush(m_stream);
         m_draining = true;
         m_formatPending = false;
     }
 
     bool makeConverter(long rate, int channels)
     {
+        const SdlLibrary *sdl = SdlLibrary::get();
         if (m_stream)
-            SDL_FreeAudioStream(m_stream);
-        m_stream = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(channels), int(rate), AUDIO_F32SYS,
+            sdl->FreeAudioStream(m_stream);
+        m_stream = nullptr;
+        if (!sdl)
+            return false;
+        m_stream = sdl->NewAudioStream(AUDIO_S16SYS, Uint8(channels), int(rate), AUDIO_F32SYS,
                                       AudioOutput::kChannels, AudioOutput::kRate);
         m_streamRate = rate;
         m_streamChannels = channels;
@@ -306,7 +310,7 @@ private:
     void release()
     {
         if (m_stream)
-            SDL_FreeAudioStream(m_stream);
+            SdlLibrary::loaded()->FreeAudioStream(m_stream);
         m_stream = nullptr;
         if (m_handle) {
             mpg123_close(m_handle);

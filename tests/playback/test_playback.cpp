@@ -14,6 +14,8 @@
 
 #include <mpg123.h>
 
+#include <dlfcn.h>
+
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -269,6 +271,8 @@ class TestPlayback : public QObject
     Q_OBJECT
 
 private slots:
+    // First: it needs a process in which no player has sounded yet.
+    void soundLibraryLoadsWhenFirstNeeded();
     void lengthIsExact_data();
     void lengthIsExact();
     void openFailsWithoutAudio_data();
@@ -300,6 +304,27 @@ private slots:
     void dummyDriverPlaysInRealTime();
     void diskDriverWritesTheSound();
 };
+
+void TestPlayback::soundLibraryLoadsWhenFirstNeeded()
+{
+    // SDL2 and the libraries it brings are loaded when a file is first
+    // opened, not when the program starts and makes its players.
+    const auto sdlLoaded = [] {
+        void *handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (handle)
+            dlclose(handle);
+        return handle != nullptr;
+    };
+    QVERIFY(!sdlLoaded());
+    AudioFilePlayer source;
+    AudioFilePlayer preview;
+    QVERIFY(!sdlLoaded());
+    source.setFileName(fixture("cbr.mp3"));
+    source.open();
+    QVERIFY(sdlLoaded());
+    source.play();
+    QCOMPARE(source.mode(), MediaPlayer::Playing);
+}
 
 void TestPlayback::lengthIsExact_data()
 {
