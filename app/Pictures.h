@@ -17,7 +17,7 @@ enum class Glyph {
 QPixmap pointer();
 // The window icon: a butterfly over a wave.
 QIcon windowIcon();
-// A small button picture.
+// A small button picture; drawn when it is first shown, not when made.
 QIcon glyph(Glyph which);
 
 } // namespace Pictures

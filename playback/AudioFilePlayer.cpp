@@ -184,11 +184,12 @@ public:
     {
         int done = 0;
         while (done < frames && m_stream) {
-            const int available = SdlLibrary::loaded()->AudioStreamAvailable(m_stream) / kFrameBytes;
+            const SdlLibrary *sdl = SdlLibrary::loaded();
+            const int available = sdl->AudioStreamAvailable(m_stream) / kFrameBytes;
             if (available > 0) {
                 const int take = std::min(frames - done, available);
-                const int got = SdlLibrary::loaded()->AudioStreamGet(m_stream, out + size_t(done) * AudioOutput::kChannels,
-                                                   take * kFrameBytes)
+                const int got = sdl->AudioStreamGet(m_stream, out + size_t(done) * AudioOutput::kChannels,
+                                                    take * kFrameBytes)
                     / kFrameBytes;
                 if (got <= 0)
                     break;
@@ -301,7 +302,7 @@ private:
         if (!sdl)
             return false;
         m_stream = sdl->NewAudioStream(AUDIO_S16SYS, Uint8(channels), int(rate), AUDIO_F32SYS,
-                                      AudioOutput::kChannels, AudioOutput::kRate);
+                                       AudioOutput::kChannels, AudioOutput::kRate);
         m_streamRate = rate;
         m_streamChannels = channels;
         return m_stream != nullptr;

@@ -54,9 +54,9 @@ struct MpegScan
 // exactly what it will decode.
 //
 // libmpg123 resyncs over junk a byte at a time, some hundred times slower
-// than reading: a file with more junk than a small share of its size would
-// take minutes, and in a large enough stretch of junk it finds and plays
-// frames that are not there. So before the decoder counts, the stretches
+// than reading: tens of megabytes of junk would hold up the open for tens of
+// seconds, and in a large enough stretch of junk it finds and plays frames
+// that are not there. So before the decoder counts, the stretches
 // that hold no run of frames are found (findJunk); when they are more than
 // that share, they are skipped, and when the file holds no run of frames at
 // all, it is not MPEG audio and the scan is empty.
