@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <mpg123.h>
 
@@ -309,6 +310,13 @@ bool runAt(WindowReader &in, qint64 pos, qint64 end)
     return true;
 }
 
+// Whether the four bytes at p can start a frame header: the quick test
+// before parseHeader (sync bits, and a bitrate and sample rate that exist).
+bool mayStartHeader(const uchar *p)
+{
+    return p[0] == 0xff && (p[1] & 0xe0) == 0xe0 && (p[2] & 0xf0) != 0xf0 && (p[2] & 0x0c) != 0x0c;
+}
+
 // The first position from `from` on where a run starts; end when none does.
 qint64 nextRun(WindowReader &in, qint64 from, qint64 end)
 {
@@ -319,7 +327,6 @@ qint64 nextRun(WindowReader &in, qint64 from, qint64 end)
     for (qint64 pos = from; pos + 4 <= end;) {
         if (quiet) {
             pos = in.nextData(pos);
-            quiet = false;
             if (pos + 4 > end)
                 break;
         }
@@ -327,18 +334,35 @@ qint64 nextRun(WindowReader &in, qint64 from, qint64 end)
         const uchar *p = in.at(pos, n);
         if (!p)
             break;
-        // A header's first byte is 0xff; the byte after it pairs with the
-        // first of the next piece.
-        const auto *hit = static_cast<const uchar *>(std::memchr(p, 0xff, size_t(n - 1)));
-        if (!hit) {
-            pos += n - 1;
-            quiet = true;
-            continue;
+        // Headers that start in this piece and end in it; the last three
+        // bytes are looked at again with the next piece.
+        const qint64 starts = n - 3;
+        quiet = true;
+        for (qint64 i = 0; i < starts;) {
+            // memchr skips what holds no 0xff (zeros, text) quickly.
+            const auto *hit = static_cast<const uchar *>(std::memchr(p + i, 0xff, size_t(starts - i)));
+            if (!hit)
+                break;
+            quiet = false;
+            i = hit - p;
+            // In a run of 0xff bytes only the last two can start a header
+            // (the third byte of one holds the bitrate, and 0xf is none).
+            qint64 runEnd = i;
+            while (runEnd + 8 <= n && qFromUnaligned<quint64>(p + runEnd) == ~quint64(0))
+                runEnd += 8;
+            while (runEnd < n && p[runEnd] == 0xff)
+                ++runEnd;
+            for (i = qMax(i, runEnd - 2); i < starts && p[i] == 0xff; ++i) {
+                if (!mayStartHeader(p + i))
+                    continue;
+                if (runAt(in, pos + i, end))
+                    return pos + i;
+                p = in.at(pos, n); // runAt may have moved the window
+                if (!p)
+                    return end;
+            }
         }
-        const qint64 at = pos + (hit - p);
-        if ((hit[1] & 0xe0) == 0xe0 && runAt(in, at, end))
-            return at;
-        pos = at + 1;
+        pos += starts;
     }
     return end;
 }

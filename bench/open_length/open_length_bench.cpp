@@ -129,6 +129,10 @@ std::vector<Case> damagedCases()
     return {
         {"random bytes, 64 MiB", dir + QStringLiteral("random.mp3"),
          [](const QByteArray &, QFile &out) { return out.write(junk(64 << 20, 1)) == (64 << 20); }},
+        {"0xff bytes (erased media), 64 MiB", dir + QStringLiteral("erased.mp3"),
+         [](const QByteArray &, QFile &out) { return out.write(QByteArray(64 << 20, '\xff')) == (64 << 20); }},
+        {"zeros, 64 MiB (written, not a hole)", dir + QStringLiteral("zeros.mp3"),
+         [](const QByteArray &, QFile &out) { return out.write(QByteArray(64 << 20, '\0')) == (64 << 20); }},
         {"2 GiB hole of zeros, 1 MiB random tail", dir + QStringLiteral("hole.mp3"),
          [](const QByteArray &, QFile &out) {
              return out.resize(qint64(2) << 30) && out.seek(qint64(2) << 30) && out.write(junk(1 << 20, 2)) == (1 << 20);

@@ -408,6 +408,7 @@ void TestPlayback::largeJunkIsRefused_data()
     QTest::addColumn<qint64>("hole");
     QTest::addColumn<QByteArray>("tail");
     QTest::newRow("random bytes") << QByteArray() << qint64(0) << junkBytes(3 << 20, 1);
+    QTest::newRow("0xff bytes, as on erased media") << QByteArray(2 << 20, '\xff') << qint64(0) << QByteArray();
     QTest::newRow("a hole of zeros, a random tail") << QByteArray() << qint64(16 << 20) << junkBytes(1 << 20, 2);
     const QByteArray audio = readFixture("cbr_noinfo.mp3");
     const std::vector<qint64> frames = frameOffsets("cbr_noinfo.mp3");
