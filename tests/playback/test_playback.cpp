@@ -230,6 +230,20 @@ QByteArray id3v2Header(qint64 claimed)
     return header;
 }
 
+// Opens `path` with the player and checks that it fails with the player's
+// open error, which names the file.
+void checkOpenFails(AudioFilePlayer &player, const QString &path)
+{
+    player.setFileName(path);
+    try {
+        player.open();
+        QFAIL(qPrintable(QStringLiteral("opened, %1 ms long").arg(player.length())));
+    } catch (const PlayerError &e) {
+        QVERIFY2(e.text().contains(path), qPrintable(e.text()));
+        QVERIFY2(e.text() != kNoDevice, qPrintable(e.text()));
+    }
+}
+
 // Opens `path` and checks that the player's length is that of the decoder
 // playing `clean`, the same audio without what the player is to leave out,
 // and that it sounds, after a seek and to its end, as a player of `clean`.
@@ -387,14 +401,7 @@ void TestPlayback::openFailsWithoutAudio()
     player.setFileName(fixture("cbr.mp3"));
     player.open();
     player.play();
-    player.setFileName(file);
-    try {
-        player.open();
-        QFAIL("open did not fail");
-    } catch (const PlayerError &e) {
-        QVERIFY2(e.text().contains(file), qPrintable(e.text()));
-        QVERIFY2(e.text() != kNoDevice, qPrintable(e.text()));
-    }
+    checkOpenFails(player, file);
     QCOMPARE(player.mode(), MediaPlayer::NotReady);
     QCOMPARE(player.position(), 0);
     QCOMPARE(player.fileName(), file);
@@ -437,14 +444,7 @@ void TestPlayback::largeJunkIsRefused()
     }
     QVERIFY(scanMpegFile(path).samplesPerRate.empty());
     AudioFilePlayer player(std::make_shared<ManualAudioOutput>());
-    player.setFileName(path);
-    try {
-        player.open();
-        QFAIL(qPrintable(QStringLiteral("opened, %1 ms long").arg(player.length())));
-    } catch (const PlayerError &e) {
-        QVERIFY2(e.text().contains(path), qPrintable(e.text()));
-        QVERIFY2(e.text() != kNoDevice, qPrintable(e.text()));
-    }
+    checkOpenFails(player, path);
     QCOMPARE(player.mode(), MediaPlayer::NotReady);
 }
 
