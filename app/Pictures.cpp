@@ -1,7 +1,10 @@
 #include "app/Pictures.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <utility>
 
 namespace Pictures {
 
@@ -92,7 +95,9 @@ QImage windowIconImage(int size)
     return image;
 }
 
-QIcon glyph(Glyph which)
+namespace {
+
+QIcon drawGlyph(Glyph which)
 {
     const int s = 24; // drawn large, shown small: stays sharp on high-density screens
     QPixmap pixmap = canvas(s, s);
@@ -194,6 +199,56 @@ QIcon glyph(Glyph which)
         break;
     }
     return QIcon(pixmap);
+}
+
+// An icon drawn when it is first shown rather than when it is made: the
+// window then appears without waiting for the pictures on its buttons.
+class DrawnOnDemand : public QIconEngine
+{
+public:
+    explicit DrawnOnDemand(Glyph which) : m_which(which) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("ParvaneGlyph"); }
+    QIconEngine *clone() const override { return new DrawnOnDemand(*this); }
+
+private:
+    const QIcon &icon()
+    {
+        if (m_icon.isNull())
+            m_icon = drawGlyph(m_which);
+        return m_icon;
+    }
+
+    Glyph m_which;
+    QIcon m_icon;
+};
+
+} // namespace
+
+QIcon glyph(Glyph which)
+{
+    return QIcon(new DrawnOnDemand(which));
 }
 
 } // namespace Pictures

@@ -21,7 +21,7 @@ QIcon windowIcon();
 // The window icon painted at size by size pixels, for the desktop's icon
 // theme; desktop/mp3parvane.svg in info/ is the same drawing.
 QImage windowIconImage(int size);
-// A small button picture.
+// A small button picture; drawn when it is first shown, not when made.
 QIcon glyph(Glyph which);
 
 } // namespace Pictures

@@ -62,7 +62,8 @@ FrameCut cutAtFrames(const MpegScan &scan, qint64 fromMs, qint64 toMs)
                           .arg(toMs);
         return cut;
     }
-    cut.start = first == 0 ? 0 : scan.frameIndex[size_t(first)];
-    cut.end = last == frames ? scan.audioEnd : scan.frameIndex[size_t(last)];
+    // The scan counts in the stream the decoder reads; the cut is of the file.
+    cut.start = first == 0 ? 0 : scan.fileOffset(scan.frameIndex[size_t(first)]);
+    cut.end = scan.fileOffset(last == frames ? scan.audioEnd : scan.frameIndex[size_t(last)]);
     return cut;
 }

@@ -3,12 +3,14 @@
 #include "platform/FileDescriptor.h"
 #include "playback/AudioOutput.h"
 #include "playback/MpegScan.h"
+#include "playback/SdlLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <SDL.h>
 #include <mpg123.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -118,6 +120,9 @@ public:
           m_pcm(kPcmBytes)
     {
         m_fd.reset(FileDescriptor::openForReading(path));
+        struct stat st;
+        if (m_fd.isOpen() && ::fstat(m_fd.get(), &st) == 0)
+            m_file = std::make_unique<MpegStream>(m_fd.get(), qint64(st.st_size), scan.skipped);
         m_handle = newDecoder();
         // The frame offsets found by the scan: seeks go straight to the
         // right frame instead of reading the file up to it.
@@ -125,9 +130,9 @@ public:
         m_indexStep = off_t(scan.indexStep);
         long rate = 0;
         int channels = 0;
-        // Our own reader: libmpg123's would read the same way, but the test
-        // needs a place to hold a read up.
-        if (!m_fd.isOpen() || !m_handle
+        // Our own reader: it hides what the scan skipped, and the tests need
+        // a place to hold a read up.
+        if (!m_file || !m_handle
             || mpg123_replace_reader_handle(m_handle, &Decoder::read, &Decoder::seek, nullptr) != MPG123_OK
             || !openStream(rate, channels)) {
             release();
@@ -137,7 +142,7 @@ public:
         if (!makeConverter(rate, channels)) {
             release();
             throw PlayerError(QStringLiteral("The sound of %1 cannot be converted for output: %2")
-                                  .arg(path, QString::fromUtf8(SDL_GetError())));
+                                  .arg(path, SdlLibrary::lastError()));
         }
     }
 
@@ -161,7 +166,7 @@ public:
         if (!openStream(rate, channels) || mpg123_seek(m_handle, sample, SEEK_SET) < 0)
             return false;
         if (m_stream)
-            SDL_AudioStreamClear(m_stream);
+            SdlLibrary::loaded()->AudioStreamClear(m_stream);
         // In a stream whose format changes the target may lie in another part.
         // A converter that could not be made earlier is tried again.
         if (mpg123_getformat(m_handle, &rate, &channels, &encoding) == MPG123_OK
@@ -179,11 +184,12 @@ public:
     {
         int done = 0;
         while (done < frames && m_stream) {
-            const int available = SDL_AudioStreamAvailable(m_stream) / kFrameBytes;
+            const SdlLibrary *sdl = SdlLibrary::loaded();
+            const int available = sdl->AudioStreamAvailable(m_stream) / kFrameBytes;
             if (available > 0) {
                 const int take = std::min(frames - done, available);
-                const int got = SDL_AudioStreamGet(m_stream, out + size_t(done) * AudioOutput::kChannels,
-                                                   take * kFrameBytes)
+                const int got = sdl->AudioStreamGet(m_stream, out + size_t(done) * AudioOutput::kChannels,
+                                                    take * kFrameBytes)
                     / kFrameBytes;
                 if (got <= 0)
                     break;
@@ -200,7 +206,8 @@ private:
     bool openStream(long &rate, int &channels)
     {
         int encoding = 0;
-        if (::lseek(m_fd.get(), 0, SEEK_SET) != 0 || mpg123_open_handle(m_handle, this) != MPG123_OK
+        m_pos = 0;
+        if (mpg123_open_handle(m_handle, this) != MPG123_OK
             || mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK)
             return false;
         if (!m_index.empty())
@@ -215,16 +222,26 @@ private:
             errno = EIO;
             return -1;
         }
-        ssize_t got;
-        do {
-            got = ::read(self->m_fd.get(), buffer, bytes);
-        } while (got < 0 && errno == EINTR);
+        const qint64 got = self->m_file->read(self->m_pos, buffer, qint64(bytes));
+        if (got > 0)
+            self->m_pos += got;
         return mpg123_ssize_t(got);
     }
 
     static off_t seek(void *handle, off_t offset, int whence)
     {
-        return ::lseek(static_cast<Decoder *>(handle)->m_fd.get(), offset, whence);
+        auto *self = static_cast<Decoder *>(handle);
+        qint64 target = offset;
+        if (whence == SEEK_CUR)
+            target += self->m_pos;
+        else if (whence == SEEK_END)
+            target += self->m_file->size();
+        else if (whence != SEEK_SET)
+            return -1;
+        if (target < 0)
+            return -1;
+        self->m_pos = target;
+        return off_t(target);
     }
 
     // Feeds the converter one decoded block; false once all is played out.
@@ -239,7 +256,7 @@ private:
         }
         size_t got = 0;
         const int ret = mpg123_read(m_handle, m_pcm.data(), m_pcm.size(), &got);
-        if (got > 0 && SDL_AudioStreamPut(m_stream, m_pcm.data(), int(got)) != 0) {
+        if (got > 0 && SdlLibrary::loaded()->AudioStreamPut(m_stream, m_pcm.data(), int(got)) != 0) {
             drain(); // out of memory in the converter: end here
             return true;
         }
@@ -271,17 +288,21 @@ private:
 
     void drain()
     {
-        SDL_AudioStreamFlush(m_stream);
+        SdlLibrary::loaded()->AudioStreamFlush(m_stream);
         m_draining = true;
         m_formatPending = false;
     }
 
     bool makeConverter(long rate, int channels)
     {
+        const SdlLibrary *sdl = SdlLibrary::get();
         if (m_stream)
-            SDL_FreeAudioStream(m_stream);
-        m_stream = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(channels), int(rate), AUDIO_F32SYS,
-                                      AudioOutput::kChannels, AudioOutput::kRate);
+            sdl->FreeAudioStream(m_stream);
+        m_stream = nullptr;
+        if (!sdl)
+            return false;
+        m_stream = sdl->NewAudioStream(AUDIO_S16SYS, Uint8(channels), int(rate), AUDIO_F32SYS,
+                                       AudioOutput::kChannels, AudioOutput::kRate);
         m_streamRate = rate;
         m_streamChannels = channels;
         return m_stream != nullptr;
@@ -290,18 +311,22 @@ private:
     void release()
     {
         if (m_stream)
-            SDL_FreeAudioStream(m_stream);
+            SdlLibrary::loaded()->FreeAudioStream(m_stream);
         m_stream = nullptr;
         if (m_handle) {
             mpg123_close(m_handle);
             mpg123_delete(m_handle);
         }
         m_handle = nullptr;
+        m_file.reset();
         m_fd.reset(-1);
     }
 
     AudioFilePlayer::ReadHook m_beforeRead;
     FileDescriptor m_fd;
+    // The file less what the scan skipped, and where the decoder is in it.
+    std::unique_ptr<MpegStream> m_file;
+    qint64 m_pos = 0;
     std::vector<off_t> m_index;
     off_t m_indexStep = 1;
     mpg123_handle *m_handle = nullptr;

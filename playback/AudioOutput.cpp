@@ -2,7 +2,7 @@
 
 #include "playback/MediaPlayer.h"
 
-#include <SDL.h>
+#include "playback/SdlLibrary.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,28 +34,31 @@ SdlAudioOutput::SdlAudioOutput()
 
 SdlAudioOutput::~SdlAudioOutput()
 {
+    const SdlLibrary *sdl = SdlLibrary::loaded();
     if (m_device != 0)
-        SDL_CloseAudioDevice(m_device); // waits for the device's thread to end
+        sdl->CloseAudioDevice(m_device); // waits for the device's thread to end
     if (m_sdlStarted)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (--g_outputs == 0)
-        SDL_Quit();
+        sdl->QuitSubSystem(SDL_INIT_AUDIO);
+    if (--g_outputs == 0 && sdl)
+        sdl->Quit();
 }
 
 QString SdlAudioOutput::openDevice()
 {
     if (m_device != 0)
         return QString();
+    const SdlLibrary *sdl = SdlLibrary::get();
+    if (!sdl)
+        return QStringLiteral("No sound output is available: %1").arg(SdlLibrary::lastError());
     if (!m_sdlStarted) {
         // SDL would otherwise catch SIGINT and SIGTERM and turn them into
         // quit events that this program never reads.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            return QStringLiteral("No sound output is available: %1").arg(QString::fromUtf8(SDL_GetError()));
+        sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return QStringLiteral("No sound output is available: %1").arg(SdlLibrary::lastError());
         m_sdlStarted = true;
     }
-    SDL_AudioSpec want;
-    SDL_zero(want);
+    SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_F32SYS;
     want.channels = kChannels;
@@ -65,9 +68,9 @@ QString SdlAudioOutput::openDevice()
     SDL_AudioSpec have;
     // No changes allowed: SDL converts to whatever the hardware takes. The
     // device starts paused.
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    m_device = sdl->OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0)
-        return QStringLiteral("The sound device could not be opened: %1").arg(QString::fromUtf8(SDL_GetError()));
+        return QStringLiteral("The sound device could not be opened: %1").arg(SdlLibrary::lastError());
     return QString();
 }
 
@@ -82,11 +85,12 @@ void SdlAudioOutput::addVoice(AudioVoice *voice)
 {
     if (const QString failure = openDevice(); !failure.isEmpty())
         throw PlayerError(failure);
-    SDL_LockAudioDevice(m_device);
+    const SdlLibrary *sdl = SdlLibrary::loaded();
+    sdl->LockAudioDevice(m_device);
     if (std::find(m_voices.begin(), m_voices.end(), voice) == m_voices.end())
         m_voices.push_back(voice);
-    SDL_UnlockAudioDevice(m_device);
-    SDL_PauseAudioDevice(m_device, 0);
+    sdl->UnlockAudioDevice(m_device);
+    sdl->PauseAudioDevice(m_device, 0);
 }
 
 void SdlAudioOutput::removeVoice(AudioVoice *voice)
@@ -95,12 +99,13 @@ void SdlAudioOutput::removeVoice(AudioVoice *voice)
         return;
     // The callback runs with the device locked, so once the lock is ours
     // the voice is not being called and will not be again.
-    SDL_LockAudioDevice(m_device);
+    const SdlLibrary *sdl = SdlLibrary::loaded();
+    sdl->LockAudioDevice(m_device);
     m_voices.erase(std::remove(m_voices.begin(), m_voices.end(), voice), m_voices.end());
     const bool idle = m_voices.empty();
-    SDL_UnlockAudioDevice(m_device);
+    sdl->UnlockAudioDevice(m_device);
     if (idle)
-        SDL_PauseAudioDevice(m_device, 1);
+        sdl->PauseAudioDevice(m_device, 1);
 }
 
 void SdlAudioOutput::callback(void *self, quint8 *stream, int bytes)

@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <mpg123.h>
 
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -22,6 +25,16 @@ constexpr qint64 kChunk = 1 << 20;
 // At most this many frame offsets are kept for seeking; a seek then reads at
 // most indexStep frames forward from an indexed one.
 constexpr qint64 kMaxIndexEntries = 16384;
+// How far before a missed position the window starts.
+constexpr qint64 kBackOff = 16 * 1024;
+// Frames of one format back to back that are taken for audio: in random
+// bytes, even four such frames in a row are far rarer than one in a terabyte.
+constexpr int kRunFrames = 4;
+// The junk that libmpg123 may resync through itself: a fixed part, and a
+// small share of the file (at some 0.3 us a byte, this keeps its resyncs
+// within the time of reading the file).
+constexpr qint64 kResyncBytes = 32 * 1024;
+constexpr qint64 kResyncShare = 4096;
 
 qint64 fileSize(int fd)
 {
@@ -32,8 +45,9 @@ qint64 fileSize(int fd)
 }
 
 // A window onto the file, refilled by 1 MiB reads. Requests go forward
-// through the file almost always, so a miss simply restarts the window at
-// the requested position.
+// through the file almost always, so a miss restarts the window a little
+// before the requested position: the search for frames in junk looks a few
+// frames ahead and then comes back to the next byte.
 class WindowReader
 {
 public:
@@ -49,9 +63,9 @@ public:
             return nullptr;
         if (pos >= m_start && pos + n <= m_start + m_fill)
             return m_buffer.data() + (pos - m_start);
-        m_start = pos;
+        m_start = pos - qMin(pos, qMin(kBackOff, kChunk - n));
         m_fill = 0;
-        const qint64 want = qMin(kChunk, m_size - pos);
+        const qint64 want = qMin(kChunk, m_size - m_start);
         while (m_fill < want) {
             const ssize_t got = ::pread(m_fd, m_buffer.data() + m_fill,
                                         static_cast<size_t>(want - m_fill), m_start + m_fill);
@@ -61,7 +75,18 @@ public:
                 break;
             m_fill += got;
         }
-        return n <= m_fill ? m_buffer.data() : nullptr;
+        return pos + n <= m_start + m_fill ? m_buffer.data() + (pos - m_start) : nullptr;
+    }
+
+    // The first position from pos on that is not in a hole of a sparse file
+    // (holes read as zeros, which hold no frame); pos when the file system
+    // cannot tell, the size when only a hole follows.
+    qint64 nextData(qint64 pos) const
+    {
+        const off_t data = ::lseek(m_fd, off_t(pos), SEEK_DATA);
+        if (data >= 0)
+            return qMax(pos, qint64(data));
+        return errno == ENXIO ? m_size : pos;
     }
 
 private:
@@ -205,6 +230,167 @@ qint64 audioEnd(WindowReader &in, qint64 size)
     return end;
 }
 
+// Where the audio lies: behind the ID3v2 tags at the front and before the
+// tags at the end.
+struct AudioSpan
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    // The tags could be told apart from the audio: each tag at the front is
+    // well-formed and ends within the audio, and those at the end hold
+    // nothing the decoder would take for frames.
+    bool vouched = true;
+    // Headers of ID3v2 tags that claim more than the file holds.
+    std::vector<ByteRange> bogusHeaders;
+};
+
+AudioSpan findAudioSpan(WindowReader &in, qint64 size)
+{
+    AudioSpan span;
+    span.end = audioEnd(in, size);
+    if (span.end < 0) {
+        span.vouched = false;
+        span.end = size;
+    }
+    qint64 pos = 0;
+    // ID3v2 tags: the size is syncsafe (7 bits a byte); a footer adds 10.
+    while (const uchar *p = in.at(pos, 10)) {
+        if (std::memcmp(p, "ID3", 3) != 0)
+            break;
+        if (p[3] == 0xff || p[4] == 0xff || ((p[6] | p[7] | p[8] | p[9]) & 0x80)) {
+            span.vouched = false;
+            break;
+        }
+        const qint64 tagSize = (qint64(p[6]) << 21) | (qint64(p[7]) << 14) | (qint64(p[8]) << 7) | p[9];
+        const qint64 tagEnd = pos + 10 + tagSize + ((p[5] & 0x10) ? 10 : 0);
+        if (tagEnd > size) {
+            // A size that cannot be right (a damaged header, or a file cut
+            // short): what follows the header is more likely audio than tag.
+            span.bogusHeaders.push_back({pos, 10});
+            pos += 10;
+            continue;
+        }
+        if (tagEnd > span.end) {
+            // Overlaps the tags at the end: leave it to the decoder, which
+            // skips what the tag claims.
+            span.vouched = false;
+            span.end = size;
+        }
+        pos = tagEnd;
+    }
+    span.start = qMin(pos, span.end);
+    return span;
+}
+
+bool sameFormat(const FrameHeader &a, const FrameHeader &b)
+{
+    return a.version == b.version && a.layer == b.layer && a.rate == b.rate && a.mono == b.mono;
+}
+
+// The frame at pos, when a frame header is there and the frame ends by end.
+bool frameAt(WindowReader &in, qint64 pos, qint64 end, FrameHeader &f)
+{
+    const uchar *p = in.at(pos, 4);
+    return p && parseHeader(bigEndian32(p), f) && pos + f.size <= end;
+}
+
+// Whether a run of kRunFrames frames of one format starts at pos.
+bool runAt(WindowReader &in, qint64 pos, qint64 end)
+{
+    FrameHeader first;
+    FrameHeader f;
+    if (!frameAt(in, pos, end, first))
+        return false;
+    pos += first.size;
+    for (int i = 1; i < kRunFrames; ++i) {
+        if (!frameAt(in, pos, end, f) || !sameFormat(f, first))
+            return false;
+        pos += f.size;
+    }
+    return true;
+}
+
+// Whether the four bytes at p can start a frame header: the quick test
+// before parseHeader (sync bits, and a bitrate and sample rate that exist).
+bool mayStartHeader(const uchar *p)
+{
+    return p[0] == 0xff && (p[1] & 0xe0) == 0xe0 && (p[2] & 0xf0) != 0xf0 && (p[2] & 0x0c) != 0x0c;
+}
+
+// The first position from `from` on where a run starts; end when none does.
+qint64 nextRun(WindowReader &in, qint64 from, qint64 end)
+{
+    // Looked at in pieces well inside the window, so that a run found near
+    // the end of a piece rarely moves it.
+    constexpr qint64 kPiece = 64 * 1024;
+    bool quiet = false;
+    for (qint64 pos = from; pos + 4 <= end;) {
+        if (quiet) {
+            pos = in.nextData(pos);
+            if (pos + 4 > end)
+                break;
+        }
+        const qint64 n = qMin(kPiece, end - pos);
+        const uchar *p = in.at(pos, n);
+        if (!p)
+            break;
+        // Headers that start in this piece and end in it; the last three
+        // bytes are looked at again with the next piece.
+        const qint64 starts = n - 3;
+        quiet = true;
+        for (qint64 i = 0; i < starts;) {
+            // memchr skips what holds no 0xff (zeros, text) quickly.
+            const auto *hit = static_cast<const uchar *>(std::memchr(p + i, 0xff, size_t(starts - i)));
+            if (!hit)
+                break;
+            quiet = false;
+            i = hit - p;
+            // In a run of 0xff bytes only the last two can start a header
+            // (the third byte of one holds the bitrate, and 0xf is none).
+            qint64 runEnd = i;
+            while (runEnd + 8 <= n && qFromUnaligned<quint64>(p + runEnd) == ~quint64(0))
+                runEnd += 8;
+            while (runEnd < n && p[runEnd] == 0xff)
+                ++runEnd;
+            for (i = qMax(i, runEnd - 2); i < starts && p[i] == 0xff; ++i) {
+                if (!mayStartHeader(p + i))
+                    continue;
+                if (runAt(in, pos + i, end))
+                    return pos + i;
+                p = in.at(pos, n); // runAt may have moved the window
+                if (!p)
+                    return end;
+            }
+        }
+        pos += starts;
+    }
+    return end;
+}
+
+// The stretches of [start, end) that lie outside runs of frames: junk, and
+// frames too few in a row to be told from junk.
+std::vector<ByteRange> findGaps(WindowReader &in, qint64 start, qint64 end)
+{
+    std::vector<ByteRange> gaps;
+    for (qint64 pos = start; pos < end;) {
+        if (!runAt(in, pos, end)) {
+            const qint64 next = nextRun(in, pos + 1, end);
+            gaps.push_back({pos, next - pos});
+            pos = next;
+            continue;
+        }
+        // Follow the run. A frame whose header is right but whose end lies
+        // in junk still belongs to it: the decoder plays it.
+        FrameHeader first;
+        FrameHeader f;
+        frameAt(in, pos, end, first);
+        pos += first.size;
+        while (frameAt(in, pos, end, f) && sameFormat(f, first))
+            pos += f.size;
+    }
+    return gaps;
+}
+
 // Whether the first frame is an Info/Xing frame: the decoder reads such a
 // frame for its header data and does not play it. Same test as libmpg123:
 // zeros after the side-info checksum, then the tag, in a frame large enough.
@@ -249,8 +435,7 @@ void addToIndex(MpegScan &scan, qint64 frame, qint64 offset, FrameIndex index)
 class BufferedSource
 {
 public:
-    explicit BufferedSource(int fd) : m_fd(fd), m_buffer(static_cast<size_t>(kChunk)) {}
-    ~BufferedSource() { ::close(m_fd); }
+    explicit BufferedSource(const MpegStream &stream) : m_stream(stream), m_buffer(static_cast<size_t>(kChunk)) {}
 
     static mpg123_ssize_t read(void *handle, void *dst, size_t n)
     {
@@ -259,12 +444,9 @@ public:
         size_t done = 0;
         while (done < n) {
             if (self->m_pos == self->m_fill) {
-                self->m_start += self->m_fill;
+                self->m_start += qint64(self->m_fill);
                 self->m_pos = self->m_fill = 0;
-                ssize_t got;
-                do {
-                    got = ::pread(self->m_fd, self->m_buffer.data(), self->m_buffer.size(), self->m_start);
-                } while (got < 0 && errno == EINTR);
+                const qint64 got = self->m_stream.read(self->m_start, self->m_buffer.data(), kChunk);
                 if (got < 0)
                     return done > 0 ? mpg123_ssize_t(done) : -1;
                 if (got == 0)
@@ -282,23 +464,17 @@ public:
     static off_t seek(void *handle, off_t offset, int whence)
     {
         auto *self = static_cast<BufferedSource *>(handle);
-        const off_t current = off_t(self->m_start + self->m_pos);
+        const off_t current = off_t(self->m_start + qint64(self->m_pos));
         off_t target;
         switch (whence) {
         case SEEK_SET: target = offset; break;
         case SEEK_CUR: target = current + offset; break;
-        case SEEK_END: {
-            const qint64 size = fileSize(self->m_fd);
-            if (size < 0)
-                return -1;
-            target = off_t(size) + offset;
-            break;
-        }
+        case SEEK_END: target = off_t(self->m_stream.size()) + offset; break;
         default: return -1;
         }
         if (target < 0)
             return -1;
-        if (target >= self->m_start && target <= off_t(self->m_start + self->m_fill)) {
+        if (target >= self->m_start && target <= off_t(self->m_start + qint64(self->m_fill))) {
             self->m_pos = size_t(target - self->m_start);
         } else {
             self->m_start = target;
@@ -308,26 +484,149 @@ public:
     }
 
 private:
-    int m_fd;
+    const MpegStream &m_stream;
     std::vector<char> m_buffer;
-    qint64 m_start = 0; // file offset of m_buffer[0]
+    qint64 m_start = 0; // stream position of m_buffer[0]
     size_t m_pos = 0;
     size_t m_fill = 0;
 };
 
+// The walk over a well-formed file: true when it vouches for the file.
+// Otherwise `resume` is where the search for junk may start: where the walk
+// stopped when the frames before make a run, else the start of the audio.
+bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 &resume, FrameIndex index)
+{
+    resume = span.start;
+    if (!span.vouched)
+        return false;
+    scan.skipped = span.bogusHeaders;
+    // Offsets in the decoder's stream: the skipped headers all lie in front.
+    qint64 shift = 0;
+    for (const ByteRange &range : span.bogusHeaders)
+        shift += range.length;
+    const qint64 end = span.end;
+    qint64 pos = span.start;
+
+    FrameHeader first;
+    if (!frameAt(in, pos, end, first))
+        return false;
+    const bool infoFrame = isInfoFrame(in, pos, first);
+    if (infoFrame)
+        pos += first.size;
+
+    qint64 frames = 0;
+    qint64 samples = 0;
+    FrameHeader f;
+    while (pos < end) {
+        if (!frameAt(in, pos, end, f) || !sameFormat(f, first)) {
+            // findGaps would follow the same frames to the same place.
+            if (frames + (infoFrame ? 1 : 0) >= kRunFrames)
+                resume = pos;
+            return false;
+        }
+        addToIndex(scan, frames, pos - shift, index);
+        ++frames;
+        samples += f.samples;
+        pos += f.size;
+    }
+    // libmpg123 checks the first frame it finds against the header that
+    // follows; a lone frame has none, fails the check and is not played.
+    if (frames == 0 || (frames == 1 && !infoFrame))
+        return false;
+    scan.samplesPerRate[first.rate] = samples;
+    scan.audioEnd = end - shift;
+    return true;
+}
+
+// findJunk from `resume` on (see walkFrames); scan.skipped is set.
+bool cutJunk(WindowReader &in, const AudioSpan &span, qint64 resume, qint64 size, MpegScan &scan)
+{
+    scan.skipped = span.bogusHeaders;
+    const std::vector<ByteRange> gaps = findGaps(in, resume, span.end);
+    qint64 junk = 0;
+    for (const ByteRange &gap : gaps)
+        junk += gap.length;
+    // A little junk: the decoder resyncs through it quickly, and what it
+    // plays there is its own choice, as it would be without us.
+    if (junk <= kResyncBytes + size / kResyncShare)
+        return true;
+    // Not one run of frames: random bytes, a disk image, a file of zeros.
+    if (junk >= span.end - span.start)
+        return false;
+    scan.skipped.insert(scan.skipped.end(), gaps.begin(), gaps.end());
+    return true;
+}
+
+// The file opened for a scan: a window onto it, and where its audio lies.
+struct OpenedFile
+{
+    explicit OpenedFile(const QString &path) : fd(FileDescriptor::openForReading(path))
+    {
+        size = fd.isOpen() ? fileSize(fd.get()) : -1;
+        if (size <= 0)
+            return;
+        posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        in = std::make_unique<WindowReader>(fd.get(), size);
+        span = findAudioSpan(*in, size);
+    }
+
+    FileDescriptor fd;
+    qint64 size = -1;
+    std::unique_ptr<WindowReader> in; // none for an empty or unreadable file
+    AudioSpan span;
+};
+
 } // namespace
+
+bool walkMpegFrames(const QString &path, MpegScan &scan, FrameIndex index)
+{
+    scan = MpegScan();
+    OpenedFile file(path);
+    qint64 resume = 0;
+    return file.in && walkFrames(*file.in, file.span, scan, resume, index);
+}
+
+bool findJunk(const QString &path, MpegScan &scan)
+{
+    scan = MpegScan();
+    OpenedFile file(path);
+    // Nothing to find in an empty file; the decoder's count says no audio.
+    return !file.in || cutJunk(*file.in, file.span, file.span.start, file.size, scan);
+}
+
+MpegScan scanMpegFile(const QString &path, FrameIndex index)
+{
+    MpegScan scan;
+    OpenedFile file(path);
+    if (!file.in)
+        return scan;
+    // One pass for a well-formed file; for another, the search for junk
+    // takes up where the walk stopped.
+    qint64 resume = 0;
+    if (walkFrames(*file.in, file.span, scan, resume, index))
+        return scan;
+    scan = MpegScan();
+    if (cutJunk(*file.in, file.span, resume, file.size, scan) && countWithDecoder(path, scan, index))
+        return scan;
+    return MpegScan();
+}
+
 
 // libmpg123's own reader goes through the file frame by frame without
 // decoding: what it counts is exactly what decoding would play out, junk,
 // resyncs and format changes included.
 bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index)
 {
+    const std::vector<ByteRange> skipped = std::move(scan.skipped);
     scan = MpegScan();
+    scan.skipped = skipped;
     FileDescriptor fd(FileDescriptor::openForReading(path));
-    if (fd.get() < 0 || fileSize(fd.get()) < 0)
+    const qint64 size = fd.isOpen() ? fileSize(fd.get()) : -1;
+    if (size < 0)
         return false;
-    // The source outlives the handle; libmpg123 is given no cleanup callback.
-    BufferedSource source(fd.release());
+    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    const MpegStream stream(fd.get(), size, skipped);
+    BufferedSource source(stream);
     mpg123_handle *handle = newDecoder();
     if (!handle)
         return false;
@@ -368,6 +667,19 @@ bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index)
     mpg123_close(handle);
     mpg123_delete(handle);
     return scan.totalSamples() > 0;
+}
+
+qint64 MpegScan::fileOffset(qint64 streamPosition) const
+{
+    // The skipped stretches lie in file order; each one at or before the
+    // position found so far moves it on by its length.
+    qint64 offset = streamPosition;
+    for (const ByteRange &range : skipped) {
+        if (range.start > offset)
+            break;
+        offset += range.length;
+    }
+    return offset;
 }
 
 qint64 MpegScan::totalSamples() const
@@ -425,72 +737,45 @@ bool configureDecoder(mpg123_handle *handle)
     return true;
 }
 
-bool walkMpegFrames(const QString &path, MpegScan &scan, FrameIndex index)
+MpegStream::MpegStream(int fd, qint64 fileSize, const std::vector<ByteRange> &skipped)
+    : m_fd(fd), m_size(fileSize)
 {
-    scan = MpegScan();
-    FileDescriptor fd(FileDescriptor::openForReading(path));
-    if (fd.get() < 0)
-        return false;
-    const qint64 size = fileSize(fd.get());
-    if (size <= 0)
-        return false;
-    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    WindowReader in(fd.get(), size);
+    qint64 kept = 0;     // stream bytes before the current piece
+    qint64 fileAt = 0;   // where the current piece starts in the file
+    for (const ByteRange &range : skipped) {
+        if (range.start < fileAt || range.length <= 0)
+            continue; // out of order or empty: ignored
+        if (range.start > fileAt)
+            m_pieces.push_back({kept, fileAt});
+        kept += range.start - fileAt;
+        fileAt = range.start + range.length;
+    }
+    m_pieces.push_back({kept, fileAt});
+    m_size = kept + qMax<qint64>(0, fileSize - fileAt);
+}
 
-    const qint64 end = audioEnd(in, size);
-    if (end < 0)
-        return false;
-    qint64 pos = 0;
-    // ID3v2 tags: the size is syncsafe (7 bits a byte); a footer adds 10.
-    // A tag that claims more than the file holds is left to the decoder.
-    while (const uchar *p = in.at(pos, 10)) {
-        if (std::memcmp(p, "ID3", 3) != 0)
+qint64 MpegStream::read(qint64 pos, void *dst, qint64 n) const
+{
+    auto *out = static_cast<char *>(dst);
+    qint64 done = 0;
+    while (done < n && pos + done >= 0) {
+        const qint64 at = pos + done;
+        // The last piece that starts at or before the position.
+        const auto next = std::upper_bound(m_pieces.begin(), m_pieces.end(), at,
+                                           [](qint64 value, const Piece &piece) { return value < piece.streamStart; });
+        const Piece &piece = *(next - 1);
+        qint64 want = n - done;
+        if (next != m_pieces.end())
+            want = qMin(want, next->streamStart - at);
+        const ssize_t got = ::pread(m_fd, out + done, size_t(want), off_t(piece.fileStart + (at - piece.streamStart)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
             break;
-        if (p[3] == 0xff || p[4] == 0xff || ((p[6] | p[7] | p[8] | p[9]) & 0x80))
-            return false;
-        const qint64 tagSize = (qint64(p[6]) << 21) | (qint64(p[7]) << 14) | (qint64(p[8]) << 7) | p[9];
-        const qint64 tagEnd = pos + 10 + tagSize + ((p[5] & 0x10) ? 10 : 0);
-        if (tagEnd > end)
-            return false;
-        pos = tagEnd;
+        done += got;
     }
-
-    FrameHeader first;
-    const uchar *p = in.at(pos, 4);
-    if (!p || !parseHeader(bigEndian32(p), first) || pos + first.size > end)
-        return false;
-    const bool infoFrame = isInfoFrame(in, pos, first);
-    if (infoFrame)
-        pos += first.size;
-
-    qint64 frames = 0;
-    qint64 samples = 0;
-    FrameHeader f;
-    while (pos < end) {
-        p = in.at(pos, 4);
-        if (!p || !parseHeader(bigEndian32(p), f) || f.version != first.version || f.layer != first.layer
-            || f.rate != first.rate || f.mono != first.mono || pos + f.size > end)
-            return false;
-        addToIndex(scan, frames, pos, index);
-        ++frames;
-        samples += f.samples;
-        pos += f.size;
-    }
-    // libmpg123 checks the first frame it finds against the header that
-    // follows; a lone frame has none, fails the check and is not played.
-    if (frames == 0 || (frames == 1 && !infoFrame))
-        return false;
-    scan.samplesPerRate[first.rate] = samples;
-    scan.audioEnd = end;
-    return true;
+    return done;
 }
 
-MpegScan scanMpegFile(const QString &path, FrameIndex index)
-{
-    MpegScan scan;
-    if (walkMpegFrames(path, scan, index))
-        return scan;
-    if (countWithDecoder(path, scan, index))
-        return scan;
-    return MpegScan();
-}

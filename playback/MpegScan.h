@@ -6,6 +6,14 @@
 #include <map>
 #include <vector>
 
+// A stretch of a file: its first byte and how many bytes it holds.
+struct ByteRange
+{
+    qint64 start = 0;
+    qint64 length = 0;
+    bool operator==(const ByteRange &other) const = default;
+};
+
 // What one pass over an MP3 file learns: how many samples the decoder will
 // play out at each sample rate, and where the audio frames start, so that
 // the decoder can seek without reading the file up to the target.
@@ -14,16 +22,27 @@ struct MpegScan
     // Samples per sample rate. A well-formed file has one entry; a stream
     // whose rate changes midway (two files joined) has more.
     std::map<long, qint64> samplesPerRate;
-    // Byte offsets of audio frames 0, indexStep, 2 * indexStep, ... (frame 0
-    // is the first frame that sounds: an Info/Xing frame is not counted).
+    // Stretches of the file that the decoder is not shown, in file order:
+    // the header of an ID3v2 tag that claims more than the file holds (the
+    // decoder would skip the claimed size and miss the audio behind it), and
+    // junk too large for the decoder to resync through quickly. The decoder
+    // reads the rest as one stream (MpegStream).
+    std::vector<ByteRange> skipped;
+    // Positions in that stream of audio frames 0, indexStep, 2 * indexStep,
+    // ... (frame 0 is the first frame that sounds: an Info/Xing frame is not
+    // counted).
     std::vector<qint64> frameIndex;
     qint64 indexStep = 1;
     // True when the fast walk could not vouch for the file and the decoder
     // itself went through it.
     bool byDecoder = false;
-    // The byte just past the last audio frame: where the audio ends and the
-    // tags at the end of the file, if any, begin.
+    // The position in that stream just past the last audio frame: where the
+    // audio ends and the tags at the end of the file, if any, begin.
     qint64 audioEnd = 0;
+
+    // The file offset of a position in the stream the decoder reads: the
+    // same number when nothing is skipped.
+    qint64 fileOffset(qint64 streamPosition) const;
 
     qint64 totalSamples() const;
     // The length in milliseconds, rounded down: what the player reports.
@@ -37,24 +56,64 @@ struct MpegScan
 // one MPEG version, layer and sample rate, then APE/Lyrics3/ID3v1 tags at the
 // end) are walked by reading frame headers in 1 MiB reads. Anything else,
 // junk to resync over, a truncated frame, a change of format, a tag that
-// claims more than the file holds or holds bytes that look like frames, a
+// claims more than the audio holds or holds bytes that look like frames, a
 // lone frame, is handed to libmpg123's own frame reader, which counts
-// exactly what it will decode. Returns an empty scan when the file holds no
-// MPEG audio at all; raises nothing, but an unreadable file gives an empty
-// scan as well.
+// exactly what it will decode.
 //
-// ForSeeking keeps at most 16384 frame offsets, enough for the player to
-// seek; EveryFrame keeps the offset of every frame (indexStep 1), for
+// libmpg123 resyncs over junk a byte at a time, some hundred times slower
+// than reading: tens of megabytes of junk would hold up the open for tens of
+// seconds, and in a large enough stretch of junk it finds and plays frames
+// that are not there. So before the decoder counts, the stretches
+// that hold no run of frames are found (findJunk); when they are more than
+// that share, they are skipped, and when the file holds no run of frames at
+// all, it is not MPEG audio and the scan is empty.
+//
+// Returns an empty scan when the file holds no MPEG audio; raises nothing,
+// but an unreadable file gives an empty scan as well.
+//
+// ForSeeking keeps at most 16384 frame positions, enough for the player to
+// seek; EveryFrame keeps the position of every frame (indexStep 1), for
 // cutting at a frame boundary, at 8 bytes a frame (about 1.8 MB for 100
 // minutes at 44.1 kHz).
 enum class FrameIndex { ForSeeking, EveryFrame };
 MpegScan scanMpegFile(const QString &path, FrameIndex index = FrameIndex::ForSeeking);
 
-// The two ways of scanMpegFile on their own, for tests and the benchmark.
+// The steps of scanMpegFile on their own, for tests and the benchmark.
 // The walk returns false when the file is not well-formed in the sense
-// above; the decoder's count returns false when it finds no audio.
+// above. findJunk sets scan.skipped and returns false when the file holds
+// much junk and no run of frames. The decoder's count reads the file less
+// scan.skipped, and returns false when it finds no audio there.
 bool walkMpegFrames(const QString &path, MpegScan &scan, FrameIndex index = FrameIndex::ForSeeking);
+bool findJunk(const QString &path, MpegScan &scan);
 bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index = FrameIndex::ForSeeking);
+
+// The file as the decoder reads it: the file less the skipped stretches,
+// one after the other. Reads by position, so it keeps no state between
+// reads; the descriptor stays its owner's.
+class MpegStream
+{
+public:
+    MpegStream(int fd, qint64 fileSize, const std::vector<ByteRange> &skipped);
+
+    // The stream's size, for a file of the size given.
+    qint64 size() const { return m_size; }
+    // Up to n bytes from position pos of the stream; fewer only at the end
+    // of the file, -1 when a read fails (errno says why).
+    qint64 read(qint64 pos, void *dst, qint64 n) const;
+
+private:
+    // A kept stretch: where it starts in the stream and in the file. The last
+    // one runs on to the end of the file.
+    struct Piece
+    {
+        qint64 streamStart;
+        qint64 fileStart;
+    };
+
+    int m_fd;
+    qint64 m_size;
+    std::vector<Piece> m_pieces;
+};
 
 // Sets up a libmpg123 handle the way the player decodes: 16-bit output at
 // the stream's own rate and channel count (no resampling inside mpg123), no

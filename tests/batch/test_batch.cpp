@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -219,6 +220,8 @@ private slots:
     void splitTime();
     void splitTimeFailures_data();
     void splitTimeFailures();
+    void splitTimeAroundSkippedBytes_data();
+    void splitTimeAroundSkippedBytes();
 
     void length_data();
     void length();
@@ -481,6 +484,57 @@ void TestBatch::splitTime()
     QCOMPARE(readBytes(work.path(file)), source);
 }
 
+// Bytes the player's decoder is never shown (the header of a tag that
+// claims more than the file holds, a stretch of junk too large to resync
+// through) do not move the cut: its offsets are those of the file, found
+// here from the same audio without those bytes.
+void TestBatch::splitTimeAroundSkippedBytes_data()
+{
+    QTest::addColumn<QByteArray>("clean");
+    QTest::addColumn<qint64>("insertAt");
+    QTest::addColumn<QByteArray>("inserted");
+
+    const QByteArray huge = readBytes(fixture(QStringLiteral("id3v2_huge_size.mp3")));
+    QTest::newRow("a tag header that claims more than the file") << huge.mid(10) << qint64(0) << huge.left(10);
+
+    const QByteArray copy = readBytes(fixture(QStringLiteral("cbr_noinfo.mp3")));
+    QByteArray junk(200 * 1024, '\0');
+    QRandomGenerator random(7);
+    for (char &c : junk)
+        c = char(random.bounded(256));
+    QTest::newRow("200 KiB of junk between two frames")
+        << copy.repeated(40) << qint64(copy.size()) * 20 << junk;
+}
+
+void TestBatch::splitTimeAroundSkippedBytes()
+{
+    QFETCH(QByteArray, clean);
+    QFETCH(qint64, insertAt);
+    QFETCH(QByteArray, inserted);
+
+    Workspace work;
+    writeBytes(work.path(QStringLiteral("clean.mp3")), clean);
+    const QByteArray source = clean.left(insertAt) + inserted + clean.mid(insertAt);
+    writeBytes(work.path(QStringLiteral("song.mp3")), source);
+    const ReferenceFrames frames = referenceFrames(work.path(QStringLiteral("clean.mp3")));
+    const auto inFile = [&](qint64 offset) { return offset < insertAt ? offset : offset + inserted.size(); };
+
+    const qint64 length = frames.lengthMs();
+    for (const auto &[fromMs, toMs] : {std::pair{qint64(0), length}, std::pair{length / 3, 2 * length / 3}}) {
+        const qint64 first = frames.frameAt(fromMs);
+        const qint64 start = first == 0 ? 0 : inFile(frames.offsets[size_t(first)]);
+        const qint64 end =
+            inFile(toMs >= length ? frames.audioEnd : frames.offsets[size_t(frames.frameAt(toMs))]);
+        const QString range = QStringLiteral("%1-%2").arg(fromMs).arg(toMs);
+        const Outcome outcome = work.run({QStringLiteral("--split-time"), range, QStringLiteral("song.mp3"),
+                                          QStringLiteral("--output"), QStringLiteral("piece.mp3")});
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(readBytes(work.path(QStringLiteral("piece.mp3"))), source.mid(start, end - start));
+    }
+    const Outcome lengthOutcome = work.run({QStringLiteral("--length"), QStringLiteral("song.mp3")});
+    QCOMPARE(lengthOutcome.out, QByteArray::number(length) + '\n');
+}
+
 void TestBatch::splitTimeFailures_data()
 {
     QTest::addColumn<QString>("file");
@@ -550,7 +604,6 @@ void TestBatch::lengthFailures_data()
     QTest::newRow("text") << "text.mp3" << QByteArray("holds no MPEG audio");
     QTest::newRow("empty") << "empty.mp3" << QByteArray("holds no MPEG audio");
     QTest::newRow("a tag and nothing else") << "tag_only.mp3" << QByteArray("holds no MPEG audio");
-    QTest::newRow("a tag larger than the file") << "id3v2_huge_size.mp3" << QByteArray("holds no MPEG audio");
     QTest::newRow("missing") << "" << QByteArray("cannot read gone.mp3: No such file or directory");
 }
 

@@ -14,6 +14,8 @@
 
 #include <mpg123.h>
 
+#include <dlfcn.h>
+
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -208,6 +210,74 @@ QString differenceFrom(const Decoded &decoded, qint64 firstSample, const std::ve
     return QString();
 }
 
+// Bytes that do not change from run to run: random, but seeded.
+QByteArray junkBytes(qsizetype n, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(n, '\0');
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+// An ID3v2 header whose tag, footer included, claims `claimed` bytes.
+QByteArray id3v2Header(qint64 claimed)
+{
+    const qint64 size = claimed - 20;
+    QByteArray header("ID3\x04\x00\x10", 6);
+    for (int shift : {21, 14, 7, 0})
+        header += char((size >> shift) & 0x7f);
+    return header;
+}
+
+// Opens `path` with the player and checks that it fails with the player's
+// open error, which names the file.
+void checkOpenFails(AudioFilePlayer &player, const QString &path)
+{
+    player.setFileName(path);
+    try {
+        player.open();
+        QFAIL(qPrintable(QStringLiteral("opened, %1 ms long").arg(player.length())));
+    } catch (const PlayerError &e) {
+        QVERIFY2(e.text().contains(path), qPrintable(e.text()));
+        QVERIFY2(e.text() != kNoDevice, qPrintable(e.text()));
+    }
+}
+
+// Opens `path` and checks that the player's length is that of the decoder
+// playing `clean`, the same audio without what the player is to leave out,
+// and that it sounds, after a seek and to its end, as a player of `clean`.
+void checkPlaysLike(const QString &path, const QString &clean)
+{
+    const Decoded decoded = decodeAll(clean);
+    QVERIFY(!decoded.samplesPerRate.empty());
+    QCOMPARE(scanMpegFile(path).samplesPerRate, decoded.samplesPerRate);
+
+    auto output = std::make_shared<ManualAudioOutput>();
+    auto cleanOutput = std::make_shared<ManualAudioOutput>();
+    AudioFilePlayer player(output);
+    AudioFilePlayer cleanPlayer(cleanOutput);
+    player.setFileName(path);
+    cleanPlayer.setFileName(clean);
+    player.open();
+    cleanPlayer.open();
+    QCOMPARE(qint64(player.length()), decoded.lengthMs());
+    const int target = player.length() * 2 / 3;
+    for (AudioFilePlayer *each : {&player, &cleanPlayer}) {
+        each->seek(target);
+        each->play();
+    }
+    for (const auto &each : {output, cleanOutput}) {
+        each->record = true;
+        each->advance(player.length() - target + 100);
+    }
+    QCOMPARE(output->recorded.size(), cleanOutput->recorded.size());
+    QVERIFY(output->recorded == cleanOutput->recorded);
+    QVERIFY(output->peak > 0.01f);
+    QCOMPARE(player.mode(), MediaPlayer::Stopped);
+    QCOMPARE(player.position(), player.length());
+}
+
 } // namespace
 
 class TestPlayback : public QObject
@@ -215,10 +285,18 @@ class TestPlayback : public QObject
     Q_OBJECT
 
 private slots:
+    // First: it needs a process in which no player has sounded yet.
+    void soundLibraryLoadsWhenFirstNeeded();
     void lengthIsExact_data();
     void lengthIsExact();
     void openFailsWithoutAudio_data();
     void openFailsWithoutAudio();
+    void largeJunkIsRefused_data();
+    void largeJunkIsRefused();
+    void junkAroundAudioIsLeftOut_data();
+    void junkAroundAudioIsLeftOut();
+    void tagLargerThanTheFileIsSkipped_data();
+    void tagLargerThanTheFileIsSkipped();
     void operationsNeedAnOpenFile_data();
     void operationsNeedAnOpenFile();
     void operations_data();
@@ -240,6 +318,27 @@ private slots:
     void dummyDriverPlaysInRealTime();
     void diskDriverWritesTheSound();
 };
+
+void TestPlayback::soundLibraryLoadsWhenFirstNeeded()
+{
+    // SDL2 and the libraries it brings are loaded when a file is first
+    // opened, not when the program starts and makes its players.
+    const auto sdlLoaded = [] {
+        void *handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (handle)
+            dlclose(handle);
+        return handle != nullptr;
+    };
+    QVERIFY(!sdlLoaded());
+    AudioFilePlayer source;
+    AudioFilePlayer preview;
+    QVERIFY(!sdlLoaded());
+    source.setFileName(fixture("cbr.mp3"));
+    source.open();
+    QVERIFY(sdlLoaded());
+    source.play();
+    QCOMPARE(source.mode(), MediaPlayer::Playing);
+}
 
 void TestPlayback::lengthIsExact_data()
 {
@@ -287,7 +386,6 @@ void TestPlayback::openFailsWithoutAudio_data()
     QTest::newRow("text") << fixture("text.mp3");
     QTest::newRow("empty") << fixture("empty.mp3");
     QTest::newRow("only a tag") << fixture("tag_only.mp3");
-    QTest::newRow("ID3v2 size beyond the file") << fixture("id3v2_huge_size.mp3");
     QTest::newRow("missing") << fixture("no_such_file.mp3");
     QTest::newRow("a folder") << QStringLiteral(PARVANE_TEST_DATA);
 }
@@ -303,17 +401,123 @@ void TestPlayback::openFailsWithoutAudio()
     player.setFileName(fixture("cbr.mp3"));
     player.open();
     player.play();
-    player.setFileName(file);
-    try {
-        player.open();
-        QFAIL("open did not fail");
-    } catch (const PlayerError &e) {
-        QVERIFY2(e.text().contains(file), qPrintable(e.text()));
-        QVERIFY2(e.text() != kNoDevice, qPrintable(e.text()));
-    }
+    checkOpenFails(player, file);
     QCOMPARE(player.mode(), MediaPlayer::NotReady);
     QCOMPARE(player.position(), 0);
     QCOMPARE(player.fileName(), file);
+}
+
+void TestPlayback::largeJunkIsRefused_data()
+{
+    // Files of megabytes without a run of frames. libmpg123, resyncing
+    // through them, finds minutes of "frames" in random bytes.
+    QTest::addColumn<QByteArray>("front");
+    QTest::addColumn<qint64>("hole");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("random bytes") << QByteArray() << qint64(0) << junkBytes(3 << 20, 1);
+    QTest::newRow("0xff bytes, as on erased media") << QByteArray(2 << 20, '\xff') << qint64(0) << QByteArray();
+    QTest::newRow("a hole of zeros, a random tail") << QByteArray() << qint64(16 << 20) << junkBytes(1 << 20, 2);
+    const QByteArray audio = readFixture("cbr_noinfo.mp3");
+    const std::vector<qint64> frames = frameOffsets("cbr_noinfo.mp3");
+    QVERIFY(frames.size() > 10);
+    QTest::newRow("three frames in random bytes")
+        << junkBytes(1 << 20, 3) + audio.mid(frames[4], frames[7] - frames[4]) << qint64(0)
+        << junkBytes(1 << 20, 4);
+    QTest::newRow("a bogus tag header, then random bytes")
+        << id3v2Header(qint64(1) << 28) << qint64(0) << junkBytes(2 << 20, 5);
+}
+
+void TestPlayback::largeJunkIsRefused()
+{
+    QFETCH(QByteArray, front);
+    QFETCH(qint64, hole);
+    QFETCH(QByteArray, tail);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("junk.mp3"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write(front) == front.size());
+        QVERIFY(out.resize(front.size() + hole)); // sparse where the system allows
+        QVERIFY(out.seek(front.size() + hole));
+        QVERIFY(out.write(tail) == tail.size());
+    }
+    QVERIFY(scanMpegFile(path).samplesPerRate.empty());
+    AudioFilePlayer player(std::make_shared<ManualAudioOutput>());
+    checkOpenFails(player, path);
+    QCOMPARE(player.mode(), MediaPlayer::NotReady);
+}
+
+void TestPlayback::junkAroundAudioIsLeftOut_data()
+{
+    // Real audio with large stretches of junk: the player leaves the junk
+    // out and plays the audio as if the junk were not there. The decoder on
+    // its own would resync through the junk a byte at a time and play what
+    // it finds there.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("clean");
+    const QByteArray copy = readFixture("cbr_noinfo.mp3");
+    QByteArray audio;
+    for (int i = 0; i < 24; ++i)
+        audio += copy; // frames only: the copies join into one stream
+    const QByteArray junk = junkBytes(256 << 10, 6);
+    const qsizetype half = copy.size() * 12;
+    QTest::newRow("junk in the middle") << audio.left(half) + junk + audio.mid(half) << audio;
+    QTest::newRow("junk in front") << junk + audio << audio;
+    QTest::newRow("junk at the end") << audio + junk << audio;
+    QTest::newRow("zeros in the middle") << audio.left(half) + QByteArray(1 << 20, '\0') + audio.mid(half) << audio;
+    QTest::newRow("junk at three places")
+        << junk.left(100000) + audio.left(half) + junk.mid(100000) + audio.mid(half) + junk.left(50000) << audio;
+    // Not a run of frames in most of the file, but one there all the same:
+    // it is played.
+    QTest::newRow("more junk than audio") << junk + junk + copy + junk << copy;
+}
+
+void TestPlayback::junkAroundAudioIsLeftOut()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, clean);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("junk.mp3"));
+    const QString cleanPath = dir.filePath(QStringLiteral("clean.mp3"));
+    QVERIFY(writeFile(path, bytes));
+    QVERIFY(writeFile(cleanPath, clean));
+    const MpegScan scan = scanMpegFile(path);
+    qint64 skipped = 0;
+    for (const ByteRange &range : scan.skipped)
+        skipped += range.length;
+    QCOMPARE(skipped, bytes.size() - clean.size()); // the junk, and nothing else
+    checkPlaysLike(path, cleanPath);
+}
+
+void TestPlayback::tagLargerThanTheFileIsSkipped_data()
+{
+    // An ID3v2 header whose size runs past the end of the file: the decoder
+    // would skip that much and find nothing; the player looks for the audio
+    // right behind the header.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("clean");
+    QTest::addColumn<bool>("walked");
+    QTest::newRow("256 MB claimed") << readFixture("id3v2_huge_size.mp3") << fixture("cbr_noinfo.mp3") << true;
+    const QByteArray vbr = readFixture("vbr_xing.mp3");
+    QTest::newRow("one byte too many, Xing frame")
+        << id3v2Header(10 + vbr.size() + 1) + vbr << fixture("vbr_xing.mp3") << true;
+    QTest::newRow("junk in the audio")
+        << id3v2Header(qint64(1) << 28) + readFixture("junk_middle.mp3") << fixture("junk_middle.mp3") << false;
+}
+
+void TestPlayback::tagLargerThanTheFileIsSkipped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, clean);
+    QFETCH(bool, walked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tagged.mp3"));
+    QVERIFY(writeFile(path, bytes));
+    const MpegScan scan = scanMpegFile(path);
+    QCOMPARE(scan.byDecoder, !walked);
+    QCOMPARE(scan.skipped, std::vector<ByteRange>({{0, 10}}));
+    checkPlaysLike(path, clean);
 }
 
 void TestPlayback::operationsNeedAnOpenFile_data()
@@ -818,6 +1022,23 @@ void TestPlayback::mutatedFilesMatchTheDecoder()
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("mutated.mp3"));
+    // A tag header at the front that claims more than the file holds: the
+    // player plays what follows it.
+    const auto tagClaimsTooMuch = [](const QByteArray &bytes) {
+        if (bytes.size() < 10 || !bytes.startsWith("ID3") || bytes[3] == '\xff' || bytes[4] == '\xff')
+            return false;
+        qint64 size = 0;
+        for (int i = 6; i < 10; ++i) {
+            if (bytes[i] & 0x80)
+                return false;
+            size = size << 7 | bytes[i];
+        }
+        return 10 + size + ((bytes[5] & 0x10) ? 10 : 0) > bytes.size();
+    };
+    const auto writeBehindHeader = [&](const QByteArray &bytes) {
+        const QString behind = dir.filePath(QStringLiteral("behind.mp3"));
+        return writeFile(behind, bytes.mid(10)) ? behind : QString();
+    };
     int opened = 0;
     for (int round = 0; round < 120; ++round) {
         QByteArray bytes = sources[size_t(below(qsizetype(sources.size())))];
@@ -847,7 +1068,7 @@ void TestPlayback::mutatedFilesMatchTheDecoder()
         default: bytes.truncate(below(700)); break;
         }
         QVERIFY(writeFile(path, bytes));
-        const Decoded decoded = decodeAll(path);
+        const Decoded decoded = decodeAll(tagClaimsTooMuch(bytes) ? writeBehindHeader(bytes) : path);
         const MpegScan scan = scanMpegFile(path);
         QVERIFY2(scan.samplesPerRate == decoded.samplesPerRate,
                  qPrintable(QStringLiteral("round %1 (damage %2): %3 samples, the decoder plays %4")
