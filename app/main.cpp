@@ -1,75 +1,32 @@
 // MP3 Parvane: cuts a piece out of an MP3 file, byte for byte.
 
-#include "app/CommandLine.h"
-#include "app/MainWindow.h"
+#include "app/WindowMain.h"
 #include "batch/BatchCommand.h"
-#include "platform/AppError.h"
-#include "platform/QtDialogs.h"
-#include "platform/QtTextPrinter.h"
-#include "platform/XdgShell.h"
-#include "playback/AudioFilePlayer.h"
-#include "settings/Paths.h"
 
-#include <QApplication>
+#include <QByteArray>
 #include <QFileInfo>
-#include <QTimer>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <dlfcn.h>
 
 int main(int argc, char *argv[])
 {
     // The command line's work needs no window: it runs before any display
-    // is opened.
+    // is opened, and before the window's libraries are loaded.
     if (const std::optional<int> status = runBatchIfRequested(argc, argv))
         return *status;
 
-    // The rest of the command line is read before any window exists too, so
-    // --help and --version work where there is no desktop.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    const CommandLine command = parseCommandLine(arguments, programDir);
-    if (command.ends) {
-        std::fputs(command.output.toLocal8Bit().constData(), stdout);
-        std::fputs(command.error.toLocal8Bit().constData(), stderr);
-        // Help that never reached its reader (a full disk behind a
-        // redirection) is a failure, not a success.
-        errno = 0;
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "mp3parvane: cannot write to standard output: %s\n", std::strerror(errno));
-            return command.exitCode == 0 ? 1 : command.exitCode;
-        }
-        return command.exitCode;
+    // The window lives beside the program, also when it is started through
+    // a link (an installed program), so look in the program's own folder.
+    const QByteArray module =
+        (QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/" PARVANE_WINDOW_MODULE))
+            .toLocal8Bit();
+    void *handle = dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
+    auto *windowMain = handle ? reinterpret_cast<decltype(&parvaneWindowMain)>(dlsym(handle, "parvaneWindowMain"))
+                              : nullptr;
+    if (!windowMain) {
+        std::fprintf(stderr, "mp3parvane: cannot load the window (%s): %s\n", module.constData(), dlerror());
+        return 1;
     }
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(kAppTitle);
-
-    QtDialogs dialogs;
-    XdgShell shell;
-    QtTextPrinter printer;
-
-    MainWindowServices services;
-    services.dialogs = &dialogs;
-    services.shell = &shell;
-    services.printer = &printer;
-    services.sourcePlayer = std::make_unique<AudioFilePlayer>();
-    services.previewPlayer = std::make_unique<AudioFilePlayer>();
-    services.programDir = QCoreApplication::applicationDirPath();
-    services.configDir = userConfigDir();
-
-    MainWindow mainWindow(std::move(services));
-    dialogs.setParent(&mainWindow.form());
-
-    TFrmsplit &form = mainWindow.form();
-    form.show();
-    // A file handed to the program opens once the window is up, so any
-    // message stands over it.
-    if (!command.files.isEmpty())
-        QTimer::singleShot(0, &form, [&form, files = command.files] {
-            form.runCommand([&] { form.OpenGivenFiles(files); });
-        });
-    return app.exec();
+    // The module stays loaded until the program ends.
+    return windowMain(argc, argv);
 }

@@ -30,7 +30,7 @@ done
 export DISPLAY=":$(cat "$tmp/display")"
 # A copy of the program, so that the window size it stores beside itself
 # is its own.
-cp "$build/app/mp3parvane" "$tmp/mp3parvane"
+cp "$build/app/mp3parvane" "$build/app/mp3parvane-window.so" "$tmp/"
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_CONFIG_HOME"

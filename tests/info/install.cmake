@@ -21,6 +21,7 @@ endif()
 set(program_dir "${PREFIX}/lib/mp3parvane")
 foreach(file
     lib/mp3parvane/mp3parvane
+    lib/mp3parvane/mp3parvane-window.so
     lib/mp3parvane/help.html
     lib/mp3parvane/download.html
     share/applications/mp3parvane.desktop
