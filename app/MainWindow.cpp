@@ -41,26 +41,28 @@ auto whenSelected(Slot slot)
 } // namespace
 
 MainWindow::MainWindow(MainWindowServices services)
-    : MainWindow(SongListServices{services.dialogs, services.shell, services.printer}, std::move(services))
+    : m_songListServices{services.dialogs, services.shell, services.printer}
 {
-}
-
-MainWindow::MainWindow(const SongListServices &songList, MainWindowServices &&services)
-    : m_form(std::make_unique<TFrmsplit>(std::move(services)))
-{
+    m_form = std::make_unique<TFrmsplit>(std::move(services));
     m_segments = std::make_unique<SegmentCreation>(*m_form);
     m_bytePanel = std::make_unique<BytePanel>(*m_form, *m_segments);
     m_previewPanel = std::make_unique<PreviewPanel>(*m_form);
     m_info = std::make_unique<InfoPanel>(*m_form);
     m_transport = std::make_unique<ListeningTransport>(*m_form);
     m_marks = std::make_unique<ListeningMarks>(*m_form, *m_segments);
-    m_songList = std::make_unique<TFrmPrint>(songList, m_form.get());
-    m_songListButton = std::make_unique<SongListButton>(*m_songList);
+    m_songListButton = std::make_unique<SongListButton>([this]() -> TFrmPrint & { return songListWindow(); });
     connectControls();
     m_form->runCommand([this] { m_form->FormCreate(); });
 }
 
 MainWindow::~MainWindow() = default;
+
+TFrmPrint &MainWindow::songListWindow()
+{
+    if (!m_songList)
+        m_songList = std::make_unique<TFrmPrint>(m_songListServices, m_form.get());
+    return *m_songList;
+}
 
 void MainWindow::connectControls()
 {

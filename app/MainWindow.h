@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/usplit2.h"
+#include "songlist/Unit2.h"
 
 #include <memory>
 
@@ -9,10 +10,8 @@ class PreviewPanel;
 class InfoPanel;
 class ListeningMarks;
 class ListeningTransport;
-struct SongListServices;
 class SegmentCreation;
 class SongListButton;
-class TFrmPrint;
 
 // The program's main window, assembled: the form, the panels that stand on
 // it, and the one list that connects each control to its handler. Every
@@ -28,11 +27,13 @@ public:
     MainWindow &operator=(const MainWindow &) = delete;
 
     TFrmsplit &form() { return *m_form; }
-    // The song list window, made once with the main window.
-    TFrmPrint &songListWindow() { return *m_songList; }
+    // The song list window: made when it is first wanted and kept for the
+    // rest of the run, so its fields and choices survive closing it. (Made
+    // at start it would cost a tenth of the window's start-up for a window
+    // most runs never open.)
+    TFrmPrint &songListWindow();
 
 private:
-    MainWindow(const SongListServices &songList, MainWindowServices &&services);
     void connectControls();
 
     // The panels are declared before the form so that the form, and with it
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<ListeningMarks> m_marks;
     std::unique_ptr<SongListButton> m_songListButton;
     std::unique_ptr<TFrmsplit> m_form;
+    SongListServices m_songListServices;
     // A window of its own over the form (which keeps it above the main
     // window), going before the form does.
     std::unique_ptr<TFrmPrint> m_songList;

@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
     const QByteArray module =
         (QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/" PARVANE_WINDOW_MODULE))
             .toLocal8Bit();
-    void *handle = dlopen(module.constData(), RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(module.constData(), RTLD_LAZY | RTLD_LOCAL);
     auto *windowMain = handle ? reinterpret_cast<decltype(&parvaneWindowMain)>(dlsym(handle, "parvaneWindowMain"))
                               : nullptr;
     if (!windowMain) {

@@ -4,5 +4,5 @@
 
 void SongListButton::BitBtn2Click()
 {
-    m_window.exec();
+    m_window().exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class TFrmPrint;
 
 // The main window's "Print/Create MP3 Listings" (its BitBtn2): shows the
@@ -8,13 +10,14 @@ class TFrmPrint;
 class SongListButton
 {
 public:
-    explicit SongListButton(TFrmPrint &window)
-        : m_window(window)
+    // window gives the song list window, made when first asked for.
+    explicit SongListButton(std::function<TFrmPrint &()> window)
+        : m_window(std::move(window))
     {
     }
 
     void BitBtn2Click();
 
 private:
-    TFrmPrint &m_window;
+    std::function<TFrmPrint &()> m_window;
 };
