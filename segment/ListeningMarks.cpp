@@ -78,6 +78,12 @@ void ListeningMarks::CmdEndClick()
     }
     state.StartPercent = *startPercent;
     state.EndPercent = *endPercent;
+    // A source whose file had gone when it was chosen has no size to take a
+    // share of: the split cannot read it, as a split by bytes would find.
+    if (state.SourceSize < 0) {
+        m_creation.reportUnreadableSource();
+        return;
+    }
     const std::optional<qint64> startByte = percentToByte(state.StartPercent, state.SourceSize);
     const std::optional<qint64> endByte = percentToByte(state.EndPercent, state.SourceSize);
     if (!fitsTheRange(startByte) || !fitsTheRange(endByte)) {

@@ -66,6 +66,15 @@ void SegmentCreation::reportNothingToCopy()
         "small, or try using the \"Split by Byte\" option."));
 }
 
+void SegmentCreation::reportUnreadableSource()
+{
+    m_form.dialogs().plain(QStringLiteral(
+        "The file cannot be read, it may be set to read only or have access blocked. Click the \"Select A File To "
+        "Split\" button again, simply right click on the icon of the file to be split and go into Properties. At "
+        "the bottom ensure that \"Read Only\" box is not selected.  If it is checked, click to remove the check, "
+        "then click on \"Apply\", then you will be able to split the file."));
+}
+
 void SegmentCreation::CopySegment(const QString &sourcePath, const QString &outputPath, qint64 requested)
 {
     MainState &state = m_form.state();
@@ -84,11 +93,7 @@ void SegmentCreation::CopySegment(const QString &sourcePath, const QString &outp
     case CopyResult::Status::Ok:
         break;
     case CopyResult::Status::SourceUnreadable:
-        dialogs.plain(QStringLiteral(
-            "The file cannot be read, it may be set to read only or have access blocked. Click the \"Select A "
-            "File To Split\" button again, simply right click on the icon of the file to be split and go into "
-            "Properties. At the bottom ensure that \"Read Only\" box is not selected.  If it is checked, click to "
-            "remove the check, then click on \"Apply\", then you will be able to split the file."));
+        reportUnreadableSource();
         state.CopyFailed = true;
         return;
     case CopyResult::Status::OutputIsSource:

@@ -31,6 +31,8 @@ public:
     // start, or too little between them. Callers that refuse such a range
     // before it is named say it in the same words.
     void reportNothingToCopy();
+    // Tells the user that the source cannot be read (nothing was made).
+    void reportUnreadableSource();
 
 private:
     TFrmsplit &m_form;

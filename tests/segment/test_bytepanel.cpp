@@ -24,11 +24,6 @@ const QString kTrialHint = QStringLiteral(
 const QString kStartAfterEnd = QStringLiteral(
     "Your starting position cannot be greater then the ending position! Use the scrollbar to adjust the ending "
     "position to a higher number, or lower the starting number with the other scrollbar.");
-const QString kCannotRead = QStringLiteral(
-    "The file cannot be read, it may be set to read only or have access blocked. Click the \"Select A File To "
-    "Split\" button again, simply right click on the icon of the file to be split and go into Properties. At the "
-    "bottom ensure that \"Read Only\" box is not selected.  If it is checked, click to remove the check, then "
-    "click on \"Apply\", then you will be able to split the file.");
 
 } // namespace
 

@@ -227,6 +227,24 @@ private slots:
         QVERIFY(readBytes(h.historyIni()).contains("Number=0\r\n"));
     }
 
+    // A source chosen again whose file had gone by then: the split cannot
+    // read it, and says so; nothing is made.
+    void vanishedSourceCannotBeRead()
+    {
+        MainWindowHarness h;
+        prepare(h);
+        TFrmsplit &w = *h.window;
+        playTo(h, 24000);
+        w.CmdStart->click();
+        h.select(h.filesFolder() + QStringLiteral("/gone.mp3"));
+        QCOMPARE(h.dialogs.boxes.size(), 1); // the size cannot be read
+        playTo(h, 120000);
+        w.CmdEnd->click();
+        QCOMPARE(h.dialogs.boxes.size(), 2);
+        QCOMPARE(h.dialogs.boxes[1], plainBox(kCannotRead));
+        QCOMPARE(QDir(h.filesFolder()).entryList(QDir::Files), QStringList{QStringLiteral("song.mp3")});
+    }
+
     // A source beyond 2 GiB chosen after the start was marked in a smaller
     // one: its offsets do not fit the range, so no part of it is copied.
     void offsetsBeyondTheRangeMakeNothing()
