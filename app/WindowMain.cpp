@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/WindowMain.h"
+#include "batch/BatchCommand.h"
 #include "platform/AppError.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtTextPrinter.h"
@@ -14,9 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 int parvaneWindowMain(int argc, char *argv[])
 {
@@ -30,14 +29,7 @@ int parvaneWindowMain(int argc, char *argv[])
     if (command.ends) {
         std::fputs(command.output.toLocal8Bit().constData(), stdout);
         std::fputs(command.error.toLocal8Bit().constData(), stderr);
-        // Help that never reached its reader (a full disk behind a
-        // redirection) is a failure, not a success.
-        errno = 0;
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "mp3parvane: cannot write to standard output: %s\n", std::strerror(errno));
-            return command.exitCode == 0 ? 1 : command.exitCode;
-        }
-        return command.exitCode;
+        return finishStandardOutput(command.exitCode);
     }
 
     QApplication app(argc, argv);
@@ -47,16 +39,13 @@ int parvaneWindowMain(int argc, char *argv[])
     XdgShell shell;
     QtTextPrinter printer;
 
-    MainWindowServices services;
-    services.dialogs = &dialogs;
-    services.shell = &shell;
-    services.printer = &printer;
-    services.sourcePlayer = std::make_unique<AudioFilePlayer>();
-    services.previewPlayer = std::make_unique<AudioFilePlayer>();
-    services.programDir = QCoreApplication::applicationDirPath();
-    services.configDir = userConfigDir();
-
-    MainWindow mainWindow(std::move(services));
+    MainWindow mainWindow({.dialogs = &dialogs,
+                           .shell = &shell,
+                           .printer = &printer,
+                           .sourcePlayer = std::make_unique<AudioFilePlayer>(),
+                           .previewPlayer = std::make_unique<AudioFilePlayer>(),
+                           .programDir = programDir,
+                           .configDir = userConfigDir()});
     dialogs.setParent(&mainWindow.form());
 
     TFrmsplit &form = mainWindow.form();

@@ -40,7 +40,6 @@ const QString kSourceFilter = QStringLiteral("MP3|*.mp3");
 TFrmsplit::TFrmsplit(MainWindowServices services, QWidget *parent)
     : QWidget(parent),
       m_releasingDialogs(std::make_unique<ReleasingDialogs>(*services.dialogs)),
-      m_dialogs(m_releasingDialogs.get()),
       m_shell(services.shell),
       m_sourcePlayer(std::move(services.sourcePlayer)),
       m_previewPlayer(std::move(services.previewPlayer)),
@@ -75,9 +74,14 @@ TFrmsplit::~TFrmsplit()
     m_sourcePlayer->close();
 }
 
+Dialogs &TFrmsplit::dialogs()
+{
+    return *m_releasingDialogs;
+}
+
 void TFrmsplit::runCommand(const std::function<void()> &command)
 {
-    runGuarded(*m_dialogs, command);
+    runGuarded(*m_releasingDialogs, command);
 }
 
 // --- Shared routines -------------------------------------------------------
@@ -86,7 +90,7 @@ bool TFrmsplit::RequireSource()
 {
     if (m_state.SourceChosen)
         return false;
-    m_dialogs->plain(QStringLiteral(
+    m_releasingDialogs->plain(QStringLiteral(
         "You need to select an MP3 first before clicking anything else. Use the \"Select\" button at the very "
         "top to choose a file, then use the other buttons to play, fast forward, choose start and end points, "
         "etc. "));
@@ -127,16 +131,21 @@ void TFrmsplit::ClosePreview()
         MediaPlayer2->close();
         m_state.PreviewClosed = true;
     } catch (const AppError &) {
-        m_dialogs->error(QStringLiteral("An error occurred trying to close the media player. Please close and "
+        m_releasingDialogs->error(QStringLiteral("An error occurred trying to close the media player. Please close and "
                                         "reopen the software to continue."));
     }
     Timer3->stop();
 }
 
-void TFrmsplit::StopListening()
+void TFrmsplit::ClosePreviewIfOpen()
 {
     if (!m_state.PreviewClosed)
         ClosePreview();
+}
+
+void TFrmsplit::StopListening()
+{
+    ClosePreviewIfOpen();
     Timer2->stop();
     try {
         if (MediaPlayer1->mode() == MediaPlayer::Playing)
@@ -145,7 +154,7 @@ void TFrmsplit::StopListening()
         // One more attempt; if that fails too, the error reaches the guard.
         if (MediaPlayer1->mode() == MediaPlayer::Playing)
             MediaPlayer1->stop();
-        m_dialogs->error(QStringLiteral("An error occurred trying to stop playing the file. The file may be "
+        m_releasingDialogs->error(QStringLiteral("An error occurred trying to stop playing the file. The file may be "
                                         "corrupt. Please verify that your files are valid audio files."));
     }
 }
@@ -176,7 +185,7 @@ void TFrmsplit::FormCreate()
     try {
         ask = AskStore::readAtStartup();
     } catch (const AppError &e) {
-        m_dialogs->uncaught(e.text());
+        m_releasingDialogs->uncaught(e.text());
     }
     (ask ? RadAsk : RadDefault)->setChecked(true);
 
@@ -188,7 +197,7 @@ void TFrmsplit::FormCreate()
         QDir().mkpath(m_configDir);
         createHistoryFileIfMissing(m_historyIniPath);
     } catch (const AppError &e) {
-        m_dialogs->uncaught(e.text());
+        m_releasingDialogs->uncaught(e.text());
     }
 
     CmdSupport->show();
@@ -211,8 +220,7 @@ void TFrmsplit::showEvent(QShowEvent *event)
 
 void TFrmsplit::prepareSelection()
 {
-    if (!m_state.PreviewClosed)
-        ClosePreview();
+    ClosePreviewIfOpen();
     Image3->hide();
     if (CmdPmp3->isEnabled())
         ToggleNewFilePanel();
@@ -222,7 +230,7 @@ void TFrmsplit::CmdselectClick()
 {
     prepareSelection();
     const QString lastDir = readLastDir(m_historyIniPath);
-    const QString chosen = m_dialogs->getOpenFileName(lastDir, kSourceFilter);
+    const QString chosen = m_releasingDialogs->getOpenFileName(lastDir, kSourceFilter);
     if (chosen.isEmpty())
         return;
     loadSource(chosen);
@@ -233,7 +241,7 @@ void TFrmsplit::OpenGivenFiles(const QStringList &paths)
     if (paths.isEmpty())
         return;
     if (paths.size() > 1) {
-        m_dialogs->plain(QStringLiteral("MP3 Parvane opens one MP3 file at a time. Please give it just one file."));
+        m_releasingDialogs->plain(QStringLiteral("MP3 Parvane opens one MP3 file at a time. Please give it just one file."));
         return;
     }
     prepareSelection();
@@ -286,7 +294,7 @@ void TFrmsplit::loadSource(const QString &chosen)
 
     m_state.SourceSize = ProbeFileSize(m_state.SourcePath);
     if (m_state.SourceSize == -1) {
-        m_dialogs->error(QStringLiteral("A severe error has occurred, the file could not be read "));
+        m_releasingDialogs->error(QStringLiteral("A severe error has occurred, the file could not be read "));
         return;
     }
     Lblsize->setText(QString::number(m_state.SourceSize));
@@ -317,7 +325,7 @@ void TFrmsplit::loadSource(const QString &chosen)
         MediaPlayer1->setFileName(m_state.SourcePath);
         MediaPlayer1->open();
     } catch (const AppError &) {
-        m_dialogs->error(QStringLiteral(
+        m_releasingDialogs->error(QStringLiteral(
             "An error occurred trying to open the audio file. The file appears to be corrupt. Please verify that "
             "your file has the correct file extension and matches that audio format."));
         return;
@@ -365,12 +373,12 @@ bool TFrmsplit::FormCloseQuery()
     try {
         SaveWindowSize(size(), kSizeSection, m_windowIniPath);
     } catch (const AppError &e) {
-        m_dialogs->uncaught(e.text());
+        m_releasingDialogs->uncaught(e.text());
     }
     try {
         AskStore::writeAtClose(RadAsk->isChecked());
     } catch (const AppError &e) {
-        m_dialogs->uncaught(e.text());
+        m_releasingDialogs->uncaught(e.text());
     }
     return true;
 }

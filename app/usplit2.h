@@ -51,7 +51,7 @@ public:
     ~TFrmsplit() override;
 
     MainState &state() { return m_state; }
-    Dialogs &dialogs() { return *m_dialogs; }
+    Dialogs &dialogs();
     Shell &shell() { return *m_shell; }
     const QString &WindowIniPath() const { return m_windowIniPath; }
     const QString &HistoryIniPath() const { return m_historyIniPath; }
@@ -76,6 +76,9 @@ public:
     void ToggleNewFilePanel();
     // Stops and closes the preview player and stops the blinking.
     void ClosePreview();
+    // The preview guard of the commands that work on the source: closes the
+    // preview when it is open, so the two players never sound together.
+    void ClosePreviewIfOpen();
     // The "Stop" command: closes an open preview, stops the position timer
     // and the source player.
     void StopListening();
@@ -185,7 +188,6 @@ private:
     // Every box and dialog of the window goes through this wrapper of the
     // services' dialogs: it first lets go of a bar or field the mouse holds.
     std::unique_ptr<ReleasingDialogs> m_releasingDialogs;
-    Dialogs *m_dialogs;
     Shell *m_shell;
     std::unique_ptr<MediaPlayer> m_sourcePlayer;
     std::unique_ptr<MediaPlayer> m_previewPlayer;

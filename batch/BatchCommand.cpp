@@ -216,7 +216,13 @@ int writeList(const QList<QByteArray> &lines, const QString &path)
             QFile::remove(path);
         return fail(QStringLiteral("unable to write to %1: %2").arg(path, error));
     }
+    // Some file systems report a full disk only when the file is closed.
     file.close();
+    if (file.error() != QFileDevice::NoError) {
+        if (!existed && QFileInfo(path).isFile())
+            QFile::remove(path);
+        return fail(QStringLiteral("unable to write to %1: %2").arg(path, file.errorString()));
+    }
     printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(text.size())).toLocal8Bit());
     return Done;
 }
@@ -384,7 +390,11 @@ std::optional<int> runBatchIfRequested(int argc, char **argv)
         return std::nullopt;
 
     QCoreApplication app(argc, argv);
-    int status = run(QCoreApplication::arguments());
+    return finishStandardOutput(run(QCoreApplication::arguments()));
+}
+
+int finishStandardOutput(int status)
+{
     // Output that never reached its reader (a full disk behind a
     // redirection) is a failure of the work, not a success.
     errno = 0;

@@ -14,5 +14,9 @@
 // option or value (a message on standard error, nothing done).
 std::optional<int> runBatchIfRequested(int argc, char **argv);
 
+// Flushes standard output and returns status, or 1 in place of a success
+// when what was printed could not be written (a message says so).
+int finishStandardOutput(int status);
+
 // The options above, for the program's --help.
 QString batchHelpText();

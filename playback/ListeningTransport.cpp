@@ -80,17 +80,11 @@ qint32 ListeningTransport::step(bool forward) const
     return stepValue((forward ? m_form.SpinEdit2 : m_form.SpinEdit1)->cleanText());
 }
 
-void ListeningTransport::previewGuard()
-{
-    if (!m_form.state().PreviewClosed)
-        m_form.ClosePreview();
-}
-
 void ListeningTransport::CmdPlayClick()
 {
     if (m_form.RequireSource())
         return;
-    previewGuard();
+    m_form.ClosePreviewIfOpen();
     try {
         m_form.MediaPlayer1->play();
         m_form.Timer2->start();
@@ -106,7 +100,7 @@ void ListeningTransport::CmdPauseClick()
 {
     if (m_form.RequireSource())
         return;
-    previewGuard();
+    m_form.ClosePreviewIfOpen();
     MediaPlayer &player = *m_form.MediaPlayer1;
     try {
         const MediaPlayer::Mode mode = player.mode();
@@ -136,7 +130,7 @@ void ListeningTransport::CmdRewindClick()
 {
     if (m_form.RequireSource())
         return;
-    previewGuard();
+    m_form.ClosePreviewIfOpen();
     m_form.Timer2->start();
     // No clamp here: the player holds a target before the start to 0.
     MediaPlayer &player = *m_form.MediaPlayer1;
@@ -157,7 +151,7 @@ void ListeningTransport::CmdForwardClick()
 
 void ListeningTransport::ScrollBar1Scroll(ScrollCode code)
 {
-    previewGuard();
+    m_form.ClosePreviewIfOpen();
     if (code == ScrollCode::Other)
         return;
     // Qt reports a scroll with the bar's new position already in place, so

@@ -16,8 +16,8 @@ class TFrmsplit;
 //
 // Uses of the form: the controls CmdPlay, CmdPause, CmdStop, CmdRewind,
 // CmdForward, SpinEdit1, SpinEdit2, ScrollBar1, LblCurrent; MediaPlayer1;
-// Timer2; the state's PreviewClosed; the routines RequireSource,
-// ClosePreview and StopListening; its dialogs.
+// Timer2; the routines RequireSource,
+// ClosePreviewIfOpen and StopListening; its dialogs.
 class ListeningTransport
 {
 public:
@@ -59,7 +59,6 @@ public:
 
 private:
     qint32 step(bool forward) const;
-    void previewGuard();
 
     TFrmsplit &m_form;
     std::unique_ptr<QObject> m_barRelease;

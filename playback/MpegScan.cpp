@@ -63,7 +63,9 @@ public:
             return nullptr;
         if (pos >= m_start && pos + n <= m_start + m_fill)
             return m_buffer.data() + (pos - m_start);
-        m_start = pos - qMin(pos, qMin(kBackOff, kChunk - n));
+        // Only a step back (the search for junk returning to an earlier
+        // place) keeps some bytes before pos; a forward refill starts at pos.
+        m_start = pos < m_start ? pos - qMin(pos, qMin(kBackOff, kChunk - n)) : pos;
         m_fill = 0;
         const qint64 want = qMin(kChunk, m_size - m_start);
         while (m_fill < want) {
@@ -652,8 +654,10 @@ bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index)
         const int spf = mpg123_spf(handle);
         if (rate > 0 && spf > 0)
             scan.samplesPerRate[rate] += spf;
+        // Only a cut at frames needs where the audio ends; the player's
+        // open does not pay for it at every frame.
         mpg123_frameinfo info;
-        if (mpg123_info(handle, &info) == MPG123_OK)
+        if (index == FrameIndex::EveryFrame && mpg123_info(handle, &info) == MPG123_OK)
             scan.audioEnd = mpg123_framepos(handle) + info.framesize;
     }
     off_t *offsets = nullptr;

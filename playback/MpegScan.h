@@ -37,7 +37,8 @@ struct MpegScan
     // itself went through it.
     bool byDecoder = false;
     // The position in that stream just past the last audio frame: where the
-    // audio ends and the tags at the end of the file, if any, begin.
+    // audio ends and the tags at the end of the file, if any, begin. Set by
+    // the walk, and by the decoder's count when every frame is indexed.
     qint64 audioEnd = 0;
 
     // The file offset of a position in the stream the decoder reads: the

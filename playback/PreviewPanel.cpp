@@ -30,8 +30,7 @@ void PreviewPanel::CmdPmp3Click()
 {
     StopMainPlayer();
     MainState &state = m_form.state();
-    if (!state.PreviewClosed)
-        m_form.ClosePreview();
+    m_form.ClosePreviewIfOpen();
 
     // Open from here on, even if the file then fails to play: the pointer
     // blinks until the preview is closed.
@@ -54,8 +53,7 @@ void PreviewPanel::CmdPmp3Click()
 void PreviewPanel::CmdOmp3Click()
 {
     StopMainPlayer();
-    if (!m_form.state().PreviewClosed)
-        m_form.ClosePreview();
+    m_form.ClosePreviewIfOpen();
 
     // The desktop's player would be asked for a maximized window, but
     // xdg-open takes no such request: the player opens as it likes.

@@ -11,7 +11,7 @@ class TFrmsplit;
 //
 // Uses of the form: the players MediaPlayer1 and MediaPlayer2; the blink
 // timer Timer3; the controls LblPath, LblName and Image3; the state's
-// PreviewClosed; the routine ClosePreview; its dialogs and shell.
+// PreviewClosed; the routines ClosePreview and ClosePreviewIfOpen; its dialogs and shell.
 class PreviewPanel
 {
 public:

@@ -27,8 +27,7 @@ void BytePanel::barMoved(bool startBar)
 {
     if (m_form.RequireSource())
         return;
-    if (!m_form.state().PreviewClosed)
-        m_form.ClosePreview();
+    m_form.ClosePreviewIfOpen();
 
     QScrollBar *bar = startBar ? m_form.ScrollStart : m_form.ScrollEnd;
     QLabel *label = startBar ? m_form.LblByteStart : m_form.LblByteEnd;

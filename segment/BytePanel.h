@@ -8,8 +8,8 @@ class TFrmsplit;
 // range lives in the labels LblByteStart and LblByteEnd, not in the bars.
 //
 // Uses of the form: the controls ScrollStart, ScrollEnd, LblByteStart,
-// LblByteEnd, LblRealByte; the state's SegmentStart, SegmentLength and
-// PreviewClosed; the routines RequireSource and ClosePreview; its dialogs.
+// LblByteEnd, LblRealByte; the state's SegmentStart and SegmentLength; the
+// routines RequireSource, ClosePreview and ClosePreviewIfOpen; its dialogs.
 // Hands the range to SegmentCreation.
 class BytePanel
 {

@@ -19,7 +19,10 @@ void ListTextFile::close()
 {
     if (!m_file.flush())
         fail();
+    // Some file systems report a full disk only when the file is closed.
     m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        throw AppError(m_file.errorString());
 }
 
 void ListTextFile::fail()

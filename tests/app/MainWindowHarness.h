@@ -50,18 +50,17 @@ public:
     {
         sourcePlayer = dynamic_cast<FakePlayer *>(source.get());
         previewPlayer = dynamic_cast<FakePlayer *>(preview.get());
-        MainWindowServices services;
-        services.dialogs = &dialogs;
-        services.shell = otherShell ? otherShell : &shell;
-        services.printer = &printer;
-        services.sourcePlayer = std::move(source);
-        services.previewPlayer = std::move(preview);
-        services.programDir = programDir.isEmpty() ? programFolder() : programDir;
-        services.configDir = configDir.isEmpty() ? configFolder() : configDir;
         // The window goes before the new one is built, as a second run would.
         window = nullptr;
         assembled.reset();
-        assembled = std::make_unique<MainWindow>(std::move(services));
+        assembled = std::make_unique<MainWindow>(MainWindowServices{
+            .dialogs = &dialogs,
+            .shell = otherShell ? otherShell : &shell,
+            .printer = &printer,
+            .sourcePlayer = std::move(source),
+            .previewPlayer = std::move(preview),
+            .programDir = programDir.isEmpty() ? programFolder() : programDir,
+            .configDir = configDir.isEmpty() ? configFolder() : configDir});
         window = &assembled->form();
         return *window;
     }

@@ -48,15 +48,13 @@ int main(int argc, char *argv[])
     FakeDialogs dialogs;
     FakeShell shell;
     FakeTextPrinter printer;
-    MainWindowServices services;
-    services.dialogs = &dialogs;
-    services.shell = &shell;
-    services.printer = &printer;
-    services.sourcePlayer = std::make_unique<AudioFilePlayer>();
-    services.previewPlayer = std::make_unique<AudioFilePlayer>();
-    services.programDir = home.path();
-    services.configDir = home.filePath(QStringLiteral("config"));
-    MainWindow assembled(std::move(services));
+    MainWindow assembled({.dialogs = &dialogs,
+                          .shell = &shell,
+                          .printer = &printer,
+                          .sourcePlayer = std::make_unique<AudioFilePlayer>(),
+                          .previewPlayer = std::make_unique<AudioFilePlayer>(),
+                          .programDir = home.path(),
+                          .configDir = home.filePath(QStringLiteral("config"))});
     TFrmsplit &window = assembled.form();
     window.RadDefault->setChecked(true);
     window.show();

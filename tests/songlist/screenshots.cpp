@@ -55,15 +55,13 @@ int main(int argc, char *argv[])
     FakeDialogs dialogs;
     FakeShell shell;
     QtTextPrinter printer;
-    MainWindowServices services;
-    services.dialogs = &dialogs;
-    services.shell = &shell;
-    services.printer = &printer;
-    services.sourcePlayer = std::make_unique<FakePlayer>();
-    services.previewPlayer = std::make_unique<FakePlayer>();
-    services.programDir = home.path();
-    services.configDir = home.filePath(QStringLiteral("config"));
-    MainWindow assembled(std::move(services));
+    MainWindow assembled({.dialogs = &dialogs,
+                          .shell = &shell,
+                          .printer = &printer,
+                          .sourcePlayer = std::make_unique<FakePlayer>(),
+                          .previewPlayer = std::make_unique<FakePlayer>(),
+                          .programDir = home.path(),
+                          .configDir = home.filePath(QStringLiteral("config"))});
     TFrmPrint &list = assembled.songListWindow();
 
     dialogs.folderAnswers.enqueue(music);
