@@ -103,7 +103,6 @@ void TFrmPrint::buildControls()
         if (row.caption)
             FormBuilder::setCaption(control, QString::fromUtf8(row.caption));
         if (auto *label = qobject_cast<QLabel *>(control)) {
-            label->setTextFormat(Qt::PlainText);
             label->setWordWrap(row.look & Wrapped);
             label->setAlignment(row.look & Wrapped ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
         }

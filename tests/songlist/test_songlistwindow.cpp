@@ -277,6 +277,19 @@ private slots:
         QVERIFY(!QFile::exists(h.tempfile()));
     }
 
+    // A folder whose name looks like markup is shown as it is.
+    void folderShownAsPlainText()
+    {
+        Harness h;
+        TFrmPrint &w = *h.list;
+        const QString folder = h.filesFolder() + QStringLiteral("/a<b>x</b> &amp; y");
+        QVERIFY(QDir().mkpath(folder));
+        h.choose(folder);
+        QCOMPARE(w.LblFolder->text(), QStringLiteral("Folder Chosen: ") + folder);
+        for (const QLabel *label : w.findChildren<QLabel *>())
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+
     void rootFolder()
     {
         Harness h;
