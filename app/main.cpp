@@ -1,6 +1,6 @@
 // MP3 Parvane: cuts a piece out of an MP3 file, byte for byte.
 
-#include "app/WindowMain.h"
+#include "app/WindowModule.h"
 #include "batch/BatchCommand.h"
 
 #include <QByteArray>

@@ -1,10 +1,10 @@
 #include "batch/BatchCommand.h"
 
 #include "batch/FrameCut.h"
-#include "platform/AppError.h"
-#include "playback/MpegScan.h"
-#include "segment/SegmentFiles.h"
-#include "songlist/SongList.h"
+#include "base/AppError.h"
+#include "player/MpegScan.h"
+#include "cutting/SegmentFiles.h"
+#include "listing/SongList.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "batch/FrameCut.h"
 
-#include "playback/MpegScan.h"
+#include "player/MpegScan.h"
 
 #include <QRegularExpression>
 

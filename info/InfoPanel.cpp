@@ -1,9 +1,9 @@
 #include "info/InfoPanel.h"
 
-#include "app/usplit2.h"
+#include "mainform/MainForm.h"
 #include "info/Addresses.h"
-#include "info/InfoPages.h"
-#include "info/unit1.h"
+#include "settings/InfoPages.h"
+#include "info/AboutWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 

@@ -1,7 +1,7 @@
 // Writes the program's icon as a PNG of the given size, painted by the code
 // that paints the window icon, for the desktop's icon theme.
 
-#include "app/Pictures.h"
+#include "formkit/Pictures.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "platform/Dialogs.h"
 
-#include "platform/AppError.h"
+#include "base/AppError.h"
 
 void Dialogs::uncaught(const QString &text)
 {

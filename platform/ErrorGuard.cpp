@@ -1,6 +1,6 @@
 #include "platform/ErrorGuard.h"
 
-#include "platform/AppError.h"
+#include "base/AppError.h"
 #include "platform/Dialogs.h"
 
 #include <new>

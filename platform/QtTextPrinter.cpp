@@ -1,6 +1,6 @@
 #include "platform/QtTextPrinter.h"
 
-#include "platform/AppError.h"
+#include "base/AppError.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #include "playback/ListeningTransport.h"
 
-#include "app/usplit2.h"
-#include "platform/AppError.h"
+#include "mainform/MainForm.h"
+#include "base/AppError.h"
 #include "platform/Dialogs.h"
-#include "playback/MediaPlayer.h"
+#include "player/MediaPlayer.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,10 +1,10 @@
 #include "playback/PreviewPanel.h"
 
-#include "app/usplit2.h"
-#include "platform/AppError.h"
+#include "mainform/MainForm.h"
+#include "base/AppError.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
-#include "playback/MediaPlayer.h"
+#include "player/MediaPlayer.h"
 
 #include <QLabel>
 #include <QTimer>

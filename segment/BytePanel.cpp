@@ -1,6 +1,6 @@
 #include "segment/BytePanel.h"
 
-#include "app/usplit2.h"
+#include "mainform/MainForm.h"
 #include "platform/Dialogs.h"
 #include "segment/SegmentCreation.h"
 #include "settings/IntConvert.h"

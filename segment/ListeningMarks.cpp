@@ -1,9 +1,9 @@
 #include "segment/ListeningMarks.h"
 
-#include "app/usplit2.h"
+#include "mainform/MainForm.h"
 #include "platform/Dialogs.h"
-#include "playback/MediaPlayer.h"
-#include "segment/ListeningRange.h"
+#include "player/MediaPlayer.h"
+#include "cutting/ListeningRange.h"
 #include "segment/SegmentCreation.h"
 #include "settings/IntConvert.h"
 

@@ -1,9 +1,9 @@
 #include "segment/SegmentCreation.h"
 
-#include "app/usplit2.h"
-#include "platform/AppError.h"
+#include "mainform/MainForm.h"
+#include "base/AppError.h"
 #include "platform/Dialogs.h"
-#include "segment/SegmentFiles.h"
+#include "cutting/SegmentFiles.h"
 #include "settings/History.h"
 
 #include <QLabel>

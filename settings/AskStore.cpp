@@ -1,6 +1,6 @@
 #include "settings/AskStore.h"
 
-#include "platform/AppError.h"
+#include "base/AppError.h"
 #include "settings/Paths.h"
 
 #include <QDir>

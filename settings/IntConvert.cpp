@@ -1,6 +1,6 @@
 #include "settings/IntConvert.h"
 
-#include "platform/AppError.h"
+#include "base/AppError.h"
 
 #include <optional>
 

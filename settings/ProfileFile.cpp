@@ -1,6 +1,6 @@
 #include "settings/ProfileFile.h"
 
-#include "platform/AppError.h"
+#include "base/AppError.h"
 
 #include <QFile>
 #include <QFileInfo>

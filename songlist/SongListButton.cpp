@@ -1,6 +1,6 @@
 #include "songlist/SongListButton.h"
 
-#include "songlist/Unit2.h"
+#include "songlist/SongListWindow.h"
 
 void SongListButton::BitBtn2Click()
 {

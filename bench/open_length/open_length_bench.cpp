@@ -4,9 +4,9 @@
 // each against cat of the same file. See bench/README.md.
 
 #include "bench/common/LongMp3.h"
-#include "playback/AudioFilePlayer.h"
-#include "playback/AudioOutput.h"
-#include "playback/MpegScan.h"
+#include "player/AudioFilePlayer.h"
+#include "player/AudioOutput.h"
+#include "player/MpegScan.h"
 
 #include <QCoreApplication>
 

@@ -6,9 +6,9 @@
 // bench/README.md.
 
 #include "bench/common/LongMp3.h"
-#include "playback/AudioFilePlayer.h"
-#include "playback/AudioOutput.h"
-#include "playback/MpegScan.h"
+#include "player/AudioFilePlayer.h"
+#include "player/AudioOutput.h"
+#include "player/MpegScan.h"
 
 #include <QCoreApplication>
 

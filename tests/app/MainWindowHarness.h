@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MainWindow.h"
-#include "playback/AudioFilePlayer.h"
+#include "app/WindowAssembly.h"
+#include "player/AudioFilePlayer.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakePlayer.h"
 #include "tests/fakes/FakeShell.h"
@@ -53,7 +53,7 @@ public:
         // The window goes before the new one is built, as a second run would.
         window = nullptr;
         assembled.reset();
-        assembled = std::make_unique<MainWindow>(MainWindowServices{
+        assembled = std::make_unique<WindowAssembly>(FormServices{
             .dialogs = &dialogs,
             .shell = otherShell ? otherShell : &shell,
             .printer = &printer,
@@ -121,7 +121,7 @@ public:
     FakeTextPrinter printer;
     FakePlayer *sourcePlayer = nullptr;
     FakePlayer *previewPlayer = nullptr;
-    std::unique_ptr<MainWindow> assembled;
+    std::unique_ptr<WindowAssembly> assembled;
     TFrmsplit *window = nullptr;
 
 private:

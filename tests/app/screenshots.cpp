@@ -4,8 +4,8 @@
 //
 //   xvfb-run -a -s "-screen 0 640x720x24" build/test/tests/app/parvane_screenshots docs
 
-#include "app/MainWindow.h"
-#include "playback/AudioFilePlayer.h"
+#include "app/WindowAssembly.h"
+#include "player/AudioFilePlayer.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeShell.h"
 #include "tests/fakes/FakeTextPrinter.h"
@@ -43,12 +43,12 @@ int main(int argc, char *argv[])
         qputenv("SDL_AUDIODRIVER", "dummy"); // plays in real time, into nothing
     QDir(home.path()).mkpath(QStringLiteral("Music"));
     const QString song = home.filePath(QStringLiteral("Music/Evening Song.mp3"));
-    QFile::copy(QStringLiteral(PARVANE_SOURCE_DIR "/tests/playback/data/cbr.mp3"), song);
+    QFile::copy(QStringLiteral(PARVANE_SOURCE_DIR "/tests/data/cbr.mp3"), song);
 
     FakeDialogs dialogs;
     FakeShell shell;
     FakeTextPrinter printer;
-    MainWindow assembled({.dialogs = &dialogs,
+    WindowAssembly assembled({.dialogs = &dialogs,
                           .shell = &shell,
                           .printer = &printer,
                           .sourcePlayer = std::make_unique<AudioFilePlayer>(),
@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
     // Listening to a longer song: its frames repeated make one valid stream
     // of about a minute.
     const QString longSong = home.filePath(QStringLiteral("Music/Night Drive.mp3"));
-    QFile frames(QStringLiteral(PARVANE_SOURCE_DIR "/tests/playback/data/cbr_noinfo.mp3"));
+    QFile frames(QStringLiteral(PARVANE_SOURCE_DIR "/tests/data/cbr_noinfo.mp3"));
     QFile longFile(longSong);
     if (!frames.open(QIODevice::ReadOnly) || !longFile.open(QIODevice::WriteOnly))
         qFatal("cannot make %s", qPrintable(longSong));

@@ -1,7 +1,7 @@
 // The main window as a user meets it: start-up, the layout, choosing a
 // source, the mode switch and closing.
 
-#include "settings/UGlobal.h"
+#include "settings/WindowSize.h"
 #include "tests/app/MainWindowHarness.h"
 #include "tests/fakes/TestEnv.h"
 

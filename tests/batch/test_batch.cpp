@@ -2,11 +2,11 @@
 // without a display, its files checked byte for byte against the source,
 // cuts by time against frame offsets that libmpg123 reports on its own.
 
-#include "playback/AudioFilePlayer.h"
+#include "player/AudioFilePlayer.h"
 #include "tests/fakes/TestFiles.h"
-#include "tests/playback/ManualAudioOutput.h"
+#include "tests/player/ManualAudioOutput.h"
 
-#include "songlist/SongList.h"
+#include "listing/SongList.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ namespace {
 
 QString fixture(const QString &name)
 {
-    return QStringLiteral(PARVANE_SOURCE_DIR "/tests/playback/data/") + name;
+    return QStringLiteral(PARVANE_SOURCE_DIR "/tests/data/") + name;
 }
 
 struct Outcome

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/MediaPlayer.h"
+#include "player/MediaPlayer.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -3,7 +3,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1024x1000x24" build/test/tests/info/parvane_info_screenshots docs
 
-#include "info/unit1.h"
+#include "info/AboutWindow.h"
 
 #include <QApplication>
 #include <QTest>

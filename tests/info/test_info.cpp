@@ -2,10 +2,10 @@
 // file handed to the program (command line and drop), the command line's
 // own answers, and where the window size is kept.
 
-#include "app/CommandLine.h"
+#include "batch/CommandLine.h"
 #include "info/Addresses.h"
 #include "info/InfoPanel.h"
-#include "info/unit1.h"
+#include "info/AboutWindow.h"
 #include "platform/XdgShell.h"
 #include "tests/app/MainWindowHarness.h"
 

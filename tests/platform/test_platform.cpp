@@ -1,6 +1,6 @@
 // The platform layer: the error guard and the shell's "open".
 
-#include "platform/AppError.h"
+#include "base/AppError.h"
 #include "platform/ErrorGuard.h"
 #include "platform/QtDialogs.h"
 #include "platform/XdgShell.h"

@@ -2,7 +2,7 @@
 // step fields, the position bar and the position timer, with a player the
 // test drives, and once with the real player and the silent sound driver.
 
-#include "playback/AudioFilePlayer.h"
+#include "player/AudioFilePlayer.h"
 #include "playback/ListeningTransport.h"
 #include "tests/app/MainWindowHarness.h"
 #include "tests/app/WindowTexts.h"
@@ -502,7 +502,7 @@ private slots:
         // Four copies of a short stream make one of about six seconds, time
         // enough to mark on a busy machine.
         const QString source = h.filesFolder() + QStringLiteral("/tone.mp3");
-        const QString frames = QStringLiteral(PARVANE_SOURCE_DIR "/tests/playback/data/cbr_noinfo.mp3");
+        const QString frames = QStringLiteral(PARVANE_SOURCE_DIR "/tests/data/cbr_noinfo.mp3");
         writeBytes(source, readBytes(frames).repeated(4));
         h.select(source);
         const qint64 length = w.LblEnd->text().toLongLong();

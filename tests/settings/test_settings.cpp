@@ -1,10 +1,10 @@
-#include "platform/AppError.h"
+#include "base/AppError.h"
 #include "settings/AskStore.h"
 #include "settings/History.h"
 #include "settings/IntConvert.h"
 #include "settings/Paths.h"
 #include "settings/ProfileFile.h"
-#include "settings/UGlobal.h"
+#include "settings/WindowSize.h"
 #include "tests/fakes/TestEnv.h"
 #include "tests/fakes/TestFiles.h"
 

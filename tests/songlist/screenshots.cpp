@@ -10,9 +10,9 @@
 // (one command line; libcups keeps a few allocations to the end, which the
 // leak check would report).
 
-#include "app/MainWindow.h"
+#include "app/WindowAssembly.h"
 #include "platform/QtTextPrinter.h"
-#include "songlist/Unit2.h"
+#include "songlist/SongListWindow.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakePlayer.h"
 #include "tests/fakes/FakeShell.h"
@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     FakeDialogs dialogs;
     FakeShell shell;
     QtTextPrinter printer;
-    MainWindow assembled({.dialogs = &dialogs,
+    WindowAssembly assembled({.dialogs = &dialogs,
                           .shell = &shell,
                           .printer = &printer,
                           .sourcePlayer = std::make_unique<FakePlayer>(),

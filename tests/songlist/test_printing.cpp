@@ -4,7 +4,7 @@
 // the error box.
 
 #include "platform/QtTextPrinter.h"
-#include "songlist/Unit2.h"
+#include "songlist/SongListWindow.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeShell.h"
 #include "tests/fakes/TestFiles.h"

@@ -3,8 +3,8 @@
 // prints (with a fake printer; tests/songlist/test_printing.cpp prints for
 // real).
 
-#include "songlist/SongList.h"
-#include "songlist/Unit2.h"
+#include "listing/SongList.h"
+#include "songlist/SongListWindow.h"
 #include "tests/app/MainWindowHarness.h"
 #include "tests/fakes/FakeTextPrinter.h"
 

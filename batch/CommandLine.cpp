@@ -1,0 +1,82 @@
+#include "batch/CommandLine.h"
+
+#include "batch/BatchCommand.h"
+#include "settings/InfoPages.h"
+#include "base/AppError.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+
+// The options the program knows, beyond --help and --version.
+void addOptions(QCommandLineParser &parser, const QString &programDir)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Cuts a piece out of an MP3 file without re-encoding it: the new file is a byte-for-byte "
+                       "copy of one range of the source, which is never changed.\n"
+                       "The full help is in %1.")
+            .arg(InfoPages::path(programDir, InfoPages::Help)));
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An MP3 file to open as the source."),
+                                 QStringLiteral("[file]"));
+}
+
+// The toolkit's own options (-platform xcb, -session ID from the session
+// manager, -style ...): known here so they pass, and left in the arguments
+// for the application object, which reads them.
+void addToolkitOptions(QCommandLineParser &parser)
+{
+    for (const char *name : {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                             "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style",
+                             "stylesheet", "qmljsdebugger"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments, const QString &programDir)
+{
+    QCommandLineParser parser;
+    // The toolkit's options are single-dash words.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    addOptions(parser, programDir);
+    addToolkitOptions(parser);
+
+    CommandLine result;
+    if (!parser.parse(arguments)) {
+        result.ends = true;
+        result.exitCode = 2;
+        result.error = parser.errorText() + QStringLiteral("\nTry '--help' for more information.\n");
+        return result;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        result.ends = true;
+        // The usage line names the program as it was started: the parser
+        // would name it only once the application exists, which is not so
+        // when the program answers --help.
+        result.output = parser.helpText();
+        const QString usage = QStringLiteral("Usage: ");
+        const qsizetype end = result.output.indexOf(QStringLiteral(" [options]"));
+        if (result.output.startsWith(usage) && end > usage.size())
+            result.output.replace(usage.size(), end - usage.size(), QFileInfo(arguments.value(0)).fileName());
+        result.output += QLatin1Char('\n') + batchHelpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.ends = true;
+        result.output = kAppTitle + QStringLiteral(" " PARVANE_VERSION "\n");
+        return result;
+    }
+    result.files = parser.positionalArguments();
+    return result;
+}

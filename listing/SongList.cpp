@@ -1,0 +1,179 @@
+#include "listing/SongList.h"
+
+#include "base/AppError.h"
+
+#include <QCollatorSortKey>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace SongList {
+
+namespace {
+
+// Blanks and control characters, as the list trims them around artists and
+// titles. Every such byte is ASCII, so trimming bytes never cuts into a
+// multi-byte character.
+bool isBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+QByteArray trimmed(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlankOrControl(text[begin]))
+        ++begin;
+    while (end > begin && isBlankOrControl(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin).toByteArray();
+}
+
+// The text after the last dot, or nothing for a name without a dot.
+QString extensionOf(QByteArrayView name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : QString::fromUtf8(name.sliced(dot + 1));
+}
+
+bool isFolder(int dirFd, const dirent &entry)
+{
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    // A link counts as what it points to; a broken one is not a folder.
+    struct stat target = {};
+    return fstatat(dirFd, entry.d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+}
+
+struct DirCloser
+{
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+
+} // namespace
+
+QList<QByteArray> searchFolder(const QString &folder, const std::optional<QString> &extension)
+{
+    std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(folder).constData()));
+    if (!dir) {
+        const int error = errno;
+        throw AppError(QStringLiteral("Cannot read the folder %1: %2").arg(folder, qt_error_string(error)));
+    }
+    const int dirFd = dirfd(dir.get());
+    QList<QByteArray> names;
+    while (const dirent *entry = readdir(dir.get())) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == ".." || isFolder(dirFd, *entry))
+            continue;
+        if (extension && extensionOf(name).compare(*extension, Qt::CaseInsensitive) != 0)
+            continue;
+        names.append(name.toByteArray());
+    }
+    return names;
+}
+
+QCollator listCollator(const QLocale &locale)
+{
+    // Under C or POSIX, QCollator would compare code points; English uses
+    // the language-neutral root order unchanged.
+    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                       : locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(false);
+    collator.setIgnorePunctuation(false);
+    return collator;
+}
+
+void sortNames(QList<QByteArray> &names, const QCollator &collator)
+{
+    struct Entry
+    {
+        QCollatorSortKey key;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<size_t>(names.size()));
+    QString text;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        text = QString::fromUtf8(names[i]);
+        text.remove(QLatin1Char('-'));
+        text.remove(QLatin1Char('\''));
+        entries.push_back({collator.sortKey(text), i});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry &a, const Entry &b) { return a.key.compare(b.key) < 0; });
+
+    // Names equal without their hyphens and apostrophes (co-op, coop, Coop)
+    // are rare and few: order each such run by the whole name.
+    const auto wholeNameLess = [&](const Entry &a, const Entry &b) {
+        const QByteArray &x = names[a.index];
+        const QByteArray &y = names[b.index];
+        const int order = collator.compare(QString::fromUtf8(x), QString::fromUtf8(y));
+        return order != 0 ? order < 0 : x < y;
+    };
+    for (auto run = entries.begin(); run != entries.end();) {
+        auto end = std::next(run);
+        while (end != entries.end() && run->key.compare(end->key) == 0)
+            ++end;
+        if (std::distance(run, end) > 1)
+            std::sort(run, end, wholeNameLess);
+        run = end;
+    }
+
+    QList<QByteArray> sorted;
+    sorted.reserve(names.size());
+    for (const Entry &entry : entries)
+        sorted.append(std::move(names[entry.index]));
+    names = std::move(sorted);
+}
+
+QList<QByteArray> groupLines(const QList<QByteArray> &names, const std::optional<QString> &separator)
+{
+    QList<QByteArray> lines;
+    if (!separator) {
+        lines = names;
+        return lines;
+    }
+    const QByteArray sep = separator->toUtf8();
+    lines.reserve(names.size() + names.size() / 4);
+    QByteArray previousArtist;
+    for (const QByteArray &name : names) {
+        const qsizetype at = sep.isEmpty() ? -1 : name.indexOf(sep);
+        const QByteArray artist = at < 0 ? QByteArray() : trimmed(QByteArrayView(name).first(at));
+        const QByteArray title = trimmed(at < 0 ? QByteArrayView(name) : QByteArrayView(name).sliced(at + sep.size()));
+        if (artist != previousArtist) {
+            if (!previousArtist.isEmpty())
+                lines.append(QByteArray(" "));
+            lines.append(artist);
+            lines.append(QByteArray(kRule));
+        }
+        lines.append("  " + title);
+        previousArtist = artist;
+    }
+    return lines;
+}
+
+QString textFilePath(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + QStringLiteral("Tempfile.txt")
+                                             : folder + QStringLiteral("/Tempfile.txt");
+}
+
+QList<QByteArray> folderLines(const QString &folder, const Options &options)
+{
+    QList<QByteArray> names = searchFolder(folder, options.extension);
+    sortNames(names);
+    return groupLines(names, options.separator);
+}
+
+} // namespace SongList

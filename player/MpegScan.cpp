@@ -1,0 +1,785 @@
+#include "player/MpegScan.h"
+
+#include "base/FileDescriptor.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <mpg123.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Large reads: the walk touches only a few bytes of each frame, so the cost
+// of opening a file is the cost of reading it once.
+constexpr qint64 kChunk = 1 << 20;
+// At most this many frame offsets are kept for seeking; a seek then reads at
+// most indexStep frames forward from an indexed one.
+constexpr qint64 kMaxIndexEntries = 16384;
+// How far before a missed position the window starts.
+constexpr qint64 kBackOff = 16 * 1024;
+// Frames of one format back to back that are taken for audio: in random
+// bytes, even four such frames in a row are far rarer than one in a terabyte.
+constexpr int kRunFrames = 4;
+// The junk that libmpg123 may resync through itself: a fixed part, and a
+// small share of the file (at some 0.3 us a byte, this keeps its resyncs
+// within the time of reading the file).
+constexpr qint64 kResyncBytes = 32 * 1024;
+constexpr qint64 kResyncShare = 4096;
+
+qint64 fileSize(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return st.st_size;
+}
+
+// A window onto the file, refilled by 1 MiB reads. Requests go forward
+// through the file almost always, so a miss restarts the window a little
+// before the requested position: the search for frames in junk looks a few
+// frames ahead and then comes back to the next byte.
+class WindowReader
+{
+public:
+    WindowReader(int fd, qint64 size)
+        : m_fd(fd), m_size(size), m_buffer(static_cast<size_t>(kChunk))
+    {
+    }
+
+    // n bytes at pos, or nullptr when the file holds fewer (or reading fails).
+    const uchar *at(qint64 pos, qint64 n)
+    {
+        if (pos < 0 || n < 0 || n > kChunk || pos > m_size - n)
+            return nullptr;
+        if (pos >= m_start && pos + n <= m_start + m_fill)
+            return m_buffer.data() + (pos - m_start);
+        // Only a step back (the search for junk returning to an earlier
+        // place) keeps some bytes before pos; a forward refill starts at pos.
+        m_start = pos < m_start ? pos - qMin(pos, qMin(kBackOff, kChunk - n)) : pos;
+        m_fill = 0;
+        const qint64 want = qMin(kChunk, m_size - m_start);
+        while (m_fill < want) {
+            const ssize_t got = ::pread(m_fd, m_buffer.data() + m_fill,
+                                        static_cast<size_t>(want - m_fill), m_start + m_fill);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            m_fill += got;
+        }
+        return pos + n <= m_start + m_fill ? m_buffer.data() + (pos - m_start) : nullptr;
+    }
+
+    // The first position from pos on that is not in a hole of a sparse file
+    // (holes read as zeros, which hold no frame); pos when the file system
+    // cannot tell, the size when only a hole follows.
+    qint64 nextData(qint64 pos) const
+    {
+        const off_t data = ::lseek(m_fd, off_t(pos), SEEK_DATA);
+        if (data >= 0)
+            return qMax(pos, qint64(data));
+        return errno == ENXIO ? m_size : pos;
+    }
+
+private:
+    int m_fd;
+    qint64 m_size;
+    std::vector<uchar> m_buffer;
+    qint64 m_start = 0;
+    qint64 m_fill = 0;
+};
+
+quint32 bigEndian32(const uchar *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+quint32 littleEndian32(const uchar *p)
+{
+    return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | quint32(p[0]);
+}
+
+struct FrameHeader
+{
+    int version = 0; // 1 = MPEG 1, 2 = MPEG 2, 25 = MPEG 2.5
+    int layer = 0;
+    int rate = 0;
+    bool mono = false;
+    qint64 size = 0; // whole frame, header included
+    int samples = 0;
+};
+
+// Decodes a frame header as libmpg123 sizes it. Free-format frames (bitrate
+// index 0) and the reserved version are left to the decoder's own reader.
+bool parseHeader(quint32 h, FrameHeader &f)
+{
+    static const int kBitrates[2][3][16] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+    static const int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+
+    if ((h & 0xffe00000u) != 0xffe00000u)
+        return false;
+    const int versionBits = (h >> 19) & 3;
+    const int layerBits = (h >> 17) & 3;
+    const int bitrateIndex = (h >> 12) & 15;
+    const int rateIndex = (h >> 10) & 3;
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return false;
+    f.version = versionBits == 3 ? 1 : (versionBits == 2 ? 2 : 25);
+    f.layer = 4 - layerBits;
+    const bool lsf = f.version != 1;
+    f.rate = kRates[f.version == 1 ? 0 : (f.version == 2 ? 1 : 2)][rateIndex];
+    f.mono = ((h >> 6) & 3) == 3;
+    const qint64 bitrate = kBitrates[lsf ? 1 : 0][f.layer - 1][bitrateIndex];
+    const int padding = (h >> 9) & 1;
+    switch (f.layer) {
+    case 1:
+        f.size = (bitrate * 12000 / f.rate + padding) * 4;
+        f.samples = 384;
+        break;
+    case 2:
+        f.size = bitrate * 144000 / f.rate + padding;
+        f.samples = 1152;
+        break;
+    default:
+        f.size = bitrate * 144000 / (qint64(f.rate) << (lsf ? 1 : 0)) + padding;
+        f.samples = lsf ? 576 : 1152;
+        break;
+    }
+    return f.size > 4;
+}
+
+// Whether bytes [from, to) hold something libmpg123 could take for a frame
+// header (eleven set bits). The decoder does not know APE or Lyrics3 tags: it
+// resyncs through them and plays whatever it finds there that looks like
+// frames, so the walk can vouch only for tags without such bytes.
+bool holdsFrameSync(WindowReader &in, qint64 from, qint64 to)
+{
+    for (qint64 pos = from; pos + 1 < to;) {
+        const qint64 n = qMin(kChunk, to - pos);
+        const uchar *p = in.at(pos, n);
+        if (!p)
+            return true; // unreadable: let the decoder decide
+        for (qint64 i = 0; i + 1 < n; ++i) {
+            if (p[i] == 0xff && (p[i + 1] & 0xe0) == 0xe0)
+                return true;
+        }
+        pos += n - 1; // the last byte pairs with the first of the next read
+    }
+    return false;
+}
+
+// The end of the audio: the file's end less the tags that sit there (ID3v1,
+// APEv2 with or without its header, Lyrics3 v2), in whatever order. -1 when
+// a tag there cannot be vouched for: an APE tag whose header is missing, or
+// a tag holding bytes the decoder would take for frames.
+qint64 audioEnd(WindowReader &in, qint64 size)
+{
+    qint64 end = size;
+    for (bool found = true; found;) {
+        found = false;
+        if (const uchar *p = in.at(end - 128, 3); p && std::memcmp(p, "TAG", 3) == 0) {
+            // libmpg123 skips an ID3v1 tag whole, whatever it holds.
+            end -= 128;
+            found = true;
+        }
+        if (const uchar *p = in.at(end - 32, 32); p && std::memcmp(p, "APETAGEX", 8) == 0) {
+            const qint64 tagSize = littleEndian32(p + 12);
+            const bool hasHeader = littleEndian32(p + 20) & 0x80000000u;
+            const qint64 total = tagSize + (hasHeader ? 32 : 0);
+            if (tagSize >= 32 && total <= end) {
+                const uchar *header = hasHeader ? in.at(end - total, 8) : nullptr;
+                if (hasHeader && (!header || std::memcmp(header, "APETAGEX", 8) != 0))
+                    return -1;
+                if (holdsFrameSync(in, end - total, end))
+                    return -1;
+                end -= total;
+                found = true;
+            }
+        }
+        if (const uchar *p = in.at(end - 15, 15); p && std::memcmp(p + 6, "LYRICS200", 9) == 0) {
+            bool digits = true;
+            qint64 lyricsSize = 0;
+            for (int i = 0; i < 6; ++i) {
+                digits = digits && p[i] >= '0' && p[i] <= '9';
+                lyricsSize = lyricsSize * 10 + (p[i] - '0');
+            }
+            const qint64 total = lyricsSize + 15;
+            const uchar *begin = digits ? in.at(end - total, 11) : nullptr;
+            if (begin && std::memcmp(begin, "LYRICSBEGIN", 11) == 0) {
+                if (holdsFrameSync(in, end - total, end))
+                    return -1;
+                end -= total;
+                found = true;
+            }
+        }
+    }
+    return end;
+}
+
+// Where the audio lies: behind the ID3v2 tags at the front and before the
+// tags at the end.
+struct AudioSpan
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    // The tags could be told apart from the audio: each tag at the front is
+    // well-formed and ends within the audio, and those at the end hold
+    // nothing the decoder would take for frames.
+    bool vouched = true;
+    // Headers of ID3v2 tags that claim more than the file holds.
+    std::vector<ByteRange> bogusHeaders;
+};
+
+AudioSpan findAudioSpan(WindowReader &in, qint64 size)
+{
+    AudioSpan span;
+    span.end = audioEnd(in, size);
+    if (span.end < 0) {
+        span.vouched = false;
+        span.end = size;
+    }
+    qint64 pos = 0;
+    // ID3v2 tags: the size is syncsafe (7 bits a byte); a footer adds 10.
+    while (const uchar *p = in.at(pos, 10)) {
+        if (std::memcmp(p, "ID3", 3) != 0)
+            break;
+        if (p[3] == 0xff || p[4] == 0xff || ((p[6] | p[7] | p[8] | p[9]) & 0x80)) {
+            span.vouched = false;
+            break;
+        }
+        const qint64 tagSize = (qint64(p[6]) << 21) | (qint64(p[7]) << 14) | (qint64(p[8]) << 7) | p[9];
+        const qint64 tagEnd = pos + 10 + tagSize + ((p[5] & 0x10) ? 10 : 0);
+        if (tagEnd > size) {
+            // A size that cannot be right (a damaged header, or a file cut
+            // short): what follows the header is more likely audio than tag.
+            span.bogusHeaders.push_back({pos, 10});
+            pos += 10;
+            continue;
+        }
+        if (tagEnd > span.end) {
+            // Overlaps the tags at the end: leave it to the decoder, which
+            // skips what the tag claims.
+            span.vouched = false;
+            span.end = size;
+        }
+        pos = tagEnd;
+    }
+    span.start = qMin(pos, span.end);
+    return span;
+}
+
+bool sameFormat(const FrameHeader &a, const FrameHeader &b)
+{
+    return a.version == b.version && a.layer == b.layer && a.rate == b.rate && a.mono == b.mono;
+}
+
+// The frame at pos, when a frame header is there and the frame ends by end.
+bool frameAt(WindowReader &in, qint64 pos, qint64 end, FrameHeader &f)
+{
+    const uchar *p = in.at(pos, 4);
+    return p && parseHeader(bigEndian32(p), f) && pos + f.size <= end;
+}
+
+// Whether a run of kRunFrames frames of one format starts at pos.
+bool runAt(WindowReader &in, qint64 pos, qint64 end)
+{
+    FrameHeader first;
+    FrameHeader f;
+    if (!frameAt(in, pos, end, first))
+        return false;
+    pos += first.size;
+    for (int i = 1; i < kRunFrames; ++i) {
+        if (!frameAt(in, pos, end, f) || !sameFormat(f, first))
+            return false;
+        pos += f.size;
+    }
+    return true;
+}
+
+// Whether the four bytes at p can start a frame header: the quick test
+// before parseHeader (sync bits, and a bitrate and sample rate that exist).
+bool mayStartHeader(const uchar *p)
+{
+    return p[0] == 0xff && (p[1] & 0xe0) == 0xe0 && (p[2] & 0xf0) != 0xf0 && (p[2] & 0x0c) != 0x0c;
+}
+
+// The first position from `from` on where a run starts; end when none does.
+qint64 nextRun(WindowReader &in, qint64 from, qint64 end)
+{
+    // Looked at in pieces well inside the window, so that a run found near
+    // the end of a piece rarely moves it.
+    constexpr qint64 kPiece = 64 * 1024;
+    bool quiet = false;
+    for (qint64 pos = from; pos + 4 <= end;) {
+        if (quiet) {
+            pos = in.nextData(pos);
+            if (pos + 4 > end)
+                break;
+        }
+        const qint64 n = qMin(kPiece, end - pos);
+        const uchar *p = in.at(pos, n);
+        if (!p)
+            break;
+        // Headers that start in this piece and end in it; the last three
+        // bytes are looked at again with the next piece.
+        const qint64 starts = n - 3;
+        quiet = true;
+        for (qint64 i = 0; i < starts;) {
+            // memchr skips what holds no 0xff (zeros, text) quickly.
+            const auto *hit = static_cast<const uchar *>(std::memchr(p + i, 0xff, size_t(starts - i)));
+            if (!hit)
+                break;
+            quiet = false;
+            i = hit - p;
+            // In a run of 0xff bytes only the last two can start a header
+            // (the third byte of one holds the bitrate, and 0xf is none).
+            qint64 runEnd = i;
+            while (runEnd + 8 <= n && qFromUnaligned<quint64>(p + runEnd) == ~quint64(0))
+                runEnd += 8;
+            while (runEnd < n && p[runEnd] == 0xff)
+                ++runEnd;
+            for (i = qMax(i, runEnd - 2); i < starts && p[i] == 0xff; ++i) {
+                if (!mayStartHeader(p + i))
+                    continue;
+                if (runAt(in, pos + i, end))
+                    return pos + i;
+                p = in.at(pos, n); // runAt may have moved the window
+                if (!p)
+                    return end;
+            }
+        }
+        pos += starts;
+    }
+    return end;
+}
+
+// The stretches of [start, end) that lie outside runs of frames: junk, and
+// frames too few in a row to be told from junk.
+std::vector<ByteRange> findGaps(WindowReader &in, qint64 start, qint64 end)
+{
+    std::vector<ByteRange> gaps;
+    for (qint64 pos = start; pos < end;) {
+        if (!runAt(in, pos, end)) {
+            const qint64 next = nextRun(in, pos + 1, end);
+            gaps.push_back({pos, next - pos});
+            pos = next;
+            continue;
+        }
+        // Follow the run. A frame whose header is right but whose end lies
+        // in junk still belongs to it: the decoder plays it.
+        FrameHeader first;
+        FrameHeader f;
+        frameAt(in, pos, end, first);
+        pos += first.size;
+        while (frameAt(in, pos, end, f) && sameFormat(f, first))
+            pos += f.size;
+    }
+    return gaps;
+}
+
+// Whether the first frame is an Info/Xing frame: the decoder reads such a
+// frame for its header data and does not play it. Same test as libmpg123:
+// zeros after the side-info checksum, then the tag, in a frame large enough.
+bool isInfoFrame(WindowReader &in, qint64 pos, const FrameHeader &f)
+{
+    if (f.layer != 3)
+        return false;
+    const qint64 offset = f.mono ? (f.version == 1 ? 17 : 9) : (f.version == 1 ? 32 : 17);
+    const qint64 bodySize = f.size - 4;
+    if (bodySize < offset + 8)
+        return false;
+    const uchar *body = in.at(pos + 4, offset + 4);
+    if (!body)
+        return false;
+    for (qint64 i = 2; i < offset; ++i) {
+        if (body[i] != 0)
+            return false;
+    }
+    return std::memcmp(body + offset, "Info", 4) == 0 || std::memcmp(body + offset, "Xing", 4) == 0;
+}
+
+void addToIndex(MpegScan &scan, qint64 frame, qint64 offset, FrameIndex index)
+{
+    if (frame % scan.indexStep != 0)
+        return;
+    if (index == FrameIndex::ForSeeking && qint64(scan.frameIndex.size()) >= kMaxIndexEntries) {
+        // Thin out: keep every other entry and double the step.
+        std::vector<qint64> thinned;
+        thinned.reserve(scan.frameIndex.size() / 2 + 1);
+        for (size_t i = 0; i < scan.frameIndex.size(); i += 2)
+            thinned.push_back(scan.frameIndex[i]);
+        scan.frameIndex.swap(thinned);
+        scan.indexStep *= 2;
+        if (frame % scan.indexStep != 0)
+            return;
+    }
+    scan.frameIndex.push_back(offset);
+}
+
+// libmpg123 reads through this when it scans a file for us: 1 MiB reads
+// instead of two small reads per frame.
+class BufferedSource
+{
+public:
+    explicit BufferedSource(const MpegStream &stream) : m_stream(stream), m_buffer(static_cast<size_t>(kChunk)) {}
+
+    static mpg123_ssize_t read(void *handle, void *dst, size_t n)
+    {
+        auto *self = static_cast<BufferedSource *>(handle);
+        auto *out = static_cast<char *>(dst);
+        size_t done = 0;
+        while (done < n) {
+            if (self->m_pos == self->m_fill) {
+                self->m_start += qint64(self->m_fill);
+                self->m_pos = self->m_fill = 0;
+                const qint64 got = self->m_stream.read(self->m_start, self->m_buffer.data(), kChunk);
+                if (got < 0)
+                    return done > 0 ? mpg123_ssize_t(done) : -1;
+                if (got == 0)
+                    break;
+                self->m_fill = size_t(got);
+            }
+            const size_t take = qMin(n - done, self->m_fill - self->m_pos);
+            std::memcpy(out + done, self->m_buffer.data() + self->m_pos, take);
+            self->m_pos += take;
+            done += take;
+        }
+        return mpg123_ssize_t(done);
+    }
+
+    static off_t seek(void *handle, off_t offset, int whence)
+    {
+        auto *self = static_cast<BufferedSource *>(handle);
+        const off_t current = off_t(self->m_start + qint64(self->m_pos));
+        off_t target;
+        switch (whence) {
+        case SEEK_SET: target = offset; break;
+        case SEEK_CUR: target = current + offset; break;
+        case SEEK_END: target = off_t(self->m_stream.size()) + offset; break;
+        default: return -1;
+        }
+        if (target < 0)
+            return -1;
+        if (target >= self->m_start && target <= off_t(self->m_start + qint64(self->m_fill))) {
+            self->m_pos = size_t(target - self->m_start);
+        } else {
+            self->m_start = target;
+            self->m_pos = self->m_fill = 0;
+        }
+        return target;
+    }
+
+private:
+    const MpegStream &m_stream;
+    std::vector<char> m_buffer;
+    qint64 m_start = 0; // stream position of m_buffer[0]
+    size_t m_pos = 0;
+    size_t m_fill = 0;
+};
+
+// The walk over a well-formed file: true when it vouches for the file.
+// Otherwise `resume` is where the search for junk may start: where the walk
+// stopped when the frames before make a run, else the start of the audio.
+bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 &resume, FrameIndex index)
+{
+    resume = span.start;
+    if (!span.vouched)
+        return false;
+    scan.skipped = span.bogusHeaders;
+    // Offsets in the decoder's stream: the skipped headers all lie in front.
+    qint64 shift = 0;
+    for (const ByteRange &range : span.bogusHeaders)
+        shift += range.length;
+    const qint64 end = span.end;
+    qint64 pos = span.start;
+
+    FrameHeader first;
+    if (!frameAt(in, pos, end, first))
+        return false;
+    const bool infoFrame = isInfoFrame(in, pos, first);
+    if (infoFrame)
+        pos += first.size;
+
+    qint64 frames = 0;
+    qint64 samples = 0;
+    FrameHeader f;
+    while (pos < end) {
+        if (!frameAt(in, pos, end, f) || !sameFormat(f, first)) {
+            // findGaps would follow the same frames to the same place.
+            if (frames + (infoFrame ? 1 : 0) >= kRunFrames)
+                resume = pos;
+            return false;
+        }
+        addToIndex(scan, frames, pos - shift, index);
+        ++frames;
+        samples += f.samples;
+        pos += f.size;
+    }
+    // libmpg123 checks the first frame it finds against the header that
+    // follows; a lone frame has none, fails the check and is not played.
+    if (frames == 0 || (frames == 1 && !infoFrame))
+        return false;
+    scan.samplesPerRate[first.rate] = samples;
+    scan.audioEnd = end - shift;
+    return true;
+}
+
+// findJunk from `resume` on (see walkFrames); scan.skipped is set.
+bool cutJunk(WindowReader &in, const AudioSpan &span, qint64 resume, qint64 size, MpegScan &scan)
+{
+    scan.skipped = span.bogusHeaders;
+    const std::vector<ByteRange> gaps = findGaps(in, resume, span.end);
+    qint64 junk = 0;
+    for (const ByteRange &gap : gaps)
+        junk += gap.length;
+    // A little junk: the decoder resyncs through it quickly, and what it
+    // plays there is its own choice, as it would be without us.
+    if (junk <= kResyncBytes + size / kResyncShare)
+        return true;
+    // Not one run of frames: random bytes, a disk image, a file of zeros.
+    if (junk >= span.end - span.start)
+        return false;
+    scan.skipped.insert(scan.skipped.end(), gaps.begin(), gaps.end());
+    return true;
+}
+
+// The file opened for a scan: a window onto it, and where its audio lies.
+struct OpenedFile
+{
+    explicit OpenedFile(const QString &path) : fd(FileDescriptor::openForReading(path))
+    {
+        size = fd.isOpen() ? fileSize(fd.get()) : -1;
+        if (size <= 0)
+            return;
+        posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        in = std::make_unique<WindowReader>(fd.get(), size);
+        span = findAudioSpan(*in, size);
+    }
+
+    FileDescriptor fd;
+    qint64 size = -1;
+    std::unique_ptr<WindowReader> in; // none for an empty or unreadable file
+    AudioSpan span;
+};
+
+} // namespace
+
+bool walkMpegFrames(const QString &path, MpegScan &scan, FrameIndex index)
+{
+    scan = MpegScan();
+    OpenedFile file(path);
+    qint64 resume = 0;
+    return file.in && walkFrames(*file.in, file.span, scan, resume, index);
+}
+
+bool findJunk(const QString &path, MpegScan &scan)
+{
+    scan = MpegScan();
+    OpenedFile file(path);
+    // Nothing to find in an empty file; the decoder's count says no audio.
+    return !file.in || cutJunk(*file.in, file.span, file.span.start, file.size, scan);
+}
+
+MpegScan scanMpegFile(const QString &path, FrameIndex index)
+{
+    MpegScan scan;
+    OpenedFile file(path);
+    if (!file.in)
+        return scan;
+    // One pass for a well-formed file; for another, the search for junk
+    // takes up where the walk stopped.
+    qint64 resume = 0;
+    if (walkFrames(*file.in, file.span, scan, resume, index))
+        return scan;
+    scan = MpegScan();
+    if (cutJunk(*file.in, file.span, resume, file.size, scan) && countWithDecoder(path, scan, index))
+        return scan;
+    return MpegScan();
+}
+
+
+// libmpg123's own reader goes through the file frame by frame without
+// decoding: what it counts is exactly what decoding would play out, junk,
+// resyncs and format changes included.
+bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index)
+{
+    const std::vector<ByteRange> skipped = std::move(scan.skipped);
+    scan = MpegScan();
+    scan.skipped = skipped;
+    FileDescriptor fd(FileDescriptor::openForReading(path));
+    const qint64 size = fd.isOpen() ? fileSize(fd.get()) : -1;
+    if (size < 0)
+        return false;
+    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    const MpegStream stream(fd.get(), size, skipped);
+    BufferedSource source(stream);
+    mpg123_handle *handle = newDecoder();
+    if (!handle)
+        return false;
+    // As many offsets as the walk keeps: a seek in a long file then reads
+    // only a few frames forward from an indexed one. A negative size lets
+    // the index grow instead of thinning it out, so it keeps every frame.
+    const long indexSize = index == FrameIndex::EveryFrame ? -kMaxIndexEntries : kMaxIndexEntries;
+    if (mpg123_param(handle, MPG123_INDEX_SIZE, indexSize, 0) != MPG123_OK
+        || mpg123_replace_reader_handle(handle, &BufferedSource::read, &BufferedSource::seek, nullptr) != MPG123_OK
+        || mpg123_open_handle(handle, &source) != MPG123_OK) {
+        mpg123_delete(handle);
+        return false;
+    }
+    long rate = 0;
+    for (;;) {
+        const int ret = mpg123_framebyframe_next(handle);
+        if (ret == MPG123_NEW_FORMAT) {
+            int channels = 0, encoding = 0;
+            mpg123_getformat(handle, &rate, &channels, &encoding);
+        } else if (ret != MPG123_OK) {
+            break; // done, or damage the decoder would stop at as well
+        }
+        const int spf = mpg123_spf(handle);
+        if (rate > 0 && spf > 0)
+            scan.samplesPerRate[rate] += spf;
+        // Only a cut at frames needs where the audio ends; the player's
+        // open does not pay for it at every frame.
+        mpg123_frameinfo info;
+        if (index == FrameIndex::EveryFrame && mpg123_info(handle, &info) == MPG123_OK)
+            scan.audioEnd = mpg123_framepos(handle) + info.framesize;
+    }
+    off_t *offsets = nullptr;
+    off_t step = 0;
+    size_t fill = 0;
+    if (mpg123_index(handle, &offsets, &step, &fill) == MPG123_OK && step > 0) {
+        scan.indexStep = step;
+        scan.frameIndex.assign(offsets, offsets + fill);
+    }
+    scan.byDecoder = true;
+    mpg123_close(handle);
+    mpg123_delete(handle);
+    return scan.totalSamples() > 0;
+}
+
+qint64 MpegScan::fileOffset(qint64 streamPosition) const
+{
+    // The skipped stretches lie in file order; each one at or before the
+    // position found so far moves it on by its length.
+    qint64 offset = streamPosition;
+    for (const ByteRange &range : skipped) {
+        if (range.start > offset)
+            break;
+        offset += range.length;
+    }
+    return offset;
+}
+
+qint64 MpegScan::totalSamples() const
+{
+    qint64 total = 0;
+    for (const auto &[rate, samples] : samplesPerRate)
+        total += samples;
+    return total;
+}
+
+qint64 MpegScan::lengthMs() const
+{
+    // Sum the fractions exactly over a common denominator (the least common
+    // multiple of all MPEG sample rates), then round down once.
+    constexpr qint64 kDenominator = 14112000;
+    qint64 numerator = 0;
+    long double fallback = 0;
+    for (const auto &[rate, samples] : samplesPerRate) {
+        if (rate > 0 && kDenominator % rate == 0)
+            numerator += samples * (kDenominator / rate);
+        else if (rate > 0)
+            fallback += static_cast<long double>(samples) * 1000 / rate;
+    }
+    // numerator * 1000 could overflow for a huge file; split it instead.
+    return numerator / kDenominator * 1000 + numerator % kDenominator * 1000 / kDenominator
+        + static_cast<qint64>(fallback);
+}
+
+mpg123_handle *newDecoder()
+{
+    // Older libmpg123 refuses to make handles before mpg123_init.
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
+    if (handle && !configureDecoder(handle)) {
+        mpg123_delete(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+bool configureDecoder(mpg123_handle *handle)
+{
+    if (mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0) != MPG123_OK
+        || mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK
+        || mpg123_format_none(handle) != MPG123_OK)
+        return false;
+    const long *rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i) {
+        if (mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
+            return false;
+    }
+    return true;
+}
+
+MpegStream::MpegStream(int fd, qint64 fileSize, const std::vector<ByteRange> &skipped)
+    : m_fd(fd), m_size(fileSize)
+{
+    qint64 kept = 0;     // stream bytes before the current piece
+    qint64 fileAt = 0;   // where the current piece starts in the file
+    for (const ByteRange &range : skipped) {
+        if (range.start < fileAt || range.length <= 0)
+            continue; // out of order or empty: ignored
+        if (range.start > fileAt)
+            m_pieces.push_back({kept, fileAt});
+        kept += range.start - fileAt;
+        fileAt = range.start + range.length;
+    }
+    m_pieces.push_back({kept, fileAt});
+    m_size = kept + qMax<qint64>(0, fileSize - fileAt);
+}
+
+qint64 MpegStream::read(qint64 pos, void *dst, qint64 n) const
+{
+    auto *out = static_cast<char *>(dst);
+    qint64 done = 0;
+    while (done < n && pos + done >= 0) {
+        const qint64 at = pos + done;
+        // The last piece that starts at or before the position.
+        const auto next = std::upper_bound(m_pieces.begin(), m_pieces.end(), at,
+                                           [](qint64 value, const Piece &piece) { return value < piece.streamStart; });
+        const Piece &piece = *(next - 1);
+        qint64 want = n - done;
+        if (next != m_pieces.end())
+            want = qMin(want, next->streamStart - at);
+        const ssize_t got = ::pread(m_fd, out + done, size_t(want), off_t(piece.fileStart + (at - piece.streamStart)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? done : -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Writes the MP3 files the player tests open into tests/data/.
+# The files are committed, so the tests need neither lame nor sox; run this
+# again only to change a fixture. Needs: sox, lame, head, printf.
+set -euo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+OUT="$HERE"
+TMP="$(mktemp -d)"
+trap 'rm -rf "$TMP"' EXIT
+mkdir -p "$OUT"
+rm -f "$OUT"/*.mp3
+
+LAME=(lame --quiet --noreplaygain)
+
+# Sources: a short two-tone chord and some noise, so that VBR really varies.
+sox -n -r 44100 -c 2 -b 16 "$TMP/tone44.wav" synth 1.5 sine 440 sine 660 fade 0 1.5 0.2
+sox -n -r 44100 -c 2 -b 16 "$TMP/mix44.wav" synth 1.2 pinknoise synth 1.2 sine amod 3 gain -6
+sox -n -r 22050 -c 1 -b 16 "$TMP/tone22.wav" synth 1 sine 300
+sox -n -r 8000 -c 1 -b 16 "$TMP/tone8.wav" synth 1.3 sine 500
+
+# Well-formed files.
+"${LAME[@]}" -b 96 --resample 44.1 "$TMP/tone44.wav" "$OUT/cbr.mp3"    # CBR, with Info frame
+"${LAME[@]}" -b 64 "$TMP/tone44.wav" "$OUT/cbr24k.mp3"                 # MPEG 2, 24 kHz stereo
+"${LAME[@]}" -b 96 --resample 44.1 -t "$TMP/tone44.wav" "$OUT/cbr_noinfo.mp3" # CBR, no Info frame
+"${LAME[@]}" -V 6 "$TMP/mix44.wav" "$OUT/vbr_xing.mp3"                # VBR, with Xing frame
+"${LAME[@]}" -V 6 -t "$TMP/mix44.wav" "$OUT/vbr_noxing.mp3"           # VBR, no Xing frame
+"${LAME[@]}" -b 16 -m m "$TMP/tone8.wav" "$OUT/mono8k.mp3"             # MPEG 2.5, 8 kHz mono
+"${LAME[@]}" -b 32 -m m "$TMP/tone22.wav" "$OUT/mono22k.mp3"           # MPEG 2, 22.05 kHz mono
+"${LAME[@]}" -b 96 --resample 44.1 --tt "Tagged" --ta "Parvane" --pad-id3v2-size 65536 \
+    "$TMP/tone44.wav" "$OUT/id3v2_large.mp3"                           # 64 KB ID3v2 tag
+
+# ID3v1 and APEv2 at the end: audio, then the APE tag, then ID3v1.
+ape_item() { # key value
+    local v="$2"
+    printf "$(printf '\\x%02x\\x00\\x00\\x00' "${#v}")\\x00\\x00\\x00\\x00%s\\x00%s" "$1" "$v"
+}
+le32() { printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)))"; }
+ape_tag() { # items file -> full APEv2 tag (header, items, footer)
+    local items="$1" size
+    size=$(( $(stat -c %s "$items") + 32 ))
+    { printf 'APETAGEX'; le32 2000; le32 "$size"; le32 2; le32 $((0xA0000000)); printf '\0\0\0\0\0\0\0\0'
+      cat "$items"
+      printf 'APETAGEX'; le32 2000; le32 "$size"; le32 2; le32 $((0x80000000)); printf '\0\0\0\0\0\0\0\0'; }
+}
+id3v1() { # title
+    { printf 'TAG%-30.30s%-30.30s%-30.30s%-4.4s%-30.30s' "$1" "Parvane" "Fixtures" "2024" "test"; printf '\x0c'; } \
+        | tr ' ' '\0'
+}
+{ ape_item Title "Tagged at the end"; ape_item Artist "Parvane"; } > "$TMP/items"
+{ cat "$OUT/cbr_noinfo.mp3"; ape_tag "$TMP/items"; id3v1 "End tags"; } > "$OUT/ape_id3v1.mp3"
+
+# Damaged files.
+size=$(stat -c %s "$OUT/cbr.mp3")
+head -c $((size / 2 + 77)) "$OUT/cbr.mp3" > "$OUT/truncated.mp3"          # ends mid-frame
+{ head -c $((size / 2)) "$OUT/cbr_noinfo.mp3"; head -c 3000 /dev/urandom
+  tail -c +$((size / 2 + 1)) "$OUT/cbr_noinfo.mp3"; } > "$OUT/junk_middle.mp3"  # 3 KB of junk mid-file
+{ printf 'ID3\x03\x00\x00\x7f\x7f\x7f\x7f'; cat "$OUT/cbr_noinfo.mp3"; } > "$OUT/id3v2_huge_size.mp3"
+cat "$OUT/cbr.mp3" "$OUT/mono22k.mp3" > "$OUT/rate_change.mp3"           # 44.1 kHz stereo, then 22.05 kHz mono
+
+# Files without any MPEG audio.
+head -c 4096 /dev/urandom > "$OUT/random.mp3"
+printf 'This is a text file that only pretends to be an MP3 file.\nNothing to hear here.\n' > "$OUT/text.mp3"
+: > "$OUT/empty.mp3"
+{ printf 'ID3\x04\x00\x00\x00\x00\x00\x20TIT2\x00\x00\x00\x06\x00\x00\x03Tag!\x00'; head -c 16 /dev/zero; } > "$OUT/tag_only.mp3"
+
+ls -l "$OUT"
