@@ -1,16 +1,51 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <QGroupBox>
-#include <QLabel>
+#include <QColor>
+#include <QFont>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <type_traits>
 
-// Pieces shared by the windows that are built from a table of controls, one
-// row per control: each row names a factory made by createMember, and the
-// window's builder loop places and labels what it returns.
+// The one builder of the program's windows. Each window is a table of
+// controls, one row per control (what it is, its name, where it sits, what
+// it says, how it looks); build() turns the rows into widgets, so no window
+// places or dresses a control by hand, and all windows look alike.
 namespace FormBuilder {
+
+// How a control looks, as flags of a row.
+enum Look : unsigned {
+    Plain = 0,
+    Bold = 1u << 0,
+    Underline = 1u << 1,
+    Mono = 1u << 2,       // Courier New instead of Arial
+    Large = 1u << 3,      // 12 px instead of 11 (9 points)
+    Larger = 1u << 4,     // 13 px (10 points)
+    WordWrap = 1u << 5,   // a label whose text runs over several lines
+    Hidden = 1u << 6,     // not visible at start
+    Disabled = 1u << 7,   // not enabled at start
+    Lowered = 1u << 8,    // a panel with a lowered inner bevel
+    Raised = 1u << 9,     // a panel with a raised bevel
+    NavyText = 1u << 10,  // navy text
+    GroupCaption = Bold | Large,
+};
+
+// The grey of every window's background.
+constexpr QRgb kWindowGrey = qRgb(224, 224, 224);
+
+// A control of window type Form.
+template <typename Form>
+struct Row
+{
+    QWidget *(*create)(Form &, QWidget *parent);
+    const char *name;
+    const char *parent; // nullptr: the window itself
+    QRect place;
+    const char *text;   // nullptr: none
+    const char *hint;   // the tooltip; nullptr: none
+    unsigned look;
+    QRgb background;    // 0: the parent's
+};
 
 // Creates the control of the member's type under parent and stores it in
 // the member, so a row can say which member it fills.
@@ -23,18 +58,38 @@ QWidget *createMember(Form &form, QWidget *parent)
     return control;
 }
 
-// Puts a row's text where the control shows it: a label's text (plain text,
-// never read as markup), a button's caption, a group's title.
-inline void setCaption(QWidget *control, const QString &text)
+// The font of a look: Arial or Courier New at a fixed pixel height, so the
+// fixed layout looks the same at any screen resolution.
+QFont font(unsigned look);
+
+// Puts a text where the control shows it: a label's text (plain text, never
+// read as markup: labels show names from outside), a button's caption, a
+// group's title.
+void setCaption(QWidget *control, const QString &text);
+
+// The window itself: the program's font and its grey background.
+void dressWindow(QWidget &window);
+
+// Names, places and dresses one control made for a row.
+void dressControl(QWidget *control, const char *name, const QRect &place, const char *text, const char *hint,
+                  unsigned look, QRgb background);
+
+// Makes every row's control, in the order of the rows (which is also the
+// tab order unless the window sets its own). A row's parent is a control of
+// an earlier row.
+template <typename Form, std::size_t N>
+void build(Form &form, const Row<Form> (&rows)[N])
 {
-    if (auto *label = qobject_cast<QLabel *>(control)) {
-        label->setTextFormat(Qt::PlainText);
-        label->setText(text);
-    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
-        button->setText(text);
-    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
-        group->setTitle(text);
+    dressWindow(form);
+    for (const Row<Form> &row : rows) {
+        QWidget *parent = row.parent ? form.template findChild<QWidget *>(QLatin1String(row.parent)) : &form;
+        Q_ASSERT_X(parent, "FormBuilder::build", row.name);
+        dressControl(row.create(form, parent), row.name, row.place, row.text, row.hint, row.look, row.background);
     }
 }
+
+// Puts a top-level window in the middle of its screen's available area, the
+// frame included, with its title bar kept on the screen.
+void centreOnScreen(QWidget &window);
 
 } // namespace FormBuilder

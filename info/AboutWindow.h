@@ -31,5 +31,4 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void buildControls();
 };

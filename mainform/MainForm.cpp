@@ -1,5 +1,6 @@
 #include "mainform/MainForm.h"
 
+#include "formkit/FormBuilder.h"
 #include "formkit/Pictures.h"
 #include "base/AppError.h"
 #include "platform/Dialogs.h"
@@ -212,8 +213,7 @@ void TFrmsplit::showEvent(QShowEvent *event)
     if (m_centred || isMaximized())
         return;
     m_centred = true;
-    if (const QScreen *screen = this->screen())
-        move(placedOnScreen(frameGeometry(), screen->availableGeometry()));
+    FormBuilder::centreOnScreen(*this);
 }
 
 // --- Choosing the source ---------------------------------------------------

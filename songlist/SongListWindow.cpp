@@ -1,5 +1,6 @@
 #include "songlist/SongListWindow.h"
 
+#include "formkit/FormBuilder.h"
 #include "formkit/Pictures.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
@@ -70,8 +71,7 @@ void TFrmPrint::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // Centred on the screen, wherever the main window stands.
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    FormBuilder::centreOnScreen(*this);
 }
 
 void TFrmPrint::runCommand(const std::function<void()> &command)

@@ -1,0 +1,101 @@
+#include "formkit/FormBuilder.h"
+
+#include "settings/WindowSize.h"
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+
+namespace FormBuilder {
+
+namespace {
+
+constexpr QRgb kNavy = qRgb(0, 0, 128);
+
+} // namespace
+
+QFont font(unsigned look)
+{
+    QFont font(look & Mono ? QStringLiteral("Courier New") : QStringLiteral("Arial"));
+    font.setStyleHint(look & Mono ? QFont::TypeWriter : QFont::SansSerif);
+    font.setPixelSize(look & Larger ? 13 : look & Large ? 12 : 11);
+    font.setBold(look & Bold);
+    font.setUnderline(look & Underline);
+    return font;
+}
+
+void setCaption(QWidget *control, const QString &text)
+{
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        button->setText(text);
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        group->setTitle(text);
+    }
+}
+
+void dressWindow(QWidget &window)
+{
+    window.setFont(font(Plain));
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(kWindowGrey));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+}
+
+void dressControl(QWidget *control, const char *name, const QRect &place, const char *text, const char *hint,
+                  unsigned look, QRgb background)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(place);
+    // Radio buttons and spin fields use the window's font, not that of the
+    // group or panel around them; a scroll bar shows no text.
+    if (qobject_cast<QRadioButton *>(control) || qobject_cast<QSpinBox *>(control))
+        control->setFont(font(Plain));
+    else if (!qobject_cast<QScrollBar *>(control))
+        control->setFont(font(look));
+    if (text)
+        setCaption(control, QString::fromUtf8(text));
+    if (hint)
+        control->setToolTip(QString::fromUtf8(hint));
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(look & WordWrap);
+        label->setAlignment(Qt::AlignLeft | (look & WordWrap ? Qt::AlignTop : Qt::AlignVCenter));
+    }
+    if (auto *frame = qobject_cast<QFrame *>(control); frame && (look & (Lowered | Raised))) {
+        frame->setFrameShape(QFrame::Panel);
+        frame->setFrameShadow(look & Lowered ? QFrame::Sunken : QFrame::Raised);
+        frame->setLineWidth(look & Lowered ? 2 : 1);
+    }
+    if (background || (look & NavyText)) {
+        QPalette palette = control->palette();
+        if (background) {
+            palette.setColor(QPalette::Window, QColor(background));
+            control->setAutoFillBackground(true);
+        }
+        if (look & NavyText)
+            palette.setColor(QPalette::WindowText, QColor(kNavy));
+        control->setPalette(palette);
+    }
+    if (look & Disabled)
+        control->setEnabled(false);
+    if (look & Hidden)
+        control->hide();
+}
+
+void centreOnScreen(QWidget &window)
+{
+    if (const QScreen *screen = window.screen())
+        window.move(placedOnScreen(window.frameGeometry(), screen->availableGeometry()));
+}
+
+} // namespace FormBuilder
