@@ -1,6 +1,7 @@
 #include "app/WindowAssembly.h"
 
 #include "info/InfoPanel.h"
+#include "platform/ErrorGuard.h"
 #include "playback/ListeningTransport.h"
 #include "player/MediaPlayer.h"
 #include "playback/PreviewPanel.h"
@@ -24,7 +25,7 @@ namespace {
 template <typename Owner>
 auto guarded(TFrmsplit &form, Owner &owner, void (Owner::*handler)())
 {
-    return [&form, &owner, handler] { form.runCommand([&owner, handler] { (owner.*handler)(); }); };
+    return guardedHandler(form.dialogs(), owner, handler);
 }
 
 // A radio button's command runs only when the button becomes selected, also

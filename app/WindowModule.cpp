@@ -1,10 +1,9 @@
 // The program with its window: loaded by main when the command line asks
-// for no work without a window.
+// for a window.
 
-#include "batch/CommandLine.h"
-#include "app/WindowAssembly.h"
 #include "app/WindowModule.h"
-#include "batch/BatchCommand.h"
+
+#include "app/WindowAssembly.h"
 #include "base/AppError.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtTextPrinter.h"
@@ -15,46 +14,33 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
-#include <cstdio>
 
-int parvaneWindowMain(int argc, char *argv[])
+const char parvaneWindowBuild[] = PARVANE_BUILD_ID;
+
+int parvaneWindowMain(int argc, char *argv[], const QStringList &files)
 {
-    // The command line is read before any window exists, so --help and
-    // --version work where there is no desktop.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    const CommandLine command = parseCommandLine(arguments, programDir);
-    if (command.ends) {
-        std::fputs(command.output.toLocal8Bit().constData(), stdout);
-        std::fputs(command.error.toLocal8Bit().constData(), stderr);
-        return finishStandardOutput(command.exitCode);
-    }
-
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppTitle);
+    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 
     QtDialogs dialogs;
     XdgShell shell;
     QtTextPrinter printer;
 
-    WindowAssembly mainWindow({.dialogs = &dialogs,
-                           .shell = &shell,
-                           .printer = &printer,
-                           .sourcePlayer = std::make_unique<AudioFilePlayer>(),
-                           .previewPlayer = std::make_unique<AudioFilePlayer>(),
-                           .programDir = programDir,
-                           .configDir = userConfigDir()});
-    dialogs.setParent(&mainWindow.form());
+    WindowAssembly assembly({.dialogs = &dialogs,
+                             .shell = &shell,
+                             .printer = &printer,
+                             .sourcePlayer = std::make_unique<AudioFilePlayer>(),
+                             .previewPlayer = std::make_unique<AudioFilePlayer>(),
+                             .programDir = programDir,
+                             .configDir = userConfigDir()});
+    dialogs.setParent(&assembly.form());
 
-    TFrmsplit &form = mainWindow.form();
+    TFrmsplit &form = assembly.form();
     form.show();
     // A file handed to the program opens once the window is up, so any
     // message stands over it.
-    if (!command.files.isEmpty())
-        QTimer::singleShot(0, &form, [&form, files = command.files] {
-            form.runCommand([&] { form.OpenGivenFiles(files); });
-        });
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &form, [&form, files] { form.runCommand([&] { form.OpenGivenFiles(files); }); });
     return app.exec();
 }

@@ -2,10 +2,12 @@
 
 #include "app/WindowModule.h"
 #include "batch/BatchCommand.h"
+#include "batch/CommandLine.h"
 
 #include <QByteArray>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 
 int main(int argc, char *argv[])
@@ -15,18 +17,35 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = runBatchIfRequested(argc, argv))
         return *status;
 
+    // So do --help, --version and an option the program does not know.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    const CommandLine command = parseCommandLine(arguments, programDir);
+    if (command.ends) {
+        std::fputs(command.output.toLocal8Bit().constData(), stdout);
+        std::fputs(command.error.toLocal8Bit().constData(), stderr);
+        return finishStandardOutput(command.exitCode);
+    }
+
     // The window lives beside the program, also when it is started through
     // a link (an installed program), so look in the program's own folder.
-    const QByteArray module =
-        (QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/" PARVANE_WINDOW_MODULE))
-            .toLocal8Bit();
+    const QByteArray module = (programDir + QStringLiteral("/" PARVANE_WINDOW_MODULE)).toLocal8Bit();
     void *handle = dlopen(module.constData(), RTLD_LAZY | RTLD_LOCAL);
-    auto *windowMain = handle ? reinterpret_cast<decltype(&parvaneWindowMain)>(dlsym(handle, "parvaneWindowMain"))
-                              : nullptr;
-    if (!windowMain) {
+    if (!handle) {
         std::fprintf(stderr, "mp3parvane: cannot load the window (%s): %s\n", module.constData(), dlerror());
         return 1;
     }
+    const auto *build = static_cast<const char *>(dlsym(handle, "parvaneWindowBuild"));
+    auto *windowMain = reinterpret_cast<decltype(&parvaneWindowMain)>(dlsym(handle, "parvaneWindowMain"));
+    if (!build || !windowMain || std::strcmp(build, PARVANE_BUILD_ID) != 0) {
+        std::fprintf(stderr,
+                     "mp3parvane: the window (%s) belongs to another build of the program; install the program "
+                     "again.\n",
+                     module.constData());
+        return 1;
+    }
     // The module stays loaded until the program ends.
-    return windowMain(argc, argv);
+    return windowMain(argc, argv, command.files);
 }

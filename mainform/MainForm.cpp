@@ -353,7 +353,6 @@ void TFrmsplit::RadByteClick()
 void TFrmsplit::RadListenClick()
 {
     ClosePreview();
-    Timer3->stop();
     PanByte->hide();
     PanListen->show();
 }

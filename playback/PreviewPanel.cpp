@@ -67,7 +67,6 @@ void PreviewPanel::CmdOmp3Click()
 void PreviewPanel::CmdSPlayClick()
 {
     m_form.ClosePreview();
-    m_form.Timer3->stop();
 }
 
 void PreviewPanel::Timer3Timer()

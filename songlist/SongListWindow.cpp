@@ -81,9 +81,7 @@ void TFrmPrint::runCommand(const std::function<void()> &command)
 
 void TFrmPrint::connectControls()
 {
-    const auto command = [this](void (TFrmPrint::*handler)()) {
-        return [this, handler] { runCommand([this, handler] { (this->*handler)(); }); };
-    };
+    const auto command = [this](void (TFrmPrint::*handler)()) { return guardedHandler(*m_dialogs, *this, handler); };
     connect(BitBtn2, &QPushButton::clicked, this, command(&TFrmPrint::BitBtn2Click));
     connect(BitBtn3, &QPushButton::clicked, this, command(&TFrmPrint::BitBtn3Click));
     connect(BitBtn5, &QPushButton::clicked, this, command(&TFrmPrint::BitBtn5Click));

@@ -44,6 +44,7 @@ struct RunSetup
 {
     QString stdoutFile;         // standard output goes to this file instead of the test
     rlim_t fileSizeLimit = 0;   // when set, the largest file the program may write
+    QString program;            // the program to run; the one built here when empty
 };
 
 // A place for one test's files, and the program run in it. The program gets
@@ -100,7 +101,7 @@ public:
                 setrlimit(RLIMIT_FSIZE, &value);
             });
         }
-        process.start(QStringLiteral(PARVANE_BINARY), arguments);
+        process.start(setup.program.isEmpty() ? QStringLiteral(PARVANE_BINARY) : setup.program, arguments);
         Outcome outcome;
         if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
             outcome.status = process.exitCode();
@@ -236,6 +237,8 @@ private slots:
     void helpAndVersion();
     void standardOutputFull_data();
     void standardOutputFull();
+    void windowCannotStart_data();
+    void windowCannotStart();
 };
 
 void TestBatch::initTestCase()
@@ -810,4 +813,51 @@ void TestBatch::standardOutputFull()
 }
 
 QTEST_GUILESS_MAIN(TestBatch)
+void TestBatch::windowCannotStart_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("missing") << QString() << QByteArray("mp3parvane: cannot load the window (");
+    QTest::newRow("from another build") << QStringLiteral(PARVANE_OTHER_BUILD_WINDOW)
+                                        << QByteArray("belongs to another build of the program");
+}
+
+// The program without a window it can use: a copy of the program with no
+// window module beside it, or with one from another build. Asked for the
+// window it says so and ends; everything else still works.
+void TestBatch::windowCannotStart()
+{
+    QFETCH(QString, module);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    const QByteArray song = work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("program")));
+    RunSetup setup;
+    setup.program = work.path(QStringLiteral("program/mp3parvane"));
+    QVERIFY(QFile::copy(QStringLiteral(PARVANE_BINARY), setup.program));
+    if (!module.isEmpty())
+        QVERIFY(QFile::copy(module, work.path(QStringLiteral("program/mp3parvane-window.so"))));
+
+    for (const QStringList &arguments : {QStringList(), QStringList{QStringLiteral("song.mp3")}}) {
+        const Outcome window = work.run(arguments, setup);
+        QCOMPARE(window.status, 1);
+        QVERIFY2(window.err.startsWith("mp3parvane: ") && window.err.contains(message), window.err.constData());
+        QCOMPARE(window.out, QByteArray());
+    }
+
+    const Outcome help = work.run({QStringLiteral("--help")}, setup);
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.contains("--split-bytes FIRST:END SOURCE"));
+    const Outcome version = work.run({QStringLiteral("--version")}, setup);
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, QByteArray("MP3 Parvane " PARVANE_VERSION "\n"));
+    const Outcome unknown = work.run({QStringLiteral("--no-such-option")}, setup);
+    QCOMPARE(unknown.status, 2);
+    const Outcome cut = work.run({QStringLiteral("--split-bytes"), QStringLiteral("0:100"), QStringLiteral("song.mp3")}, setup);
+    QCOMPARE(cut.status, 0);
+    QCOMPARE(readBytes(work.path(QStringLiteral("Split - song.mp3"))), song.first(100));
+}
+
 #include "test_batch.moc"
