@@ -31,22 +31,33 @@ export DISPLAY=":$(cat "$tmp/display")"
 # A copy of the program, so that the window size it stores beside itself
 # is its own.
 cp "$build/app/mp3parvane" "$build/app/mp3parvane-window.so" "$tmp/"
+# The window as an executable of its own behind a launcher, when built.
+launcher=""
+if [ -x "$build/bench/start_time/window_launcher" ]; then
+  cp "$build/bench/start_time/window_launcher" "$build/bench/start_time/window_program" "$tmp/"
+  launcher="$tmp/window_launcher"
+fi
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_CONFIG_HOME"
 # One start of each, not timed: the files are in the page cache from then on.
 "$watch" "$bare" >/dev/null
 "$watch" "$tmp/mp3parvane" >/dev/null
-: >"$tmp/bare.txt"
-: >"$tmp/program.txt"
+contenders="bare program"
+if [ -n "$launcher" ]; then
+  "$watch" "$launcher" >/dev/null
+  contenders="bare program launcher"
+fi
+for which in $contenders; do : >"$tmp/$which.txt"; done
 for ((i = 1; i <= rounds; i++)); do
-  if ((i % 2)); then order="bare program"; else order="program bare"; fi
+  order="$contenders"
+  if ((i % 2 == 0)); then order="$(echo "$contenders" | tr ' ' '\n' | tac | tr '\n' ' ')"; fi
   for which in $order; do
-    if [ "$which" = bare ]; then
-      t="$("$watch" "$bare")"
-    else
-      t="$("$watch" "$tmp/mp3parvane")"
-    fi
+    case "$which" in
+      bare) t="$("$watch" "$bare")" ;;
+      program) t="$("$watch" "$tmp/mp3parvane")" ;;
+      launcher) t="$("$watch" "$launcher")" ;;
+    esac
     echo "$t" >>"$tmp/$which.txt"
     printf 'round %d: %-7s %s s\n' "$i" "$which" "$t"
   done
@@ -56,3 +67,8 @@ b="$(median "$tmp/bare.txt")"
 p="$(median "$tmp/program.txt")"
 echo "medians over $rounds starts: bare window $b s, program $p s"
 awk -v p="$p" -v b="$b" 'BEGIN { printf "ratio program/bare window: %.2f\n", p / b }'
+if [ -n "$launcher" ]; then
+  l="$(median "$tmp/launcher.txt")"
+  echo "window as an executable of its own behind a launcher: $l s"
+  awk -v l="$l" -v b="$b" 'BEGIN { printf "ratio launcher and window program/bare window: %.2f\n", l / b }'
+fi
