@@ -123,10 +123,12 @@ if(NOT description MATCHES "^[a-z][^\n]+\n .+\n \\.\n .+" OR description MATCHES
   fail("Description:\n${description}")
 endif()
 # Nothing runs at install but what dpkg's triggers do (icon cache, desktop
-# database, manual page index).
+# database, manual page index); the one script, prerm, removes a file the
+# window may have written. Without a postrm, a removed package leaves no
+# record behind until a purge.
 run(info err dpkg-deb -I "${deb}")
-if(info MATCHES "postinst|preinst|prerm")
-  fail("the package has maintainer scripts beyond postrm:\n${info}")
+if(info MATCHES "postinst|preinst|postrm|config|conffiles" OR NOT info MATCHES "prerm")
+  fail("the package's maintainer scripts are not prerm alone:\n${info}")
 endif()
 
 # --- Layout: the same files as `cmake --install`, under /usr ------------------
