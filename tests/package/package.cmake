@@ -213,11 +213,16 @@ endforeach()
 # --- AppStream ------------------------------------------------------------------
 list(GET metainfo_files 0 metainfo_file)
 set(metainfo "${root}/usr/${metainfo_file}")
-execute_process(COMMAND appstreamcli validate --no-net "${metainfo}"
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR "${out}${err}" MATCHES "(^|\n)[EW]: ")
-  fail("appstreamcli validate: ${status}\n${out}${err}")
-endif()
+# The file alone, then with the tree around it (the desktop entry it
+# launches, the icon).
+foreach(command "validate;${metainfo}" "validate-tree;${root}")
+  execute_process(COMMAND appstreamcli ${command} --no-net
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR "${out}${err}" MATCHES "(^|\n) *[EW]: ")
+    list(JOIN command " " shown)
+    fail("appstreamcli ${shown}: ${status}\n${out}${err}")
+  endif()
+endforeach()
 file(READ "${metainfo}" xml)
 get_filename_component(metainfo_name "${metainfo}" NAME)
 string(REGEX REPLACE "\\.metainfo\\.xml$" "" id "${metainfo_name}")
