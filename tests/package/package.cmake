@@ -124,11 +124,14 @@ if(NOT description MATCHES "^[a-z][^\n]+\n .+\n \\.\n .+" OR description MATCHES
 endif()
 # Nothing runs at install but what dpkg's triggers do (icon cache, desktop
 # database, manual page index); the one script, prerm, removes a file the
-# window may have written. Without a postrm, a removed package leaves no
-# record behind until a purge.
+# window may have written. Without a postrm or conffiles, a removed package
+# leaves no record waiting for a purge.
 run(info err dpkg-deb -I "${deb}")
-if(info MATCHES "postinst|preinst|postrm|config|conffiles" OR NOT info MATCHES "prerm")
-  fail("the package's maintainer scripts are not prerm alone:\n${info}")
+string(REGEX MATCHALL "\n +[0-9]+ bytes, +[0-9]+ lines +(\\* +)?[a-z0-9]+" members "${info}")
+list(TRANSFORM members REPLACE ".* " "")
+list(SORT members)
+if(NOT members STREQUAL "control;md5sums;prerm")
+  fail("the package's control members are [${members}], not control, md5sums and prerm:\n${info}")
 endif()
 
 # --- Layout: the same files as `cmake --install`, under /usr ------------------
