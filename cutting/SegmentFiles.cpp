@@ -72,11 +72,15 @@ void discardOutput(OutputFile &output)
         if (::lstat(output.path.constData(), &now) == 0 && sameInode(now, output.info))
             ::unlink(output.path.constData());
     } else if (output.fd.isOpen()) {
-        (void)::ftruncate(output.fd.get(), 0);
+        // Best effort, as the removal above: the copy's own error is what
+        // the caller reports. (A cast to void does not silence the warning
+        // that glibc's fortified headers ask for.)
+        [[maybe_unused]] const int emptied = ::ftruncate(output.fd.get(), 0);
     } else {
         struct stat now = {};
-        if (::stat(output.path.constData(), &now) == 0 && sameInode(now, output.info))
-            (void)::truncate(output.path.constData(), 0);
+        if (::stat(output.path.constData(), &now) == 0 && sameInode(now, output.info)) {
+            [[maybe_unused]] const int emptied = ::truncate(output.path.constData(), 0);
+        }
     }
 }
 
