@@ -2,6 +2,7 @@
 
 #include "batch/FrameCut.h"
 #include "base/AppError.h"
+#include "base/Text.h"
 #include "player/MpegScan.h"
 #include "cutting/SegmentFiles.h"
 #include "listing/SongList.h"
@@ -59,11 +60,6 @@ int badUsage(const QString &text)
                           + QStringLiteral("\nTry 'mp3parvane --help' for more information.\n")),
                stderr);
     return BadUsage;
-}
-
-QString systemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // A source that can be read as a file: its size, or the reason it cannot.

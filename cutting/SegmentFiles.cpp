@@ -1,13 +1,13 @@
 #include "cutting/SegmentFiles.h"
 
 #include "base/FileDescriptor.h"
+#include "base/Text.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,11 +18,6 @@ namespace {
 // The copy moves the range in blocks of this size through one buffer, so its
 // memory does not depend on how long the range is.
 constexpr qint64 BlockSize = 8192;
-
-QString systemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool sameInode(const struct stat &a, const struct stat &b)
 {

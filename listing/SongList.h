@@ -56,8 +56,8 @@ void sortNames(QList<QByteArray> &names, const QCollator &collator = listCollato
 // blanks. The title begins after the whole separator.
 QList<QByteArray> groupLines(const QList<QByteArray> &names, const std::optional<QString> &separator);
 
-// Where the list's text file goes in folder: "Tempfile.txt" joined by one
-// slash ("/Tempfile.txt" for the root).
+// Where the list's text file goes in folder: "Tempfile.txt" joined to it by
+// joinPath ("/Tempfile.txt" for the root).
 QString textFilePath(const QString &folder);
 
 } // namespace SongList

@@ -1,5 +1,6 @@
 #include "songlist/SongListWindow.h"
 
+#include "base/Text.h"
 #include "formkit/Pictures.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
@@ -32,18 +33,6 @@ const QString kExtensionInfo = QStringLiteral(
     "Use this option to choose an entire folder of files, or choose just the files with the extension you enter "
     "in the box. It will default to MP3, but you can actually use this to print or display a list of any file "
     "types. You can also ignore this option and display or print all files.");
-
-// The text without blanks and control characters at either end.
-QString tidied(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= ' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= ' ')
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 } // namespace
 
@@ -103,8 +92,8 @@ void TFrmPrint::FormCreate()
 
 void TFrmPrint::BitBtn2Click()
 {
-    EdExt->setText(tidied(EdExt->text()));
-    EdSep->setText(tidied(EdSep->text()));
+    EdExt->setText(trimBlanks(EdExt->text()));
+    EdSep->setText(trimBlanks(EdSep->text()));
     if (RadUseExt->isChecked() && EdExt->text().isEmpty())
         RadNoExt->setChecked(true);
     if (RadUseSep->isChecked() && EdSep->text().isEmpty())
