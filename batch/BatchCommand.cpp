@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "player/MpegScan.h"
 #include "cutting/SegmentFiles.h"
+#include "listing/ListTextFile.h"
 #include "listing/SongList.h"
 
 #include <QCommandLineParser>
@@ -193,33 +194,26 @@ int printLength(const QString &path)
     return Done;
 }
 
-// Writes the list with CR LF line ends. A file this run created and could
-// not finish is removed again; an existing one it replaced is left as far as
-// it got.
+// Writes the list as the song list window writes its text file. A file
+// this run created and could not finish is removed again; an existing one
+// it replaced is left as far as it got.
 int writeList(const QList<QByteArray> &lines, const QString &path)
 {
-    QByteArray text;
-    for (const QByteArray &line : lines)
-        text += line + "\r\n";
     const bool existed = QFileInfo::exists(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("unable to write to %1: %2").arg(path, file.errorString()));
-    if (file.write(text) != text.size() || !file.flush()) {
-        const QString error = file.errorString();
+    qint64 size = 0;
+    try {
+        ListTextFile file(path);
+        for (const QByteArray &line : lines) {
+            file.writeLine(line);
+            size += line.size() + 2;
+        }
         file.close();
+    } catch (const AppError &e) {
         if (!existed && QFileInfo(path).isFile())
             QFile::remove(path);
-        return fail(QStringLiteral("unable to write to %1: %2").arg(path, error));
+        return fail(QStringLiteral("unable to write to %1: %2").arg(path, e.text()));
     }
-    // Some file systems report a full disk only when the file is closed.
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        if (!existed && QFileInfo(path).isFile())
-            QFile::remove(path);
-        return fail(QStringLiteral("unable to write to %1: %2").arg(path, file.errorString()));
-    }
-    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(text.size())).toLocal8Bit());
+    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(size)).toLocal8Bit());
     return Done;
 }
 

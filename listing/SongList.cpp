@@ -152,11 +152,18 @@ QString textFilePath(const QString &folder)
     return joinPath(folder, QStringLiteral("Tempfile.txt"));
 }
 
+Listing listFolder(const QString &folder, const Options &options)
+{
+    Listing listing;
+    listing.names = searchFolder(folder, options.extension);
+    sortNames(listing.names);
+    listing.lines = groupLines(listing.names, options.separator);
+    return listing;
+}
+
 QList<QByteArray> folderLines(const QString &folder, const Options &options)
 {
-    QList<QByteArray> names = searchFolder(folder, options.extension);
-    sortNames(names);
-    return groupLines(names, options.separator);
+    return listFolder(folder, options).lines;
 }
 
 } // namespace SongList

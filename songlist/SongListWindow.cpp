@@ -153,30 +153,24 @@ void TFrmPrint::writeList()
         dropJob.dismiss();
 
     ListFiles->clear();
-    std::optional<QString> extension;
-    if (RadUseExt->isChecked())
-        extension = EdExt->text();
-    QList<QByteArray> names = SongList::searchFolder(ChosenFolder, extension);
-    SongList::sortNames(names);
+    SongList::Options options;
+    options.extension = RadUseExt->isChecked() ? std::optional<QString>(EdExt->text()) : std::nullopt;
+    options.separator = RadUseSep->isChecked() ? std::optional<QString>(EdSep->text()) : std::nullopt;
+    const SongList::Listing listing = SongList::listFolder(ChosenFolder, options);
     QStringList shown;
-    shown.reserve(names.size());
-    for (const QByteArray &name : names)
+    shown.reserve(listing.names.size());
+    for (const QByteArray &name : listing.names)
         shown.append(QFile::decodeName(name));
     ListFiles->addItems(shown);
 
-    std::optional<QString> separator;
-    if (RadUseSep->isChecked())
-        separator = EdSep->text();
-    const QList<QByteArray> lines = SongList::groupLines(names, separator);
-
     if (!toText) {
-        for (const QByteArray &line : lines)
+        for (const QByteArray &line : listing.lines)
             m_printer->writeLine(QString::fromUtf8(line));
         dropJob.dismiss();
         m_printer->end();
         return;
     }
-    for (const QByteArray &line : lines)
+    for (const QByteArray &line : listing.lines)
         file->writeLine(line);
     file->close();
     if (!m_shell->openFile(ListTextPath))
