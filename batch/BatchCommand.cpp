@@ -98,11 +98,7 @@ QString outputName(const QString &sourcePath, const QString &given)
 // fails leaves no file it made.
 int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 end)
 {
-    const QByteArray encodedOutput = QFile::encodeName(outputPath);
-    struct stat before = {};
-    const bool existed = ::lstat(encodedOutput.constData(), &before) == 0;
-
-    const CopyResult result = copyRange(sourcePath, outputPath, start, end - start);
+    const CopyResult result = copyRange(sourcePath, outputPath, start, end - start, WholeRange::Required);
     switch (result.status) {
     case CopyResult::Status::Ok:
         break;
@@ -115,13 +111,9 @@ int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start
                         .arg(outputPath));
     case CopyResult::Status::OutputFailed:
         return fail(QStringLiteral("unable to write to %1: %2").arg(outputPath, result.errorText));
-    }
-    if (result.bytesWritten != end - start) {
-        // The source became shorter while it was copied: what was made is
-        // not the piece asked for.
-        struct stat now = {};
-        if (!existed && ::lstat(encodedOutput.constData(), &now) == 0 && S_ISREG(now.st_mode))
-            ::unlink(encodedOutput.constData());
+    case CopyResult::Status::SourceEnded:
+        // The source became shorter after it was measured: the piece asked
+        // for cannot be made, and the copy leaves nothing that looks like it.
         return fail(QStringLiteral("%1 ended during the copy: only %2 of %3 bytes could be copied")
                         .arg(sourcePath, QString::number(result.bytesWritten), QString::number(end - start)));
     }
