@@ -6,7 +6,7 @@
 #include <span>
 
 // The command line's work without a window: --split-bytes, --split-time,
-// --length and --song-list (see batchHelpText, or run mp3parvane --help).
+// the modes that cut many pieces (SplitCommand), --length and --song-list (see batchHelpText, or run mp3parvane --help).
 //
 // Called first thing in main, before any application object exists. When
 // the arguments ask for none of these, returns nothing and touches nothing:
@@ -29,6 +29,7 @@ struct BatchOption
     enum class Role {
         Work,         // asks for a kind of work
         WorkOnSource, // asks for a kind of work on one SOURCE file
+        WorkOnSourceIfGiven, // the same, where the work can also find its SOURCE itself
         Modifier,     // changes the work of the options named in worksWith
     };
     const char *name;      // without the leading "--"
