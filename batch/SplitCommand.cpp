@@ -443,6 +443,9 @@ int SplitRun::writePieces()
         if (result.status != CopyResult::Status::Ok) {
             m_progress.clear();
             const QString where = QStringLiteral("piece %1 of %2").arg(i + 1).arg(count);
+            QString error = result.errorText;
+            if (error.endsWith(QLatin1Char('.')))
+                error.chop(1);
             const QString after = QStringLiteral("%1, none after it").arg(madeSoFar(i));
             switch (result.status) {
             case CopyResult::Status::OutputIsSource:
@@ -451,11 +454,11 @@ int SplitRun::writePieces()
                                 .arg(where, m_paths[i], after));
             case CopyResult::Status::OutputFailed:
                 return fail(QStringLiteral("unable to write to %1 (%2): %3; %4")
-                                .arg(m_paths[i], where, result.errorText, after));
+                                .arg(m_paths[i], where, error, after));
             case CopyResult::Status::SourceEnded:
                 return fail(QStringLiteral("%1 became shorter while %2 was written; %3").arg(m_source, where, after));
             default:
-                return fail(QStringLiteral("cannot read %1 (%2): %3; %4").arg(m_source, where, result.errorText, after));
+                return fail(QStringLiteral("cannot read %1 (%2): %3; %4").arg(m_source, where, error, after));
             }
         }
         done += prepared[size_t(i)].size();

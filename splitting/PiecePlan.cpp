@@ -230,7 +230,7 @@ QString namesProblem(const QStringList &names)
 
 QString clockText(qint64 sample, long rate)
 {
-    const qint64 ms = rate > 0 ? sample * 1000 / rate : 0;
+    const qint64 ms = rate > 0 ? (sample * 1000 + rate / 2) / rate : 0;
     const qint64 hours = ms / 3600000;
     QString text = hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
                              : QString::number(ms / 60000);

@@ -109,5 +109,5 @@ inline const QString kDefaultNamePattern = QStringLiteral("Split - {source} - {n
 // file name, or two pieces of the same name; empty when they can.
 QString namesProblem(const QStringList &names);
 
-// A place as [h:]mm:ss.fff (the millisecond playing at the sample).
+// A place as [h:]mm:ss.fff, to the nearest millisecond.
 QString clockText(qint64 sample, long rate);
