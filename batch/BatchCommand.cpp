@@ -158,7 +158,7 @@ bool isBatchArgument(QStringView arg)
 // with what the work printed before.
 void printOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    writeStandardOutput(bytes);
 }
 
 int fail(const QString &text)
@@ -543,13 +543,29 @@ std::optional<int> runBatchIfRequested(int argc, char **argv)
     return finishStandardOutput(run(QCoreApplication::arguments()));
 }
 
+namespace {
+// Why the first write to standard output that failed did: the buffer of
+// standard output hands a long text to the system as it fills, so the
+// reason may come long before the flush at the end.
+int standardOutputError = 0;
+} // namespace
+
+void writeStandardOutput(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) && standardOutputError == 0)
+        standardOutputError = errno;
+}
+
 int finishStandardOutput(int status)
 {
     // Output that never reached its reader (a full disk behind a
     // redirection) is a failure of the work, not a success.
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
+        const int error = errno ? errno : standardOutputError;
         std::fputs(qPrintable(QStringLiteral("mp3parvane: cannot write to standard output%1\n")
                                   .arg(error ? QStringLiteral(": ") + systemErrorText(error) : QString())),
                    stderr);

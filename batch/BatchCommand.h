@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,6 +16,10 @@
 // is printed), 1 the work failed (a message on standard error), 2 a bad
 // option or value (a message on standard error, nothing done).
 std::optional<int> runBatchIfRequested(int argc, char **argv);
+
+// Writes to standard output, keeping the reason of the first write that
+// fails for finishStandardOutput.
+void writeStandardOutput(QByteArrayView bytes);
 
 // Flushes standard output and returns status, or 1 in place of a success
 // when what was printed could not be written (a message says so).

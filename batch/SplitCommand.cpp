@@ -1,5 +1,6 @@
 #include "batch/SplitCommand.h"
 
+#include "batch/BatchCommand.h"
 #include "batch/FrameCut.h"
 #include "batch/PieceMaker.h"
 #include "batch/ProgressLine.h"
@@ -29,8 +30,7 @@ enum ExitStatus { Done = 0, Failed = 1, BadUsage = 2 };
 
 void printOut(const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    writeStandardOutput(text.toLocal8Bit());
     // A script that watches the output sees each piece as it is made.
     std::fflush(stdout);
 }
