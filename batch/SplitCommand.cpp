@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,11 +115,13 @@ void handler(int signal)
         else if (pieceState == 2)
             [[maybe_unused]] const int emptied = ::truncate(piecePath, 0);
     }
-    std::signal(signal, SIG_DFL);
+    // The handler was reset as it ran (SA_RESETHAND): the signal now ends
+    // the program as it would have.
     std::raise(signal);
 }
 
-// Installs the handler for as long as it lives.
+// Installs the handler for as long as it lives. A signal the program was
+// started to ignore (nohup) stays ignored.
 class Guard
 {
 public:
@@ -126,23 +129,28 @@ public:
     {
         sourceDevice = source.st_dev;
         sourceInode = source.st_ino;
-        for (int signal : kSignals) {
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], nullptr, &m_before[i]);
+            if (m_before[i].sa_handler == SIG_IGN)
+                continue;
             struct sigaction action = {};
             action.sa_handler = handler;
+            action.sa_flags = SA_RESETHAND;
             sigemptyset(&action.sa_mask);
-            ::sigaction(signal, &action, nullptr);
+            ::sigaction(kSignals[i], &action, nullptr);
         }
     }
     ~Guard()
     {
         pieceState = 0;
-        for (int signal : kSignals)
-            std::signal(signal, SIG_DFL);
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &m_before[i], nullptr);
     }
     Guard(const Guard &) = delete;
     Guard &operator=(const Guard &) = delete;
 
-    // The piece about to be written; false when its name is too long to keep.
+    // The piece about to be written (one whose name is longer than a path
+    // can be is not written at all).
     static void writing(const QString &path)
     {
         const QByteArray name = QFile::encodeName(path);
@@ -157,6 +165,7 @@ public:
 
 private:
     static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_before[std::size(kSignals)] = {};
 };
 
 } // namespace interrupted
