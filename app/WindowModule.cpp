@@ -5,6 +5,7 @@
 
 #include "app/WindowAssembly.h"
 #include "base/AppError.h"
+#include "batch/CommandLine.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtTextPrinter.h"
 #include "platform/XdgShell.h"
@@ -12,7 +13,6 @@
 #include "settings/Paths.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QTimer>
 
 const char parvaneWindowBuild[] = PARVANE_BUILD_ID;
@@ -21,7 +21,7 @@ int parvaneWindowMain(int argc, char *argv[], const QStringList &files)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppTitle);
-    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    const QString programDir = programFolder();
 
     QtDialogs dialogs;
     XdgShell shell;

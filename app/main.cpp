@@ -5,7 +5,6 @@
 #include "batch/CommandLine.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -18,20 +17,13 @@ int main(int argc, char *argv[])
         return *status;
 
     // So do --help, --version and an option the program does not know.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    const CommandLine command = parseCommandLine(arguments, programDir);
-    if (command.ends) {
-        std::fputs(command.output.toLocal8Bit().constData(), stdout);
-        std::fputs(command.error.toLocal8Bit().constData(), stderr);
-        return finishStandardOutput(command.exitCode);
-    }
+    QStringList files;
+    if (const std::optional<int> status = answerWithoutWindow(argc, argv, files))
+        return *status;
 
     // The window lives beside the program, also when it is started through
     // a link (an installed program), so look in the program's own folder.
-    const QByteArray module = (programDir + QStringLiteral("/" PARVANE_WINDOW_MODULE)).toLocal8Bit();
+    const QByteArray module = (programFolder() + QStringLiteral("/" PARVANE_WINDOW_MODULE)).toLocal8Bit();
     void *handle = dlopen(module.constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "mp3parvane: cannot load the window (%s): %s\n", module.constData(), dlerror());
@@ -47,5 +39,5 @@ int main(int argc, char *argv[])
         return 1;
     }
     // The module stays loaded until the program ends.
-    return windowMain(argc, argv, command.files);
+    return windowMain(argc, argv, files);
 }

@@ -19,6 +19,16 @@ public:
     ~FileDescriptor() { reset(-1); }
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
+    FileDescriptor(FileDescriptor &&other) noexcept
+        : m_fd(other.release())
+    {
+    }
+    FileDescriptor &operator=(FileDescriptor &&other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
 
     // Opens a file for reading only; check isOpen() (errno tells why not).
     static int openForReading(const QString &path)

@@ -2,8 +2,10 @@
 
 #include "batch/FrameCut.h"
 #include "base/AppError.h"
+#include "base/Text.h"
 #include "player/MpegScan.h"
 #include "cutting/SegmentFiles.h"
+#include "listing/ListTextFile.h"
 #include "listing/SongList.h"
 
 #include <QCommandLineParser>
@@ -14,7 +16,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <sys/stat.h>
 
@@ -22,22 +23,98 @@ namespace {
 
 enum ExitStatus { Done = 0, Failed = 1, BadUsage = 2 };
 
+using Role = BatchOption::Role;
+
 // Every option that asks for work without a window, and the ones that only
 // make sense with such work: any of them on the command line means this
 // path, so a mistake in them gets a clear message instead of a window.
 // --help and --version belong to the program's own command line, whose
-// help lists these options too.
-const char *const kBatchOptions[] = {"--split-bytes", "--split-time", "--length", "--song-list", "--output",
-                                     "--ext",         "--all",        "--sep",    "--no-sep"};
+// help lists these options too. Each help text is wrapped by hand into the
+// lines --help shows beside the option's name.
+constexpr BatchOption kOptions[] = {
+    {"split-bytes", "FIRST:END", Role::WorkOnSource, nullptr, nullptr,
+     "copy the bytes of SOURCE from FIRST up to END (END not\n"
+     "included) into a new file"},
+    {"split-time", "FROM-TO", Role::WorkOnSource, nullptr, nullptr,
+     "copy the MPEG frames of SOURCE that play from FROM to TO:\n"
+     "from the first byte of the frame that holds FROM to the\n"
+     "first byte of the frame that holds TO, or to the end of\n"
+     "the audio when TO is at or past the length. Times are\n"
+     "milliseconds (90500) or [h:]mm:ss[.fff] (1:30.5)"},
+    {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
+     "the new file; by default \"Split - NAME\" beside SOURCE.\n"
+     "\".mp3\" is added to a name that does not end in it. An\n"
+     "existing file is replaced; SOURCE itself, under any\n"
+     "name, never is"},
+    {"length", "FILE", Role::Work, nullptr, nullptr, "print the exact length of FILE in milliseconds"},
+    {"song-list", "FOLDER", Role::Work, nullptr, nullptr,
+     "print the song list of FOLDER, one line each; with\n"
+     "--output, write it to that file with CR LF line ends"},
+    {"ext", "TEXT", Role::Modifier, "song-list", "all",
+     "list the files with extension TEXT, in any letter case\n"
+     "(default MP3; empty: names without an extension)"},
+    {"all", nullptr, Role::Modifier, "song-list", nullptr, "list every file"},
+    {"sep", "TEXT", Role::Modifier, "song-list", "no-sep",
+     "group the names under the artist before TEXT (default -)"},
+    {"no-sep", nullptr, Role::Modifier, "song-list", nullptr, "list the plain names"},
+};
 
-bool isBatchArgument(const char *arg)
+QString nameOf(const BatchOption &option)
 {
-    for (const char *option : kBatchOptions) {
-        const size_t n = std::strlen(option);
-        if (std::strncmp(arg, option, n) == 0 && (arg[n] == '\0' || (arg[n] == '=' && option[1] == '-')))
+    return QString::fromLatin1(option.name);
+}
+
+// "--NAME" and its value as --help and the messages show them.
+QString spelled(const BatchOption &option)
+{
+    QString text = QStringLiteral("--") + nameOf(option);
+    if (option.valueName)
+        text += QLatin1Char(' ') + QLatin1String(option.valueName);
+    return text;
+}
+
+const BatchOption *findOption(QStringView name)
+{
+    for (const BatchOption &option : kOptions) {
+        if (name == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
+QStringList worksOf(const BatchOption &option)
+{
+    return QString::fromLatin1(option.worksWith ? option.worksWith : "").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// "--a", "--a or --b", "--a, --b or --c".
+QString listOfOptions(const QStringList &names)
+{
+    QString text;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+        text += QStringLiteral("--") + names[i];
+    }
+    return text;
+}
+
+// Whether another option names this one as the one it excludes.
+bool isExcludedByAnother(const BatchOption &option)
+{
+    for (const BatchOption &other : kOptions) {
+        if (other.excludes && nameOf(option) == QLatin1String(other.excludes))
             return true;
     }
     return false;
+}
+
+bool isBatchArgument(QStringView arg)
+{
+    if (!arg.startsWith(QLatin1String("--")))
+        return false;
+    const qsizetype equals = arg.indexOf(QLatin1Char('='));
+    return findOption(arg.sliced(2, (equals < 0 ? arg.size() : equals) - 2)) != nullptr;
 }
 
 // Messages go out as they are made, so that a script sees them in order
@@ -59,11 +136,6 @@ int badUsage(const QString &text)
                           + QStringLiteral("\nTry 'mp3parvane --help' for more information.\n")),
                stderr);
     return BadUsage;
-}
-
-QString systemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // A source that can be read as a file: its size, or the reason it cannot.
@@ -101,11 +173,7 @@ QString outputName(const QString &sourcePath, const QString &given)
 // fails leaves no file it made.
 int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 end)
 {
-    const QByteArray encodedOutput = QFile::encodeName(outputPath);
-    struct stat before = {};
-    const bool existed = ::lstat(encodedOutput.constData(), &before) == 0;
-
-    const CopyResult result = copyRange(sourcePath, outputPath, start, end - start);
+    const CopyResult result = copyRange(sourcePath, outputPath, start, end - start, WholeRange::Required);
     switch (result.status) {
     case CopyResult::Status::Ok:
         break;
@@ -118,13 +186,9 @@ int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start
                         .arg(outputPath));
     case CopyResult::Status::OutputFailed:
         return fail(QStringLiteral("unable to write to %1: %2").arg(outputPath, result.errorText));
-    }
-    if (result.bytesWritten != end - start) {
-        // The source became shorter while it was copied: what was made is
-        // not the piece asked for.
-        struct stat now = {};
-        if (!existed && ::lstat(encodedOutput.constData(), &now) == 0 && S_ISREG(now.st_mode))
-            ::unlink(encodedOutput.constData());
+    case CopyResult::Status::SourceEnded:
+        // The source became shorter after it was measured: the piece asked
+        // for cannot be made, and the copy leaves nothing that looks like it.
         return fail(QStringLiteral("%1 ended during the copy: only %2 of %3 bytes could be copied")
                         .arg(sourcePath, QString::number(result.bytesWritten), QString::number(end - start)));
     }
@@ -197,64 +261,53 @@ int printLength(const QString &path)
     return Done;
 }
 
-// Writes the list with CR LF line ends. A file this run created and could
-// not finish is removed again; an existing one it replaced is left as far as
-// it got.
+// Writes the list as the song list window writes its text file. A file
+// this run created and could not finish is removed again; an existing one
+// it replaced is left as far as it got.
 int writeList(const QList<QByteArray> &lines, const QString &path)
 {
-    QByteArray text;
-    for (const QByteArray &line : lines)
-        text += line + "\r\n";
     const bool existed = QFileInfo::exists(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("unable to write to %1: %2").arg(path, file.errorString()));
-    if (file.write(text) != text.size() || !file.flush()) {
-        const QString error = file.errorString();
+    qint64 size = 0;
+    try {
+        ListTextFile file(path);
+        for (const QByteArray &line : lines) {
+            file.writeLine(line);
+            size += line.size() + 2;
+        }
         file.close();
+    } catch (const AppError &e) {
         if (!existed && QFileInfo(path).isFile())
             QFile::remove(path);
-        return fail(QStringLiteral("unable to write to %1: %2").arg(path, error));
+        return fail(QStringLiteral("unable to write to %1: %2").arg(path, e.text()));
     }
-    // Some file systems report a full disk only when the file is closed.
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        if (!existed && QFileInfo(path).isFile())
-            QFile::remove(path);
-        return fail(QStringLiteral("unable to write to %1: %2").arg(path, file.errorString()));
-    }
-    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(text.size())).toLocal8Bit());
+    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(size)).toLocal8Bit());
     return Done;
 }
 
-// The song list's own lines, as the song list window writes them.
-QList<QByteArray> listSongs(const QString &folder, const QString &extension, bool allFiles,
-                                           const QString &separator, bool useSeparator)
+// The song list's lines, as the song list window makes them.
+int songList(const QCommandLineParser &args, const QString &folder, const QString &output)
 {
-    SongList::Options options;
-    options.extension = allFiles ? std::nullopt : std::optional<QString>(extension);
-    options.separator = useSeparator ? std::optional<QString>(separator) : std::nullopt;
-    return SongList::folderLines(folder, options);
-}
-
-int songList(const QCommandLineParser &args, const QCommandLineOption &ext, const QCommandLineOption &all,
-             const QCommandLineOption &sep, const QCommandLineOption &noSep, const QString &folder,
-             const QString &output)
-{
-    if (args.isSet(ext) && args.isSet(all))
-        return badUsage(QStringLiteral("--ext and --all cannot be used together"));
-    if (args.isSet(sep) && args.isSet(noSep))
-        return badUsage(QStringLiteral("--sep and --no-sep cannot be used together"));
     const QFileInfo info(folder);
     if (!info.isDir())
         return fail(QStringLiteral("cannot list %1: %2").arg(folder, systemErrorText(info.exists() ? ENOTDIR : ENOENT)));
     if (!info.isReadable() || !info.isExecutable())
         return fail(QStringLiteral("cannot list %1: %2").arg(folder, systemErrorText(EACCES)));
 
+    // An option's value, its default when it is not given, or none when the
+    // option that switches it off is given.
+    const auto chosen = [&args](const QString &name, const QString &off,
+                                const QString &byDefault) -> std::optional<QString> {
+        if (args.isSet(off))
+            return std::nullopt;
+        return args.isSet(name) ? args.value(name) : byDefault;
+    };
+    const SongList::Options defaults;
+    SongList::Options options;
+    options.extension = chosen(QStringLiteral("ext"), QStringLiteral("all"), *defaults.extension);
+    options.separator = chosen(QStringLiteral("sep"), QStringLiteral("no-sep"), *defaults.separator);
     QList<QByteArray> lines;
     try {
-        lines = listSongs(folder, args.isSet(ext) ? args.value(ext) : QStringLiteral("MP3"), args.isSet(all),
-                          args.isSet(sep) ? args.value(sep) : QStringLiteral("-"), !args.isSet(noSep));
+        lines = SongList::folderLines(folder, options);
     } catch (const AppError &e) {
         return fail(e.text());
     }
@@ -269,19 +322,14 @@ int run(const QStringList &arguments)
 {
     QCommandLineParser args;
     args.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption splitBytesOption(QStringLiteral("split-bytes"), QString(), QStringLiteral("FIRST:END"));
-    const QCommandLineOption splitTimeOption(QStringLiteral("split-time"), QString(), QStringLiteral("FROM-TO"));
-    const QCommandLineOption lengthOption(QStringLiteral("length"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption songListOption(QStringLiteral("song-list"), QString(), QStringLiteral("FOLDER"));
-    const QCommandLineOption outputOption(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
-    const QCommandLineOption extOption(QStringLiteral("ext"), QString(), QStringLiteral("TEXT"));
-    const QCommandLineOption allOption(QStringLiteral("all"));
-    const QCommandLineOption sepOption(QStringLiteral("sep"), QString(), QStringLiteral("TEXT"));
-    const QCommandLineOption noSepOption(QStringLiteral("no-sep"));
+    for (const BatchOption &option : kOptions) {
+        args.addOption(option.valueName
+                           ? QCommandLineOption(nameOf(option), QString(), QLatin1String(option.valueName))
+                           : QCommandLineOption(nameOf(option)));
+    }
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("?"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    args.addOptions({splitBytesOption, splitTimeOption, lengthOption, songListOption, outputOption, extOption,
-                     allOption, sepOption, noSepOption, helpOption, versionOption});
+    args.addOptions({helpOption, versionOption});
     if (!args.parse(arguments))
         return badUsage(args.errorText());
 
@@ -290,103 +338,135 @@ int run(const QStringList &arguments)
             return badUsage(QStringLiteral("--%1 is given more than once").arg(name));
     }
 
-    const QList<const QCommandLineOption *> works = {&splitBytesOption, &splitTimeOption, &lengthOption,
-                                                     &songListOption, &helpOption, &versionOption};
-    const QCommandLineOption *work = nullptr;
-    for (const QCommandLineOption *option : works) {
-        if (!args.isSet(*option))
-            continue;
-        if (work)
-            return badUsage(QStringLiteral("--%1 and --%2 cannot be used together")
-                                .arg(work->names().constLast(), option->names().constLast()));
-        work = option;
+    // The one kind of work asked for: an option of the table that is a
+    // work, or the program's --help or --version.
+    QStringList asked;
+    for (const BatchOption &option : kOptions) {
+        if (option.role != Role::Modifier && args.isSet(nameOf(option)))
+            asked << nameOf(option);
     }
-    if (!work) {
-        return badUsage(QStringLiteral("%1 needs --split-bytes, --split-time or --song-list")
-                            .arg(QStringLiteral("--") + args.optionNames().constFirst()));
+    for (const QCommandLineOption *option : {&helpOption, &versionOption}) {
+        if (args.isSet(*option))
+            asked << option->names().constLast();
     }
-    if (work == &helpOption) {
+    if (asked.size() > 1)
+        return badUsage(QStringLiteral("--%1 and --%2 cannot be used together").arg(asked[0], asked[1]));
+    if (asked.isEmpty()) {
+        const BatchOption *first = findOption(args.optionNames().constFirst());
+        return badUsage(QStringLiteral("--%1 needs %2").arg(nameOf(*first), listOfOptions(worksOf(*first))));
+    }
+    const QString workName = asked.constFirst();
+    if (workName == helpOption.names().constLast()) {
         printOut(batchHelpText().toLocal8Bit());
         return Done;
     }
-    if (work == &versionOption) {
+    if (workName == versionOption.names().constLast()) {
         printOut(QByteArrayLiteral("MP3 Parvane " PARVANE_VERSION "\n"));
         return Done;
     }
 
-    const bool isSplit = work == &splitBytesOption || work == &splitTimeOption;
-    const bool isSongList = work == &songListOption;
-    const QString name = work->names().constLast();
-    for (const QCommandLineOption *option : {&extOption, &allOption, &sepOption, &noSepOption}) {
-        if (!isSongList && args.isSet(*option))
-            return badUsage(QStringLiteral("--%1 belongs to --song-list").arg(option->names().constLast()));
+    // An option that changes other work: those of one work alone are named
+    // with their work, then those that several works share.
+    for (const bool shared : {false, true}) {
+        for (const BatchOption &option : kOptions) {
+            const QStringList works = worksOf(option);
+            if (option.role != Role::Modifier || (works.size() > 1) != shared || !args.isSet(nameOf(option))
+                || works.contains(workName))
+                continue;
+            return badUsage(shared ? QStringLiteral("--%1 cannot be used with --%2").arg(nameOf(option), workName)
+                                   : QStringLiteral("--%1 belongs to --%2").arg(nameOf(option), works.constFirst()));
+        }
     }
-    if (!isSplit && !isSongList && args.isSet(outputOption))
-        return badUsage(QStringLiteral("--output cannot be used with --%1").arg(name));
-    if (args.isSet(outputOption) && args.value(outputOption).isEmpty())
+    const QString output = args.value(QStringLiteral("output"));
+    if (args.isSet(QStringLiteral("output")) && output.isEmpty())
         return badUsage(QStringLiteral("--output needs a file name"));
     // The extension rule would turn a folder "out" into a file "out.mp3"
     // beside it, and "out/" into a hidden "out/.mp3": name the file instead.
-    if (const QString given = args.value(outputOption);
-        given.endsWith(QLatin1Char('/')) || (!given.isEmpty() && QFileInfo(given).isDir()))
-        return badUsage(QStringLiteral("--output %1 is a folder: name the new file").arg(given));
+    if (output.endsWith(QLatin1Char('/')) || (!output.isEmpty() && QFileInfo(output).isDir()))
+        return badUsage(QStringLiteral("--output %1 is a folder: name the new file").arg(output));
     const QStringList positional = args.positionalArguments();
-    if (isSplit && positional.size() != 1)
-        return badUsage(QStringLiteral("--%1 needs exactly one SOURCE file").arg(name));
-    if (!isSplit && !positional.isEmpty())
+    const bool onSource = findOption(workName)->role == Role::WorkOnSource;
+    if (onSource && positional.size() != 1)
+        return badUsage(QStringLiteral("--%1 needs exactly one SOURCE file").arg(workName));
+    if (!onSource && !positional.isEmpty())
         return badUsage(QStringLiteral("unexpected argument '%1'").arg(positional.constFirst()));
+    for (const BatchOption &option : kOptions) {
+        if (option.excludes && args.isSet(nameOf(option)) && args.isSet(QLatin1String(option.excludes)))
+            return badUsage(QStringLiteral("--%1 and --%2 cannot be used together")
+                                .arg(nameOf(option), QLatin1String(option.excludes)));
+    }
 
-    const QString output = args.value(outputOption);
-    if (work == &splitBytesOption)
-        return splitBytes(args.value(splitBytesOption), positional.constFirst(), output);
-    if (work == &splitTimeOption)
-        return splitTime(args.value(splitTimeOption), positional.constFirst(), output);
-    if (work == &lengthOption)
-        return printLength(args.value(lengthOption));
-    return songList(args, extOption, allOption, sepOption, noSepOption, args.value(songListOption), output);
+    const QString value = args.value(workName);
+    if (workName == u"split-bytes")
+        return splitBytes(value, positional.constFirst(), output);
+    if (workName == u"split-time")
+        return splitTime(value, positional.constFirst(), output);
+    if (workName == u"length")
+        return printLength(value);
+    return songList(args, value, output);
 }
 
 } // namespace
 
 QString batchHelpText()
 {
-    return QStringLiteral(
-        "Without a window:\n"
-        "  mp3parvane --split-bytes FIRST:END SOURCE [--output FILE]\n"
-        "  mp3parvane --split-time FROM-TO SOURCE [--output FILE]\n"
-        "  mp3parvane --length FILE\n"
-        "  mp3parvane --song-list FOLDER [--ext TEXT | --all] [--sep TEXT | --no-sep] [--output FILE]\n"
-        "\n"
-        "These options do their work and exit, without a window:\n"
-        "  --split-bytes FIRST:END  copy the bytes of SOURCE from FIRST up to END (END not\n"
-        "                           included) into a new file\n"
-        "  --split-time FROM-TO     copy the MPEG frames of SOURCE that play from FROM to TO:\n"
-        "                           from the first byte of the frame that holds FROM to the\n"
-        "                           first byte of the frame that holds TO, or to the end of\n"
-        "                           the audio when TO is at or past the length. Times are\n"
-        "                           milliseconds (90500) or [h:]mm:ss[.fff] (1:30.5)\n"
-        "  --output FILE            the new file; by default \"Split - NAME\" beside SOURCE.\n"
-        "                           \".mp3\" is added to a name that does not end in it. An\n"
-        "                           existing file is replaced; SOURCE itself, under any\n"
-        "                           name, never is\n"
-        "  --length FILE            print the exact length of FILE in milliseconds\n"
-        "  --song-list FOLDER       print the song list of FOLDER, one line each; with\n"
-        "                           --output, write it to that file with CR LF line ends\n"
-        "  --ext TEXT               list the files with extension TEXT, in any letter case\n"
-        "                           (default MP3; empty: names without an extension)\n"
-        "  --all                    list every file\n"
-        "  --sep TEXT               group the names under the artist before TEXT (default -)\n"
-        "  --no-sep                 list the plain names\n"
-        "\n"
-        "Exit status: 0 done, 1 the work failed, 2 a bad option or value.\n");
+    // The usage of each work: its own options first, then those it shares
+    // with other work; an option and the one it excludes as one choice.
+    QString text = QStringLiteral("Without a window:\n");
+    for (const BatchOption &work : kOptions) {
+        if (work.role == Role::Modifier)
+            continue;
+        text += QStringLiteral("  mp3parvane ") + spelled(work);
+        if (work.role == Role::WorkOnSource)
+            text += QStringLiteral(" SOURCE");
+        for (const bool shared : {false, true}) {
+            for (const BatchOption &option : kOptions) {
+                const QStringList works = worksOf(option);
+                if (!works.contains(nameOf(work)) || (works.size() > 1) != shared)
+                    continue;
+                if (isExcludedByAnother(option))
+                    continue; // shown with the option that excludes it
+                text += QStringLiteral(" [") + spelled(option);
+                if (option.excludes)
+                    text += QStringLiteral(" | ") + spelled(*findOption(QString::fromLatin1(option.excludes)));
+                text += QLatin1Char(']');
+            }
+        }
+        text += QLatin1Char('\n');
+    }
+
+    text += QStringLiteral("\nThese options do their work and exit, without a window:\n");
+    constexpr qsizetype kNameColumn = 25;
+    for (const BatchOption &option : kOptions) {
+        const QStringList lines = QString::fromLatin1(option.help).split(QLatin1Char('\n'));
+        text += QStringLiteral("  ") + spelled(option).leftJustified(kNameColumn) + lines.constFirst() + QLatin1Char('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            text += QString(2 + kNameColumn, QLatin1Char(' ')) + lines[i] + QLatin1Char('\n');
+    }
+    text += QStringLiteral("\nExit status: 0 done, 1 the work failed, 2 a bad option or value.\n");
+    return text;
+}
+
+std::span<const BatchOption> batchOptions()
+{
+    return kOptions;
+}
+
+bool requestsBatch(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size() && arguments[i] != u"--"; ++i) {
+        if (isBatchArgument(arguments[i]))
+            return true;
+    }
+    return false;
 }
 
 std::optional<int> runBatchIfRequested(int argc, char **argv)
 {
-    bool requested = false;
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
-        requested = requested || isBatchArgument(argv[i]);
-    if (!requested)
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!requestsBatch(arguments))
         return std::nullopt;
 
     QCoreApplication app(argc, argv);

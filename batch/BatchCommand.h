@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <span>
 
 // The command line's work without a window: --split-bytes, --split-time,
 // --length and --song-list (see batchHelpText, or run mp3parvane --help).
@@ -20,3 +22,29 @@ int finishStandardOutput(int status);
 
 // The options above, for the program's --help.
 QString batchHelpText();
+
+// One option of the work without a window.
+struct BatchOption
+{
+    enum class Role {
+        Work,         // asks for a kind of work
+        WorkOnSource, // asks for a kind of work on one SOURCE file
+        Modifier,     // changes the work of the options named in worksWith
+    };
+    const char *name;      // without the leading "--"
+    const char *valueName; // the value it takes, as --help names it; nullptr for a switch
+    Role role;
+    const char *worksWith; // a modifier's works, their names separated by blanks
+    const char *excludes;  // an option that cannot be used together with this one, or nullptr
+    const char *help;      // its lines in --help, "\n" between them
+};
+
+// Every option of the work without a window, in the order --help lists
+// them: the one table from which the options are parsed, --help is written,
+// and a command line is told apart from one for the window.
+std::span<const BatchOption> batchOptions();
+
+// Whether the arguments (the first one names the program) ask for work
+// without a window: one of them, before any "--", is an option of the table
+// ("--NAME" or "--NAME=VALUE"). Everything else goes to the window.
+bool requestsBatch(const QStringList &arguments);

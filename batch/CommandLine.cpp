@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <cstdio>
 
 namespace {
 
@@ -79,4 +80,24 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &progra
     }
     result.files = parser.positionalArguments();
     return result;
+}
+
+QString programFolder()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+std::optional<int> answerWithoutWindow(int argc, char *argv[], QStringList &files)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = parseCommandLine(arguments, programFolder());
+    if (!command.ends) {
+        files = command.files;
+        return std::nullopt;
+    }
+    std::fputs(command.output.toLocal8Bit().constData(), stdout);
+    std::fputs(command.error.toLocal8Bit().constData(), stderr);
+    return finishStandardOutput(command.exitCode);
 }

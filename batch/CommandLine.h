@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What the program was asked on its command line: to start its window
 // (with the files handed to it, if any), or to print something and end.
 struct CommandLine
@@ -20,3 +22,12 @@ struct CommandLine
 // folder, whose help page --help names. Every option of the program is set
 // up here, in one place.
 CommandLine parseCommandLine(const QStringList &arguments, const QString &programDir);
+
+// The program's own folder, also when it was started through a link.
+QString programFolder();
+
+// The command line of a program that would start its window: when it asks
+// for no window (--help, --version, an option it does not know), prints the
+// answer and returns the exit status; otherwise returns nothing and sets
+// files to the files to open.
+std::optional<int> answerWithoutWindow(int argc, char *argv[], QStringList &files);

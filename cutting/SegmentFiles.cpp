@@ -1,13 +1,13 @@
 #include "cutting/SegmentFiles.h"
 
 #include "base/FileDescriptor.h"
+#include "base/Text.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,11 +18,6 @@ namespace {
 // The copy moves the range in blocks of this size through one buffer, so its
 // memory does not depend on how long the range is.
 constexpr qint64 BlockSize = 8192;
-
-QString systemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool sameInode(const struct stat &a, const struct stat &b)
 {
@@ -72,11 +67,15 @@ void discardOutput(OutputFile &output)
         if (::lstat(output.path.constData(), &now) == 0 && sameInode(now, output.info))
             ::unlink(output.path.constData());
     } else if (output.fd.isOpen()) {
-        (void)::ftruncate(output.fd.get(), 0);
+        // Best effort, as the removal above: the copy's own error is what
+        // the caller reports. (A cast to void does not silence the warning
+        // that glibc's fortified headers ask for.)
+        [[maybe_unused]] const int emptied = ::ftruncate(output.fd.get(), 0);
     } else {
         struct stat now = {};
-        if (::stat(output.path.constData(), &now) == 0 && sameInode(now, output.info))
-            (void)::truncate(output.path.constData(), 0);
+        if (::stat(output.path.constData(), &now) == 0 && sameInode(now, output.info)) {
+            [[maybe_unused]] const int emptied = ::truncate(output.path.constData(), 0);
+        }
     }
 }
 
@@ -87,6 +86,13 @@ CopyResult failure(CopyResult::Status status, const QString &text, qint64 bytesW
     result.errorText = text;
     result.bytesWritten = bytesWritten;
     return result;
+}
+
+CopyResult sourceEnded(qint64 held, qint64 count, qint64 bytesWritten)
+{
+    return failure(CopyResult::Status::SourceEnded,
+                   QStringLiteral("The file holds only %1 of the %2 bytes asked for.").arg(held).arg(count),
+                   bytesWritten);
 }
 
 } // namespace
@@ -124,7 +130,8 @@ QString withMp3Extension(const QString &name)
     return name + QStringLiteral(".mp3");
 }
 
-CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count)
+CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count,
+                     WholeRange whole)
 {
     using Status = CopyResult::Status;
 
@@ -142,6 +149,12 @@ CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint6
         return failure(Status::SourceUnreadable, systemErrorText(EISDIR));
     if (::lseek(source.get(), static_cast<off_t>(start), SEEK_SET) < 0)
         return failure(Status::SourceUnreadable, systemErrorText(errno));
+    // A regular file too short for a range that must be whole fails before
+    // anything is made; the start is not negative once lseek took it.
+    const qint64 asked = std::max<qint64>(count, 0);
+    if (whole == WholeRange::Required && S_ISREG(sourceInfo.st_mode) && asked > 0
+        && asked > sourceInfo.st_size - start)
+        return sourceEnded(std::max<qint64>(sourceInfo.st_size - start, 0), asked, 0);
 
     // The source is never written: an output that resolves to the source
     // file, under whatever name, is refused before it is opened for writing.
@@ -177,7 +190,7 @@ CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint6
     }
 
     std::array<char, BlockSize> buffer;
-    qint64 left = std::max<qint64>(count, 0);
+    qint64 left = asked;
     qint64 written = 0;
     while (left > 0) {
         const size_t wanted = static_cast<size_t>(std::min(BlockSize, left));
@@ -187,8 +200,15 @@ CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint6
             discardOutput(output);
             return failure(Status::ReadFailed, systemErrorText(error), written);
         }
-        if (got == 0)
-            break; // the end of the source came before the end of the range
+        if (got == 0) {
+            // The end of the source came before the end of the range: the
+            // copy ends here, unless the whole range was required.
+            if (whole == WholeRange::Required) {
+                discardOutput(output);
+                return sourceEnded(written, asked, written);
+            }
+            break;
+        }
         const ssize_t put = writeSome(output.fd.get(), buffer.data(), static_cast<size_t>(got));
         if (put < 0) {
             const int error = errno;

@@ -30,17 +30,29 @@ struct CopyResult
         ReadFailed,       // a read of the source failed part-way through the copy
         OutputIsSource,   // the output names the source file itself: nothing was touched
         OutputFailed,     // the output could not be created, written, flushed or closed
+        SourceEnded,      // the whole range was required and the source ends before it
     };
     Status status = Status::Ok;
     qint64 bytesWritten = 0; // bytes that reached the output (also on failure)
-    QString errorText; // the system's text for every failure but OutputIsSource
+    // The system's text for every failure but OutputIsSource; for
+    // SourceEnded, how many of the bytes asked for the source held.
+    QString errorText;
 };
+
+// Whether copyRange may stop at the end of the source, or must copy the
+// whole range.
+enum class WholeRange { NotRequired, Required };
 
 // Copies the bytes of the source from start up to start + count, or to the
 // end of the source when that comes first, into a new file at outputPath
 // (an existing file is replaced without question). Reads go in blocks of
 // 8192 bytes with one buffer and never ask for more than is left to copy.
 // Succeeds only when every byte reached the file.
+//
+// With WholeRange::Required, a source that ends before start + count is a
+// failure (SourceEnded): found before the output is opened when the source
+// is already too short, and treated as a failed read when it becomes
+// shorter during the copy.
 //
 // - The source is never written: an output that is the source under any
 //   name gives OutputIsSource before the output is opened.
@@ -54,4 +66,5 @@ struct CopyResult
 //   replaced is left empty (its old bytes are gone once it was replaced, and
 //   a name the user had is never deleted). Outputs that are not regular
 //   files (a device such as /dev/full) are neither emptied nor removed.
-CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count);
+CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count,
+                     WholeRange whole = WholeRange::NotRequired);

@@ -1,6 +1,7 @@
 #include "listing/SongList.h"
 
 #include "base/AppError.h"
+#include "base/Text.h"
 
 #include <QCollatorSortKey>
 #include <QFile>
@@ -17,25 +18,6 @@
 namespace SongList {
 
 namespace {
-
-// Blanks and control characters, as the list trims them around artists and
-// titles. Every such byte is ASCII, so trimming bytes never cuts into a
-// multi-byte character.
-bool isBlankOrControl(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-QByteArray trimmed(QByteArrayView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlankOrControl(text[begin]))
-        ++begin;
-    while (end > begin && isBlankOrControl(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin).toByteArray();
-}
 
 // The text after the last dot, or nothing for a name without a dot.
 QString extensionOf(QByteArrayView name)
@@ -67,7 +49,7 @@ QList<QByteArray> searchFolder(const QString &folder, const std::optional<QStrin
     std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(folder).constData()));
     if (!dir) {
         const int error = errno;
-        throw AppError(QStringLiteral("Cannot read the folder %1: %2").arg(folder, qt_error_string(error)));
+        throw AppError(QStringLiteral("Cannot read the folder %1: %2").arg(folder, systemErrorText(error)));
     }
     const int dirFd = dirfd(dir.get());
     QList<QByteArray> names;
@@ -149,8 +131,10 @@ QList<QByteArray> groupLines(const QList<QByteArray> &names, const std::optional
     QByteArray previousArtist;
     for (const QByteArray &name : names) {
         const qsizetype at = sep.isEmpty() ? -1 : name.indexOf(sep);
-        const QByteArray artist = at < 0 ? QByteArray() : trimmed(QByteArrayView(name).first(at));
-        const QByteArray title = trimmed(at < 0 ? QByteArrayView(name) : QByteArrayView(name).sliced(at + sep.size()));
+        // Blanks and control characters around artists and titles are not
+        // part of them.
+        const QByteArray artist = at < 0 ? QByteArray() : trimBlanks(QByteArrayView(name).first(at));
+        const QByteArray title = trimBlanks(at < 0 ? QByteArrayView(name) : QByteArrayView(name).sliced(at + sep.size()));
         if (artist != previousArtist) {
             if (!previousArtist.isEmpty())
                 lines.append(QByteArray(" "));
@@ -165,15 +149,21 @@ QList<QByteArray> groupLines(const QList<QByteArray> &names, const std::optional
 
 QString textFilePath(const QString &folder)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + QStringLiteral("Tempfile.txt")
-                                             : folder + QStringLiteral("/Tempfile.txt");
+    return joinPath(folder, QStringLiteral("Tempfile.txt"));
+}
+
+Listing listFolder(const QString &folder, const Options &options)
+{
+    Listing listing;
+    listing.names = searchFolder(folder, options.extension);
+    sortNames(listing.names);
+    listing.lines = groupLines(listing.names, options.separator);
+    return listing;
 }
 
 QList<QByteArray> folderLines(const QString &folder, const Options &options)
 {
-    QList<QByteArray> names = searchFolder(folder, options.extension);
-    sortNames(names);
-    return groupLines(names, options.separator);
+    return listFolder(folder, options).lines;
 }
 
 } // namespace SongList

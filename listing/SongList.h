@@ -29,10 +29,19 @@ struct Options
 // The line under each artist.
 inline constexpr char kRule[] = "--------------------------";
 
+// A folder's list: the names found, in the list's order, and the lines made
+// of them (without line ends).
+struct Listing
+{
+    QList<QByteArray> names;
+    QList<QByteArray> lines;
+};
+
 // The whole list of a folder: its names searched, sorted and grouped into
-// lines (without line ends). This is the entry point for anything that
-// wants a song list without the window, such as a command line. An
-// unreadable folder is an AppError with the system's text.
+// lines. Every song list, the window's and the command line's, is made
+// here. An unreadable folder is an AppError with the system's text.
+Listing listFolder(const QString &folder, const Options &options);
+// The lines of listFolder alone.
 QList<QByteArray> folderLines(const QString &folder, const Options &options);
 
 // The names of the entries of folder that are not folders, unsorted: hidden
@@ -56,8 +65,8 @@ void sortNames(QList<QByteArray> &names, const QCollator &collator = listCollato
 // blanks. The title begins after the whole separator.
 QList<QByteArray> groupLines(const QList<QByteArray> &names, const std::optional<QString> &separator);
 
-// Where the list's text file goes in folder: "Tempfile.txt" joined by one
-// slash ("/Tempfile.txt" for the root).
+// Where the list's text file goes in folder: "Tempfile.txt" joined to it by
+// joinPath ("/Tempfile.txt" for the root).
 QString textFilePath(const QString &folder);
 
 } // namespace SongList

@@ -5,17 +5,13 @@
 #include "player/MpegScan.h"
 #include "player/SdlLibrary.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <mpg123.h>
 
-#include <sys/stat.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -115,14 +111,14 @@ struct Feed
 class Decoder
 {
 public:
-    Decoder(const QString &path, const MpegScan &scan, AudioFilePlayer::ReadHook beforeRead)
+    // Decodes the file the scan read, through the same descriptor.
+    Decoder(const QString &path, MpegFile file, const MpegScan &scan, AudioFilePlayer::ReadHook beforeRead)
         : m_beforeRead(std::move(beforeRead)),
+          m_fd(std::move(file.fd)),
           m_pcm(kPcmBytes)
     {
-        m_fd.reset(FileDescriptor::openForReading(path));
-        struct stat st;
-        if (m_fd.isOpen() && ::fstat(m_fd.get(), &st) == 0)
-            m_file = std::make_unique<MpegStream>(m_fd.get(), qint64(st.st_size), scan.skipped);
+        if (m_fd.isOpen())
+            m_file = std::make_unique<MpegStream>(m_fd.get(), file.size, scan.skipped);
         m_handle = newDecoder();
         // The frame offsets found by the scan: seeks go straight to the
         // right frame instead of reading the file up to it.
@@ -231,13 +227,7 @@ private:
     static off_t seek(void *handle, off_t offset, int whence)
     {
         auto *self = static_cast<Decoder *>(handle);
-        qint64 target = offset;
-        if (whence == SEEK_CUR)
-            target += self->m_pos;
-        else if (whence == SEEK_END)
-            target += self->m_file->size();
-        else if (whence != SEEK_SET)
-            return -1;
+        const qint64 target = self->m_file->seekTarget(self->m_pos, offset, whence);
         if (target < 0)
             return -1;
         self->m_pos = target;
@@ -464,13 +454,13 @@ private:
 class AudioFilePlayer::Track : public AudioVoice
 {
 public:
-    Track(const QString &path, const MpegScan &scan, const ReadHook &beforeRead,
+    Track(const QString &path, MpegFile file, const MpegScan &scan, const ReadHook &beforeRead,
           std::shared_ptr<AudioOutput> output)
         : m_lengthMs(std::min<qint64>(scan.lengthMs(), std::numeric_limits<qint32>::max())),
           m_feed(std::make_shared<Feed>()),
           m_output(std::move(output))
     {
-        auto decoder = std::make_unique<Decoder>(path, scan, beforeRead);
+        auto decoder = std::make_unique<Decoder>(path, std::move(file), scan, beforeRead);
         try {
             m_thread = std::thread([feed = m_feed, decoder = std::move(decoder)]() mutable {
                 decodeAhead(*feed, *decoder);
@@ -609,13 +599,14 @@ QString AudioFilePlayer::fileName() const
 void AudioFilePlayer::open()
 {
     close();
-    const QFileInfo info(m_fileName);
-    if (m_fileName.isEmpty() || !info.isFile() || !info.isReadable())
+    // Opened and sized once: the scan and then the decoder read through it.
+    MpegFile file = openMpegFile(m_fileName);
+    if (!file.isOpen())
         throw PlayerError(QStringLiteral("The file cannot be read: %1").arg(m_fileName));
-    const MpegScan scan = scanMpegFile(m_fileName);
+    const MpegScan scan = scanMpegFile(file);
     if (scan.totalSamples() == 0)
         throw PlayerError(QStringLiteral("The file is not a playable MP3 file: %1").arg(m_fileName));
-    m_track = std::make_unique<Track>(m_fileName, scan, m_beforeRead, m_output);
+    m_track = std::make_unique<Track>(m_fileName, std::move(file), scan, m_beforeRead, m_output);
     m_mode = Stopped;
     m_output->prepare();
 }

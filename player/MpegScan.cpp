@@ -36,14 +36,6 @@ constexpr int kRunFrames = 4;
 constexpr qint64 kResyncBytes = 32 * 1024;
 constexpr qint64 kResyncShare = 4096;
 
-qint64 fileSize(int fd)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return st.st_size;
-}
-
 // A window onto the file, refilled by 1 MiB reads. Requests go forward
 // through the file almost always, so a miss restarts the window a little
 // before the requested position: the search for frames in junk looks a few
@@ -466,23 +458,16 @@ public:
     static off_t seek(void *handle, off_t offset, int whence)
     {
         auto *self = static_cast<BufferedSource *>(handle);
-        const off_t current = off_t(self->m_start + qint64(self->m_pos));
-        off_t target;
-        switch (whence) {
-        case SEEK_SET: target = offset; break;
-        case SEEK_CUR: target = current + offset; break;
-        case SEEK_END: target = off_t(self->m_stream.size()) + offset; break;
-        default: return -1;
-        }
+        const qint64 target = self->m_stream.seekTarget(self->m_start + qint64(self->m_pos), offset, whence);
         if (target < 0)
             return -1;
-        if (target >= self->m_start && target <= off_t(self->m_start + qint64(self->m_fill))) {
+        if (target >= self->m_start && target <= self->m_start + qint64(self->m_fill)) {
             self->m_pos = size_t(target - self->m_start);
         } else {
             self->m_start = target;
             self->m_pos = self->m_fill = 0;
         }
-        return target;
+        return off_t(target);
     }
 
 private:
@@ -559,75 +544,33 @@ bool cutJunk(WindowReader &in, const AudioSpan &span, qint64 resume, qint64 size
     return true;
 }
 
-// The file opened for a scan: a window onto it, and where its audio lies.
-struct OpenedFile
+// A file seen by the scan: a window onto it, and where its audio lies.
+struct ScannedFile
 {
-    explicit OpenedFile(const QString &path) : fd(FileDescriptor::openForReading(path))
+    explicit ScannedFile(const MpegFile &file) : size(file.size)
     {
-        size = fd.isOpen() ? fileSize(fd.get()) : -1;
-        if (size <= 0)
+        if (!file.isOpen() || size <= 0)
             return;
-        posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        in = std::make_unique<WindowReader>(fd.get(), size);
+        in = std::make_unique<WindowReader>(file.fd.get(), size);
         span = findAudioSpan(*in, size);
     }
 
-    FileDescriptor fd;
-    qint64 size = -1;
-    std::unique_ptr<WindowReader> in; // none for an empty or unreadable file
+    qint64 size;
+    std::unique_ptr<WindowReader> in; // none for an empty or unopened file
     AudioSpan span;
 };
-
-} // namespace
-
-bool walkMpegFrames(const QString &path, MpegScan &scan, FrameIndex index)
-{
-    scan = MpegScan();
-    OpenedFile file(path);
-    qint64 resume = 0;
-    return file.in && walkFrames(*file.in, file.span, scan, resume, index);
-}
-
-bool findJunk(const QString &path, MpegScan &scan)
-{
-    scan = MpegScan();
-    OpenedFile file(path);
-    // Nothing to find in an empty file; the decoder's count says no audio.
-    return !file.in || cutJunk(*file.in, file.span, file.span.start, file.size, scan);
-}
-
-MpegScan scanMpegFile(const QString &path, FrameIndex index)
-{
-    MpegScan scan;
-    OpenedFile file(path);
-    if (!file.in)
-        return scan;
-    // One pass for a well-formed file; for another, the search for junk
-    // takes up where the walk stopped.
-    qint64 resume = 0;
-    if (walkFrames(*file.in, file.span, scan, resume, index))
-        return scan;
-    scan = MpegScan();
-    if (cutJunk(*file.in, file.span, resume, file.size, scan) && countWithDecoder(path, scan, index))
-        return scan;
-    return MpegScan();
-}
-
 
 // libmpg123's own reader goes through the file frame by frame without
 // decoding: what it counts is exactly what decoding would play out, junk,
 // resyncs and format changes included.
-bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index)
+bool countFrames(const MpegFile &file, MpegScan &scan, FrameIndex index)
 {
     const std::vector<ByteRange> skipped = std::move(scan.skipped);
     scan = MpegScan();
     scan.skipped = skipped;
-    FileDescriptor fd(FileDescriptor::openForReading(path));
-    const qint64 size = fd.isOpen() ? fileSize(fd.get()) : -1;
-    if (size < 0)
+    if (!file.isOpen())
         return false;
-    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    const MpegStream stream(fd.get(), size, skipped);
+    const MpegStream stream(file.fd.get(), file.size, skipped);
     BufferedSource source(stream);
     mpg123_handle *handle = newDecoder();
     if (!handle)
@@ -673,17 +616,76 @@ bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index)
     return scan.totalSamples() > 0;
 }
 
+} // namespace
+
+MpegFile openMpegFile(const QString &path)
+{
+    MpegFile file;
+    // Not blocked on a pipe that has no writer: it is refused below.
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st;
+    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return file;
+    // Reads of a regular file wait for the disk as usual.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return file;
+    // The scan reads it from the start to the end, and so does playing.
+    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    file.fd = std::move(fd);
+    file.size = st.st_size;
+    return file;
+}
+
+bool walkMpegFrames(const QString &path, MpegScan &scan, FrameIndex index)
+{
+    scan = MpegScan();
+    const ScannedFile file(openMpegFile(path));
+    qint64 resume = 0;
+    return file.in && walkFrames(*file.in, file.span, scan, resume, index);
+}
+
+bool findJunk(const QString &path, MpegScan &scan)
+{
+    scan = MpegScan();
+    const ScannedFile file(openMpegFile(path));
+    // Nothing to find in an empty file; the decoder's count says no audio.
+    return !file.in || cutJunk(*file.in, file.span, file.span.start, file.size, scan);
+}
+
+bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index)
+{
+    return countFrames(openMpegFile(path), scan, index);
+}
+
+MpegScan scanMpegFile(const QString &path, FrameIndex index)
+{
+    return scanMpegFile(openMpegFile(path), index);
+}
+
+MpegScan scanMpegFile(const MpegFile &file, FrameIndex index)
+{
+    MpegScan scan;
+    const ScannedFile scanned(file);
+    if (!scanned.in)
+        return scan;
+    // One pass for a well-formed file; for another, the search for junk
+    // takes up where the walk stopped, and the decoder counts through the
+    // same descriptor.
+    qint64 resume = 0;
+    if (walkFrames(*scanned.in, scanned.span, scan, resume, index))
+        return scan;
+    scan = MpegScan();
+    if (cutJunk(*scanned.in, scanned.span, resume, scanned.size, scan) && countFrames(file, scan, index))
+        return scan;
+    return MpegScan();
+}
+
 qint64 MpegScan::fileOffset(qint64 streamPosition) const
 {
-    // The skipped stretches lie in file order; each one at or before the
-    // position found so far moves it on by its length.
-    qint64 offset = streamPosition;
-    for (const ByteRange &range : skipped) {
-        if (range.start > offset)
-            break;
-        offset += range.length;
-    }
-    return offset;
+    // Placing a position reads nothing: a stream over no file has the same
+    // layout.
+    return MpegStream(-1, 0, skipped).fileOffset(streamPosition);
 }
 
 qint64 MpegScan::totalSamples() const
@@ -758,6 +760,32 @@ MpegStream::MpegStream(int fd, qint64 fileSize, const std::vector<ByteRange> &sk
     m_size = kept + qMax<qint64>(0, fileSize - fileAt);
 }
 
+std::vector<MpegStream::Piece>::const_iterator MpegStream::pieceAfter(qint64 streamPosition) const
+{
+    return std::upper_bound(m_pieces.begin(), m_pieces.end(), streamPosition,
+                            [](qint64 value, const Piece &piece) { return value < piece.streamStart; });
+}
+
+qint64 MpegStream::fileOffset(qint64 streamPosition) const
+{
+    // The first piece starts at 0: a position before it is placed by it.
+    const auto next = pieceAfter(streamPosition);
+    const Piece &piece = next == m_pieces.begin() ? *next : *(next - 1);
+    return piece.fileStart + (streamPosition - piece.streamStart);
+}
+
+qint64 MpegStream::seekTarget(qint64 current, qint64 offset, int whence) const
+{
+    qint64 target = offset;
+    if (whence == SEEK_CUR)
+        target += current;
+    else if (whence == SEEK_END)
+        target += m_size;
+    else if (whence != SEEK_SET)
+        return -1;
+    return target < 0 ? -1 : target;
+}
+
 qint64 MpegStream::read(qint64 pos, void *dst, qint64 n) const
 {
     auto *out = static_cast<char *>(dst);
@@ -765,8 +793,7 @@ qint64 MpegStream::read(qint64 pos, void *dst, qint64 n) const
     while (done < n && pos + done >= 0) {
         const qint64 at = pos + done;
         // The last piece that starts at or before the position.
-        const auto next = std::upper_bound(m_pieces.begin(), m_pieces.end(), at,
-                                           [](qint64 value, const Piece &piece) { return value < piece.streamStart; });
+        const auto next = pieceAfter(at);
         const Piece &piece = *(next - 1);
         qint64 want = n - done;
         if (next != m_pieces.end())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FileDescriptor.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -79,6 +81,23 @@ struct MpegScan
 enum class FrameIndex { ForSeeking, EveryFrame };
 MpegScan scanMpegFile(const QString &path, FrameIndex index = FrameIndex::ForSeeking);
 
+// A file opened for reading and sized once: the scan reads it through this
+// descriptor, and a player then decodes through the same one.
+struct MpegFile
+{
+    FileDescriptor fd;
+    qint64 size = -1; // at opening
+
+    // Open, and a regular file.
+    bool isOpen() const { return fd.isOpen(); }
+};
+// Opens path for reading. Only a regular file is opened: a folder, a device
+// or a pipe (which is not waited on) gives a file that is not open.
+MpegFile openMpegFile(const QString &path);
+// scanMpegFile of a file opened by openMpegFile; an unopened one gives an
+// empty scan.
+MpegScan scanMpegFile(const MpegFile &file, FrameIndex index = FrameIndex::ForSeeking);
+
 // The steps of scanMpegFile on their own, for tests and the benchmark.
 // The walk returns false when the file is not well-formed in the sense
 // above. findJunk sets scan.skipped and returns false when the file holds
@@ -101,6 +120,13 @@ public:
     // Up to n bytes from position pos of the stream; fewer only at the end
     // of the file, -1 when a read fails (errno says why).
     qint64 read(qint64 pos, void *dst, qint64 n) const;
+    // The file offset of a position in the stream. A position where a
+    // skipped stretch begins lies past that stretch.
+    qint64 fileOffset(qint64 streamPosition) const;
+    // Where a reader of the stream at position current goes when the decoder
+    // asks to seek (offset and whence as lseek takes them): -1 for a place
+    // before the start or a whence it does not know.
+    qint64 seekTarget(qint64 current, qint64 offset, int whence) const;
 
 private:
     // A kept stretch: where it starts in the stream and in the file. The last
@@ -110,6 +136,8 @@ private:
         qint64 streamStart;
         qint64 fileStart;
     };
+    // The first piece that starts after the position.
+    std::vector<Piece>::const_iterator pieceAfter(qint64 streamPosition) const;
 
     int m_fd;
     qint64 m_size;

@@ -106,6 +106,7 @@ void SegmentCreation::CopySegment(const QString &sourcePath, const QString &outp
         state.CopyFailed = true;
         return;
     case CopyResult::Status::ReadFailed:
+    case CopyResult::Status::SourceEnded: // only when the whole range is required, which is not asked here
         // The source opened but failed while being read (a failing disk, a
         // removed medium): no new file, and the system's own words.
         state.CopyFailed = true;

@@ -1,12 +1,12 @@
 #include "settings/InfoPages.h"
 
-#include <QDir>
+#include "base/Text.h"
 
 namespace InfoPages {
 
 QString path(const QString &programDir, const QString &page)
 {
-    return QDir(programDir).filePath(page);
+    return joinPath(programDir, page);
 }
 
 } // namespace InfoPages

@@ -1,5 +1,7 @@
 #include "settings/Paths.h"
 
+#include "base/Text.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -13,20 +15,11 @@ QString withoutTrailingSeparator(QString dir)
     return dir;
 }
 
-QString joined(const QString &dir, const QString &name)
-{
-    if (dir.isEmpty())
-        return name;
-    if (dir.endsWith(u'/'))
-        return dir + name;
-    return dir + u'/' + name;
-}
-
 } // namespace
 
 QString windowIniPath(const QString &programDir)
 {
-    return joined(programDir, QStringLiteral("VE_2.ini"));
+    return joinPath(programDir, QStringLiteral("VE_2.ini"));
 }
 
 QString windowIniPath(const QString &programDir, const QString &configDir)
@@ -50,5 +43,5 @@ QString userConfigDir()
 
 QString historyIniPath(const QString &configDir)
 {
-    return joined(configDir, QStringLiteral("zo3rez.ini"));
+    return joinPath(configDir, QStringLiteral("zo3rez.ini"));
 }

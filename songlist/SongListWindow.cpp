@@ -1,5 +1,6 @@
 #include "songlist/SongListWindow.h"
 
+#include "base/Text.h"
 #include "formkit/FormBuilder.h"
 #include "formkit/Pictures.h"
 #include "platform/Dialogs.h"
@@ -33,18 +34,6 @@ const QString kExtensionInfo = QStringLiteral(
     "Use this option to choose an entire folder of files, or choose just the files with the extension you enter "
     "in the box. It will default to MP3, but you can actually use this to print or display a list of any file "
     "types. You can also ignore this option and display or print all files.");
-
-// The text without blanks and control characters at either end.
-QString tidied(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= ' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= ' ')
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 } // namespace
 
@@ -101,8 +90,8 @@ void TFrmPrint::FormCreate()
 
 void TFrmPrint::BitBtn2Click()
 {
-    EdExt->setText(tidied(EdExt->text()));
-    EdSep->setText(tidied(EdSep->text()));
+    EdExt->setText(trimBlanks(EdExt->text()));
+    EdSep->setText(trimBlanks(EdSep->text()));
     if (RadUseExt->isChecked() && EdExt->text().isEmpty())
         RadNoExt->setChecked(true);
     if (RadUseSep->isChecked() && EdSep->text().isEmpty())
@@ -162,30 +151,24 @@ void TFrmPrint::writeList()
         dropJob.dismiss();
 
     ListFiles->clear();
-    std::optional<QString> extension;
-    if (RadUseExt->isChecked())
-        extension = EdExt->text();
-    QList<QByteArray> names = SongList::searchFolder(ChosenFolder, extension);
-    SongList::sortNames(names);
+    SongList::Options options;
+    options.extension = RadUseExt->isChecked() ? std::optional<QString>(EdExt->text()) : std::nullopt;
+    options.separator = RadUseSep->isChecked() ? std::optional<QString>(EdSep->text()) : std::nullopt;
+    const SongList::Listing listing = SongList::listFolder(ChosenFolder, options);
     QStringList shown;
-    shown.reserve(names.size());
-    for (const QByteArray &name : names)
+    shown.reserve(listing.names.size());
+    for (const QByteArray &name : listing.names)
         shown.append(QFile::decodeName(name));
     ListFiles->addItems(shown);
 
-    std::optional<QString> separator;
-    if (RadUseSep->isChecked())
-        separator = EdSep->text();
-    const QList<QByteArray> lines = SongList::groupLines(names, separator);
-
     if (!toText) {
-        for (const QByteArray &line : lines)
+        for (const QByteArray &line : listing.lines)
             m_printer->writeLine(QString::fromUtf8(line));
         dropJob.dismiss();
         m_printer->end();
         return;
     }
-    for (const QByteArray &line : lines)
+    for (const QByteArray &line : listing.lines)
         file->writeLine(line);
     file->close();
     if (!m_shell->openFile(ListTextPath))

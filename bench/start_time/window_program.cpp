@@ -9,7 +9,6 @@
 #include "batch/BatchCommand.h"
 #include "batch/CommandLine.h"
 
-#include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
 
@@ -19,22 +18,15 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = runBatchIfRequested(argc, argv))
         return *status;
 #endif
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    const CommandLine command = parseCommandLine(arguments, programDir);
-    if (command.ends) {
-        std::fputs(command.output.toLocal8Bit().constData(), stdout);
-        std::fputs(command.error.toLocal8Bit().constData(), stderr);
-        return finishStandardOutput(command.exitCode);
-    }
+    QStringList files;
+    if (const std::optional<int> status = answerWithoutWindow(argc, argv, files))
+        return *status;
 #ifdef PARVANE_WINDOW_LAUNCHER
-    const QByteArray window = (programDir + QStringLiteral("/window_program")).toLocal8Bit();
+    const QByteArray window = (programFolder() + QStringLiteral("/window_program")).toLocal8Bit();
     execv(window.constData(), argv);
     std::perror(window.constData());
     return 1;
 #else
-    return parvaneWindowMain(argc, argv, command.files);
+    return parvaneWindowMain(argc, argv, files);
 #endif
 }

@@ -2,6 +2,7 @@
 // without a display, its files checked byte for byte against the source,
 // cuts by time against frame offsets that libmpg123 reports on its own.
 
+#include "batch/BatchCommand.h"
 #include "player/AudioFilePlayer.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/player/ManualAudioOutput.h"
@@ -235,6 +236,9 @@ private slots:
     void badArguments();
     void helpAndVersion_data();
     void helpAndVersion();
+    void everyOptionOfTheTable();
+    void windowArguments_data();
+    void windowArguments();
     void standardOutputFull_data();
     void standardOutputFull();
     void windowCannotStart_data();
@@ -786,6 +790,58 @@ void TestBatch::helpAndVersion()
                              "--song-list FOLDER", "--output FILE", "--ext TEXT", "--all", "--sep TEXT", "--no-sep",
                              "--version", "Exit status: 0 done, 1 the work failed, 2 a bad option or value."})
         QVERIFY2(outcome.out.contains(name), name);
+}
+
+// The table of options is the one list of them: each is told apart from
+// the window's arguments by it, parsed by the work without a window (whose
+// messages start with the program's name), and listed by --help as it is
+// spelled there.
+void TestBatch::everyOptionOfTheTable()
+{
+    Workspace work;
+    const Outcome help = work.run({QStringLiteral("--help")});
+    QCOMPARE(help.status, 0);
+    QVERIFY(!batchOptions().empty());
+    for (const BatchOption &option : batchOptions()) {
+        const QString name = QStringLiteral("--") + QLatin1String(option.name);
+        QVERIFY2(requestsBatch({QStringLiteral("mp3parvane"), name}), option.name);
+        QVERIFY2(requestsBatch({QStringLiteral("mp3parvane"), QStringLiteral("a.mp3"), name + QStringLiteral("=x")}),
+                 option.name);
+        QVERIFY2(!requestsBatch({QStringLiteral("mp3parvane"), QStringLiteral("--"), name}), option.name);
+
+        // Alone, each is a mistake that the work without a window explains.
+        const Outcome alone = work.run({name});
+        QCOMPARE(alone.status, 2);
+        QVERIFY2(alone.err.startsWith("mp3parvane: "), alone.err.constData());
+
+        const QString spelled = option.valueName ? name + QLatin1Char(' ') + QLatin1String(option.valueName) : name;
+        QVERIFY2(help.out.contains(spelled.toUtf8()), qPrintable(spelled));
+    }
+}
+
+void TestBatch::windowArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("a file") << QStringList{"song.mp3"};
+    QTest::newRow("toolkit options") << QStringList{"-platform", "offscreen", "-reverse", "song.mp3"};
+    QTest::newRow("help") << QStringList{"--help"};
+    QTest::newRow("short help") << QStringList{"-h"};
+    QTest::newRow("version") << QStringList{"--version"};
+    QTest::newRow("an unknown option") << QStringList{"--bogus"};
+    QTest::newRow("the start of an option") << QStringList{"--split"};
+    QTest::newRow("an option with more to it") << QStringList{"--lengthy"};
+    QTest::newRow("an option after --") << QStringList{"--", "--length"};
+    QTest::newRow("a file named like an option") << QStringList{"length"};
+}
+
+// Arguments without an option of the table are the window's: its own
+// command line reads them.
+void TestBatch::windowArguments()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(!requestsBatch(QStringList{QStringLiteral("mp3parvane")} + arguments));
 }
 
 void TestBatch::standardOutputFull_data()

@@ -82,6 +82,9 @@ private slots:
     void failedWriteLeavesNoSegment_data();
     void failedWriteLeavesNoSegment();
     void readFailingPartWay();
+    void wholeRangeRequired_data();
+    void wholeRangeRequired();
+    void sourceEndsDuringAWholeCopy();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -426,6 +429,82 @@ void TestSegmentFiles::readFailingPartWay()
     QCOMPARE(copyRange(source.path(), good, source.start(), FailingSource::kReadable).status,
              CopyResult::Status::Ok);
     QCOMPARE(readBytes(good), source.readableBytes());
+}
+
+void TestSegmentFiles::wholeRangeRequired_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<bool>("whole");
+
+    QTest::newRow("inside the source") << qint64(1000) << qint64(8193) << true;
+    QTest::newRow("ending exactly at the end") << SourceSize - 100 << qint64(100) << true;
+    QTest::newRow("nothing, past the end") << 2 * SourceSize << qint64(0) << true;
+    QTest::newRow("one byte past the end") << SourceSize - 100 << qint64(101) << false;
+    QTest::newRow("running far past the end") << qint64(90000) << qint64(20000) << false;
+    QTest::newRow("starting past the end") << 2 * SourceSize << qint64(10) << false;
+    QTest::newRow("largest count") << qint64(3) << std::numeric_limits<qint64>::max() << false;
+}
+
+// A copy that must be whole: a range the source holds is copied as ever;
+// one it does not hold is refused before anything is made, so neither a new
+// file nor a file the user had is touched.
+void TestSegmentFiles::wholeRangeRequired()
+{
+    QFETCH(qint64, start);
+    QFETCH(qint64, count);
+    QFETCH(bool, whole);
+
+    const QString fresh = path(QStringLiteral("whole.mp3"));
+    QFile::remove(fresh);
+    const CopyResult result = copyRange(m_source, fresh, start, count, WholeRange::Required);
+    const QString kept = path(QStringLiteral("whole-kept.mp3"));
+    writeBytes(kept, "earlier segment");
+    const CopyResult keptResult = copyRange(m_source, kept, start, count, WholeRange::Required);
+
+    if (whole) {
+        QCOMPARE(result.status, CopyResult::Status::Ok);
+        QCOMPARE(readBytes(fresh), m_sourceBytes.mid(start, count));
+        QCOMPARE(keptResult.status, CopyResult::Status::Ok);
+        QCOMPARE(readBytes(kept), m_sourceBytes.mid(start, count));
+    } else {
+        QCOMPARE(result.status, CopyResult::Status::SourceEnded);
+        QCOMPARE(result.bytesWritten, qint64(0));
+        QVERIFY(!result.errorText.isEmpty());
+        QVERIFY(!QFileInfo::exists(fresh));
+        QCOMPARE(keptResult.status, CopyResult::Status::SourceEnded);
+        QCOMPARE(readBytes(kept), QByteArray("earlier segment"));
+    }
+    QCOMPARE(readBytes(m_source), m_sourceBytes);
+}
+
+// A source that holds fewer bytes than it claimed when the copy began, as a
+// file cut short meanwhile does: a copy that must be whole fails when the
+// bytes run out and leaves nothing that looks like the piece. A file of the
+// kernel's (sysfs) stands in: it claims a page and holds a few bytes.
+void TestSegmentFiles::sourceEndsDuringAWholeCopy()
+{
+    const QString source = QStringLiteral("/sys/devices/system/cpu/online");
+    const QByteArray held = readBytes(source);
+    if (held.isEmpty() || QFileInfo(source).size() <= held.size())
+        QSKIP("no sysfs file that claims more than it holds");
+    const qint64 count = held.size() + 10;
+
+    // As ever, a copy that need not be whole stops at the end of the source.
+    const QString partial = path(QStringLiteral("partial.mp3"));
+    QCOMPARE(copyRange(source, partial, 0, count).status, CopyResult::Status::Ok);
+    QCOMPARE(readBytes(partial), held);
+
+    const QString fresh = path(QStringLiteral("ended.mp3"));
+    const CopyResult result = copyRange(source, fresh, 0, count, WholeRange::Required);
+    QCOMPARE(result.status, CopyResult::Status::SourceEnded);
+    QCOMPARE(result.bytesWritten, held.size());
+    QVERIFY(!QFileInfo::exists(fresh));
+
+    const QString kept = path(QStringLiteral("ended-kept.mp3"));
+    writeBytes(kept, "earlier segment");
+    QCOMPARE(copyRange(source, kept, 0, count, WholeRange::Required).status, CopyResult::Status::SourceEnded);
+    QCOMPARE(readBytes(kept), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestSegmentFiles)

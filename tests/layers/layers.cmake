@@ -18,7 +18,7 @@ set(may_include_formkit settings)
 set(may_include_mainform base settings player cutting platform formkit)
 set(may_include_segment base settings player cutting platform mainform)
 set(may_include_playback base player platform mainform)
-set(may_include_songlist listing platform formkit)
+set(may_include_songlist base listing platform formkit)
 set(may_include_info settings platform formkit mainform)
 set(may_include_app base settings player cutting listing batch platform formkit mainform segment playback
     songlist info)

@@ -15,6 +15,8 @@
 #include <mpg123.h>
 
 #include <dlfcn.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <map>
@@ -297,6 +299,8 @@ private slots:
     void junkAroundAudioIsLeftOut();
     void tagLargerThanTheFileIsSkipped_data();
     void tagLargerThanTheFileIsSkipped();
+    void fileOpenedOnce_data();
+    void fileOpenedOnce();
     void operationsNeedAnOpenFile_data();
     void operationsNeedAnOpenFile();
     void operations_data();
@@ -518,6 +522,56 @@ void TestPlayer::tagLargerThanTheFileIsSkipped()
     QCOMPARE(scan.byDecoder, !walked);
     QCOMPARE(scan.skipped, std::vector<ByteRange>({{0, 10}}));
     checkPlaysLike(path, clean);
+}
+
+void TestPlayer::fileOpenedOnce_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<bool>("byDecoder");
+    QTest::newRow("well-formed: the walk") << "cbr.mp3" << false;
+    QTest::newRow("junk: the decoder's count") << "junk_middle.mp3" << true;
+}
+
+// The player opens the file once: the scan, the decoder's count and the
+// playing all read through that descriptor, so they read one and the same
+// file even when its name is given to another meanwhile.
+void TestPlayer::fileOpenedOnce()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(bool, byDecoder);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("song.mp3"));
+    QVERIFY(writeFile(path, readFixture(qPrintable(fixtureName))));
+    QCOMPARE(scanMpegFile(path).byDecoder, byDecoder);
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    // Closes are watched too, so that an open after a close shows as one
+    // more (the system merges an event into the same one just before it).
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE) >= 0);
+    {
+        auto output = std::make_shared<ManualAudioOutput>();
+        AudioFilePlayer player(output);
+        player.setFileName(path);
+        player.open();
+        player.play();
+        output->advance(100);
+        player.seek(500);
+        player.play();
+        output->advance(100);
+        player.close();
+    }
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            opens += (event->mask & IN_OPEN) ? 1 : 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    QCOMPARE(opens, 1);
 }
 
 void TestPlayer::operationsNeedAnOpenFile_data()
