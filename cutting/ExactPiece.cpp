@@ -1,6 +1,6 @@
 #include "cutting/ExactPiece.h"
 
-#include "base/FileDescriptor.h"
+#include "base/Text.h"
 #include "cutting/InfoFrame.h"
 #include "player/MpegHeader.h"
 
@@ -132,11 +132,6 @@ std::optional<InfoTag> sourceInfoTag(SourceBytes &in, qint64 firstAudio)
         done += n;
     }
     return parseInfoTag(*header, reinterpret_cast<const uchar *>(bytes.constData()), header->size);
-}
-
-QString systemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QString unreadable(int error)
@@ -426,12 +421,11 @@ QString millisecondsText(qint64 samples, long rate)
 
 } // namespace
 
-GaplessLength gaplessLength(const QString &sourcePath, const MpegScan &scan)
+GaplessLength gaplessLength(const MpegFile &file, const MpegScan &scan)
 {
-    FileDescriptor fd(FileDescriptor::openForReading(sourcePath));
-    if (!fd.isOpen())
+    if (!file.isOpen())
         return {};
-    SourceBytes in(fd.get());
+    SourceBytes in(file.fd.get());
     SourceFrames frames(scan, in);
     const Stream stream = openStream(scan, in, frames);
     if (!stream.problem.isEmpty())
@@ -439,16 +433,15 @@ GaplessLength gaplessLength(const QString &sourcePath, const MpegScan &scan)
     return {stream.played.length(), stream.first.rate};
 }
 
-ExactPiece planExactPiece(const QString &sourcePath, const MpegScan &scan, const TrackTime &fromPlace,
+ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const TrackTime &fromPlace,
                           const TrackTime &toPlace)
 {
     ExactPiece piece;
-    FileDescriptor fd(FileDescriptor::openForReading(sourcePath));
-    if (!fd.isOpen()) {
-        piece.problem = systemErrorText(errno);
+    if (!file.isOpen()) {
+        piece.problem = QStringLiteral("it cannot be read as a file");
         return piece;
     }
-    SourceBytes in(fd.get());
+    SourceBytes in(file.fd.get());
     SourceFrames frames(scan, in);
     const Stream stream = openStream(scan, in, frames);
     if (!stream.problem.isEmpty()) {

@@ -66,11 +66,11 @@ struct ExactPiece
 };
 
 // The piece of the source from FROM up to TO, both places in what a gapless
-// decoder plays; a TO at or past the end is the end. The scan must hold every
-// frame's position (FrameIndex::EveryFrame). Reads the frame headers it needs
-// from the file; a file that cannot be read gives a problem.
-ExactPiece planExactPiece(const QString &sourcePath, const MpegScan &scan, const TrackTime &from,
-                          const TrackTime &to);
+// decoder plays; a TO at or past the end is the end. The scan, of the same
+// file, must hold every frame's position (FrameIndex::EveryFrame). Reads the
+// frame headers it needs from the file; a file that cannot be read gives a
+// problem.
+ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const TrackTime &from, const TrackTime &to);
 
 // The samples a gapless decoder plays of the whole source, with its rate;
 // 0 when it holds no layer III stream of one format.
@@ -79,4 +79,4 @@ struct GaplessLength
     qint64 samples = 0;
     long rate = 0;
 };
-GaplessLength gaplessLength(const QString &sourcePath, const MpegScan &scan);
+GaplessLength gaplessLength(const MpegFile &file, const MpegScan &scan);

@@ -1,6 +1,7 @@
 #include "cutting/PieceFile.h"
 
 #include "base/FileDescriptor.h"
+#include "base/Text.h"
 #include "cutting/InfoFrame.h"
 
 #include <QFile>
@@ -18,11 +19,6 @@ namespace {
 // piece takes does not depend on its length; large reads keep the count of
 // system calls low.
 constexpr qint64 kBlock = 1 << 20;
-
-QString systemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool sameInode(const struct stat &a, const struct stat &b)
 {

@@ -212,8 +212,9 @@ void TestExactPiece::samples()
     const qint64 end = to.in(whole.length());
     QVERIFY(first >= 0 && end > first && end <= whole.length());
 
-    const MpegScan scan = scanMpegFile(source, FrameIndex::EveryFrame);
-    const ExactPiece piece = planExactPiece(source, scan, TrackTime{first, TrackTime::Unit::Samples},
+    const MpegFile opened = openMpegFile(source);
+    const MpegScan scan = scanMpegFile(opened, FrameIndex::EveryFrame);
+    const ExactPiece piece = planExactPiece(opened, scan, TrackTime{first, TrackTime::Unit::Samples},
                                             TrackTime{end, TrackTime::Unit::Samples});
     QVERIFY2(piece.problem.isEmpty(), qPrintable(piece.problem));
     QVERIFY2(piece.note.isEmpty(), qPrintable(piece.note));
@@ -308,9 +309,10 @@ void TestExactPiece::movedStart()
     const char *decoder = decoderSupported("AVX") ? "AVX" : nullptr;
     const QString source = fixture(QStringLiteral("headless.mp3"));
     const GaplessDecode whole = decodeGapless(source, decoder);
-    const MpegScan scan = scanMpegFile(source, FrameIndex::EveryFrame);
+    const MpegFile opened = openMpegFile(source);
+    const MpegScan scan = scanMpegFile(opened, FrameIndex::EveryFrame);
     const qint64 end = 30000;
-    const ExactPiece piece = planExactPiece(source, scan, TrackTime{from, TrackTime::Unit::Samples},
+    const ExactPiece piece = planExactPiece(opened, scan, TrackTime{from, TrackTime::Unit::Samples},
                                             TrackTime{end, TrackTime::Unit::Samples});
     QVERIFY2(piece.problem.isEmpty(), qPrintable(piece.problem));
     QCOMPARE(piece.from, start);
@@ -347,8 +349,9 @@ void TestExactPiece::refused()
     QFETCH(QString, message);
 
     const QString source = fixture(file);
-    const MpegScan scan = scanMpegFile(source, FrameIndex::EveryFrame);
-    const ExactPiece piece = planExactPiece(source, scan, TrackTime{from, TrackTime::Unit::Samples},
+    const MpegFile opened = openMpegFile(source);
+    const MpegScan scan = scanMpegFile(opened, FrameIndex::EveryFrame);
+    const ExactPiece piece = planExactPiece(opened, scan, TrackTime{from, TrackTime::Unit::Samples},
                                             TrackTime{to, TrackTime::Unit::Samples});
     QVERIFY2(piece.problem.contains(message), qPrintable(piece.problem));
 }
@@ -359,8 +362,9 @@ void TestExactPiece::refused()
 void TestExactPiece::tags()
 {
     const QString source = fixture(QStringLiteral("tagged.mp3"));
-    const MpegScan scan = scanMpegFile(source, FrameIndex::EveryFrame);
-    const ExactPiece piece = planExactPiece(source, scan, TrackTime{20000, TrackTime::Unit::Samples},
+    const MpegFile opened = openMpegFile(source);
+    const MpegScan scan = scanMpegFile(opened, FrameIndex::EveryFrame);
+    const ExactPiece piece = planExactPiece(opened, scan, TrackTime{20000, TrackTime::Unit::Samples},
                                             TrackTime{1000000, TrackTime::Unit::Samples});
     QVERIFY(piece.problem.isEmpty() && piece.toTheEnd);
 
