@@ -105,35 +105,6 @@ private:
     SourceBytes &m_in;
 };
 
-// The Info frame in front of the audio, when there is one: the first frame
-// behind the ID3v2 tags, ending where the first audio frame starts or before.
-std::optional<InfoTag> sourceInfoTag(SourceBytes &in, qint64 firstAudio)
-{
-    qint64 pos = 0;
-    while (pos + 10 <= firstAudio) {
-        const uchar *p = in.at(pos, 10);
-        if (!p || std::memcmp(p, "ID3", 3) != 0 || ((p[6] | p[7] | p[8] | p[9]) & 0x80))
-            break;
-        const qint64 size = (qint64(p[6]) << 21) | (qint64(p[7]) << 14) | (qint64(p[8]) << 7) | p[9];
-        pos += 10 + size + ((p[5] & 0x10) ? 10 : 0);
-    }
-    const uchar *p = in.at(pos, 4);
-    const std::optional<MpegHeader> header = p ? parseMpegHeader(p) : std::nullopt;
-    if (!header || header->layer != 3 || pos + header->size > firstAudio)
-        return std::nullopt;
-    // The frame is read in pieces of the window's small reads.
-    QByteArray bytes(header->size, '\0');
-    for (qint64 done = 0; done < header->size;) {
-        const qint64 n = qMin<qint64>(64, header->size - done);
-        const uchar *q = in.at(pos + done, n);
-        if (!q)
-            return std::nullopt;
-        std::memcpy(bytes.data() + done, q, size_t(n));
-        done += n;
-    }
-    return parseInfoTag(*header, reinterpret_cast<const uchar *>(bytes.constData()), header->size);
-}
-
 QString unreadable(int error)
 {
     return error ? systemErrorText(error) : QStringLiteral("the file has become shorter");
@@ -151,7 +122,7 @@ struct Stream
     GaplessRange played;
 };
 
-Stream openStream(const MpegScan &scan, SourceBytes &in, SourceFrames &frames)
+Stream openStream(const MpegScan &scan, SourceFrames &frames)
 {
     Stream s;
     if (scan.totalSamples() == 0) {
@@ -171,7 +142,7 @@ Stream openStream(const MpegScan &scan, SourceBytes &in, SourceFrames &frames)
     s.first = first->header;
     s.frames = frames.count();
     s.samplesPerFrame = first->header.samples;
-    if (scan.samplesPerRate.size() != 1 || s.frames * s.samplesPerFrame != scan.totalSamples()) {
+    if (!scan.oneFormat() || s.samplesPerFrame != scan.samplesPerFrame || s.frames * s.samplesPerFrame != scan.totalSamples()) {
         s.problem = QStringLiteral("its audio changes format partway, and a sample-exact piece needs one format "
                                    "throughout (--whole-frames cuts it at frames)");
         return s;
@@ -182,8 +153,8 @@ Stream openStream(const MpegScan &scan, SourceBytes &in, SourceFrames &frames)
                         .arg(first->header.layer == 1 ? QStringLiteral("I") : QStringLiteral("II"));
         return s;
     }
-    s.info = sourceInfoTag(in, frames.offset(0));
-    s.played = gaplessRange(s.info, s.frames, s.samplesPerFrame);
+    s.info = scan.info;
+    s.played = {scan.droppedAtStart, scan.totalSamples() - scan.droppedAtEnd};
     return s;
 }
 
@@ -414,6 +385,29 @@ private:
     int m_error = 0;
 };
 
+// The stretches of the file that hold positions [from, to) of the stream
+// the decoder reads (the file less the scan's skipped stretches), none past
+// the end of the file.
+std::vector<ByteRange> fileRanges(const MpegScan &scan, qint64 from, qint64 to, qint64 fileSize)
+{
+    std::vector<ByteRange> ranges;
+    qint64 shift = 0; // skipped bytes before the position
+    size_t next = 0;  // the first skipped stretch not yet passed
+    for (qint64 at = from; at < to;) {
+        while (next < scan.skipped.size() && scan.skipped[next].start <= at + shift)
+            shift += scan.skipped[next++].length;
+        const qint64 limit = next < scan.skipped.size() ? scan.skipped[next].start - shift : to;
+        const qint64 end = qMin(to, limit);
+        const qint64 start = at + shift;
+        const qint64 length = qMin(end - at, fileSize - start);
+        if (length <= 0)
+            break;
+        ranges.push_back({start, length});
+        at = end;
+    }
+    return ranges;
+}
+
 QString millisecondsText(qint64 samples, long rate)
 {
     return QString::number(double(samples) * 1000 / double(rate), 'f', 1);
@@ -427,7 +421,7 @@ GaplessLength gaplessLength(const MpegFile &file, const MpegScan &scan)
         return {};
     SourceBytes in(file.fd.get());
     SourceFrames frames(scan, in);
-    const Stream stream = openStream(scan, in, frames);
+    const Stream stream = openStream(scan, frames);
     if (!stream.problem.isEmpty())
         return {};
     return {stream.played.length(), stream.first.rate};
@@ -443,7 +437,7 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
     }
     SourceBytes in(file.fd.get());
     SourceFrames frames(scan, in);
-    const Stream stream = openStream(scan, in, frames);
+    const Stream stream = openStream(scan, frames);
     if (!stream.problem.isEmpty()) {
         piece.problem = stream.problem;
         return piece;
@@ -519,10 +513,15 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
     }
     // Only near the start of a file that lacks the bytes its first frames
     // borrow (one cut from another) can a sample be out of reach.
-    const QString why = QStringLiteral("the first frames of the file borrow bytes (the bit reservoir) that it does not "
-                                       "hold, so what they play can be reproduced only from the first frame on, "
-                                       "and the LAME tag's delay reaches %1 samples into it")
-                            .arg(kDecoderDelay + kMaxDelay);
+    const QString why = rawFrom < kDecoderDelay
+        ? QStringLiteral("a gapless decoder drops at least its own delay of %1 samples, and the first frame borrows "
+                         "bytes (the bit reservoir) that the file does not hold, so no frame of silence can go in "
+                         "front of it")
+              .arg(kDecoderDelay)
+        : QStringLiteral("the first frames borrow bytes (the bit reservoir) that the file does not hold, so they "
+                         "play as in the source only from its first frame on, and the LAME tag's delay reaches no "
+                         "further than %1 samples")
+              .arg(kDecoderDelay + kMaxDelay);
     if (!chosen) {
         piece.problem = QStringLiteral("no sample near %1 can start a sample-exact piece: %2 (--whole-frames cuts "
                                        "at frames)")
@@ -542,34 +541,19 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
     piece.to = to;
     const qint64 firstFrame = chosen->firstFrame;
 
-    // The frames: sizes from the positions the walk found back to back, or
-    // from each header where the decoder went through junk.
+    // The frames as the decoder reads them: the stream from the first kept
+    // frame to the end of the last, less only what the scan hides from the
+    // decoder. A little junk between frames stays, so that the decoder
+    // resyncs through it as it does in the source.
     const std::optional<Frame> first = frames.at(firstFrame);
     if (!first) {
         piece.problem = unreadable(errno);
         return piece;
     }
-    const qint64 count = endFrame - firstFrame;
-    std::vector<qint64> starts; // of each frame behind the Info frame, from the first
-    starts.reserve(size_t(count + chosen->leadInFrames));
-    piece.leadIn = chosen->leadIn;
-    qint64 smallest = std::numeric_limits<qint64>::max();
-    qint64 largest = 0;
-    qint64 bytes = 0;
-    for (qint64 i = 0; i < chosen->leadInFrames; ++i) {
-        const qint64 size = piece.leadIn.size() / chosen->leadInFrames;
-        smallest = qMin(smallest, size);
-        largest = qMax(largest, size);
-        starts.push_back(bytes);
-        bytes += size;
-    }
-    for (qint64 j = firstFrame; j < endFrame; ++j) {
-        const qint64 offset = frames.offset(j);
-        qint64 size = 0;
-        if (!scan.byDecoder) {
-            const qint64 next = j + 1 < frames.count() ? scan.frameIndex[size_t(j + 1)] : scan.audioEnd;
-            size = next - scan.frameIndex[size_t(j)];
-        } else {
+    if (scan.byDecoder) {
+        // Frames found by the decoder's own reader may change format; the
+        // walk's never do.
+        for (qint64 j = firstFrame + 1; j < endFrame; ++j) {
             errno = 0;
             const std::optional<Frame> f = frames.at(j);
             if (!f) {
@@ -581,36 +565,48 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
                                                "one format throughout (--whole-frames cuts it at frames)");
                 return piece;
             }
-            // A frame the file cuts short keeps what there is of it.
-            size = f->header.size;
-            if (j + 1 < frames.count())
-                size = qMin(size, frames.offset(j + 1) - offset);
         }
+    }
+    piece.leadIn = chosen->leadIn;
+    const qint64 leadInSize = chosen->leadInFrames ? piece.leadIn.size() / chosen->leadInFrames : 0;
+    const qint64 streamStart = scan.frameIndex[size_t(firstFrame)];
+    const qint64 streamEnd = endFrame < frames.count() ? scan.frameIndex[size_t(endFrame)] : scan.audioEnd;
+    const auto startOf = [&](qint64 i) {
+        // Frame i behind the Info frame: the frames made here, then the
+        // source's, counted from the first.
+        if (i < chosen->leadInFrames)
+            return i * leadInSize;
+        return piece.leadIn.size() + scan.frameIndex[size_t(firstFrame + i - chosen->leadInFrames)] - streamStart;
+    };
+    // Frames of one bitrate differ in size by the padding byte at most.
+    qint64 smallest = leadInSize ? leadInSize : std::numeric_limits<qint64>::max();
+    qint64 largest = leadInSize;
+    for (qint64 j = firstFrame; j < endFrame; ++j) {
+        const qint64 size = (j + 1 < frames.count() ? scan.frameIndex[size_t(j + 1)] : scan.audioEnd)
+            - scan.frameIndex[size_t(j)];
         smallest = qMin(smallest, size);
         largest = qMax(largest, size);
-        starts.push_back(bytes);
-        if (!piece.audio.empty() && piece.audio.back().start + piece.audio.back().length == offset)
-            piece.audio.back().length += size;
-        else
-            piece.audio.push_back({offset, size});
-        bytes += size;
     }
+    piece.audio = fileRanges(scan, streamStart, streamEnd, file.size);
+    qint64 bytes = piece.leadIn.size();
+    for (const ByteRange &range : piece.audio)
+        bytes += range.length;
+    const qint64 pieceFrames = chosen->leadInFrames + endFrame - firstFrame;
 
     const qint64 decodedStart = (firstFrame - chosen->leadInFrames) * spf;
     piece.delay = int(start - decodedStart - kDecoderDelay);
     piece.padding = int(endFrame * spf - rawTo + kDecoderDelay);
-    piece.frames = quint32(starts.size());
+    piece.frames = quint32(pieceFrames);
     piece.audioBytes = bytes;
     piece.framesBefore = int(chosen->leadInFrames + k - firstFrame);
     piece.toTheEnd = endFrame == frames.count();
 
     InfoFrameFields fields;
     fields.audio = first->header;
-    // Frames of one bitrate differ in size by the padding byte at most.
     fields.vbr = largest - smallest > 1;
     fields.frames = piece.frames;
     fields.audioBytes = bytes;
-    fields.frameStart = [&starts](quint32 i) { return starts[i]; };
+    fields.frameStart = [&startOf](quint32 i) { return startOf(i); };
     fields.delay = piece.delay;
     fields.padding = piece.padding;
     if (stream.info && stream.info->hasLameTag)

@@ -126,6 +126,7 @@ std::optional<InfoTag> parseInfoTag(const MpegHeader &header, const uchar *frame
     }
     const uchar *p = frame + offset;
     InfoTag tag;
+    tag.samplesPerFrame = header.samples;
     if (std::memcmp(p, "Xing", 4) == 0)
         tag.vbr = true;
     else if (std::memcmp(p, "Info", 4) != 0)

@@ -60,6 +60,7 @@ int mainDataBegin(const MpegHeader &header, const uchar *frame);
 struct InfoTag
 {
     bool vbr = false; // "Xing"; "Info" is written for constant bitrate
+    int samplesPerFrame = 0; // of the Info frame, and so of the stream behind it
     std::optional<quint32> frames; // audio frames behind the Info frame
     std::optional<quint32> bytes;  // the Info frame and those frames
     std::optional<std::array<uchar, 100>> toc;

@@ -166,6 +166,8 @@ void TestExactPiece::samples_data()
         {"cbr32k48.mp3", 1152, 51},    // MPEG 1 at 32 kbit/s: frames borrow from four back
         {"id3v2_large.mp3", 1152, 57}, // a 64 KB ID3v2 tag in front
         {"tagged.mp3", 1152, 45},      // a picture in the tag, ID3v1 at the end
+        {"ape_id3v1.mp3", 1152, 59},   // APE and ID3v1 tags at the end
+        {"truncated.mp3", 1152, 28},   // cut short in the middle of a frame
     };
     for (const Source &s : sources) {
         const qint64 spf = s.samplesPerFrame;

@@ -8,8 +8,9 @@
 
 #include <vector>
 
-// A file as a gapless decoder plays it: libmpg123 with MPG123_GAPLESS, 16-bit
-// samples at the stream's own rate and channels, channels interleaved. The
+// A file as a gapless decoder plays it: libmpg123 with MPG123_GAPLESS (and an
+// unlimited resync), 16-bit samples at the stream's own rate and channels,
+// channels interleaved. The
 // reference that sample-exact pieces are held to; the code under test is
 // never asked.
 struct GaplessDecode
@@ -39,6 +40,8 @@ inline GaplessDecode decodeGapless(const QString &path, const char *decoder = nu
     if (!handle)
         return out;
     mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | (gapless ? MPG123_GAPLESS : 0), 0);
+    // Through junk of any length, as the program's player goes.
+    mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0);
     if (!gapless)
         mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
     mpg123_format_none(handle);
