@@ -339,18 +339,19 @@ private:
     }
 
     // `count` frames of silence that carry `borrowed` at the end of their
-    // main data, each handing on what the ones before it carry. A decoder
-    // keeps at most 512 bytes of a frame's main data that the frame does not
-    // read (ffmpeg drops more), so each carries at most that. The bitrate of
-    // the frame that follows them when they hold enough at it (a steady
-    // bitrate stays steady), else the lowest at which they do.
+    // main data, each handing on what the ones before it carry. The bytes go
+    // at the end: a decoder keeps what a frame leaves of its main data from
+    // the end back (ffmpeg keeps the last 512 bytes, as many as any frame
+    // borrows). The bitrate of the frame that follows them when they hold
+    // enough at it (a steady bitrate stays steady), else the lowest at which
+    // they do.
     bool makeCarriers(const QByteArray &borrowed, qint64 count, Start &s)
     {
         const MpegHeader &audio = m_stream.first;
         const qint64 need = borrowed.size();
         const auto holds = [&](int index) {
             const qint64 area = carrierArea(audio, index);
-            return area > 0 && area <= 512 && count * area >= need;
+            return area > 0 && count * area >= need;
         };
         const std::optional<Frame> next = frame(s.firstFrame);
         if (!next)
