@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Eight tables, so that the music CRC of a long piece takes eight bytes a
@@ -68,9 +72,9 @@ qint64 lameTagOffset(const MpegHeader &audio)
     return infoTagOffset(audio) + kXingFieldsSize;
 }
 
-} // namespace
 
-quint16 lameCrc16(const uchar *data, qint64 size, quint16 crc)
+// Eight bytes a step through the tables.
+quint16 crcByTables(const uchar *data, qint64 size, quint16 crc)
 {
     const auto &t = crcTables().t;
     qint64 i = 0;
@@ -84,6 +88,90 @@ quint16 lameCrc16(const uchar *data, qint64 size, quint16 crc)
     for (; i < size; ++i)
         crc = quint16((crc >> 8) ^ t[0][(crc ^ data[i]) & 0xff]);
     return crc;
+}
+
+#if defined(__x86_64__)
+// The music CRC of a long piece takes longer by tables than copying it: with
+// carry-less multiplication it is folded 64 bytes a step instead.
+//
+// The CRC starts at 0 and adds nothing at the end, so it is linear: the CRC
+// of A followed by B is that of A followed by as many zeros as B has bytes,
+// added to that of B. So sixteen bytes V may be replaced by any sixteen whose
+// polynomial is V times x^128 modulo the CRC's polynomial P, and added to
+// the sixteen that follow them ("folding"). Bytes loaded as a 128-bit number
+// hold the polynomial's coefficients reversed (the CRC takes the low bit of
+// each byte first), and a carry-less product of reversed numbers is the
+// reversed product times x; so the constants are the reversed x^(n-1) mod P.
+
+// x^n mod P, P = x^16 + x^15 + x^2 + 1, not reversed.
+quint32 xPowerModP(unsigned n)
+{
+    quint32 r = 1;
+    for (unsigned i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & 0x10000)
+            r ^= 0x18005;
+    }
+    return r;
+}
+
+quint64 reversed64(quint64 v)
+{
+    quint64 r = 0;
+    for (int i = 0; i < 64; ++i) {
+        if ((v >> i) & 1)
+            r |= quint64(1) << (63 - i);
+    }
+    return r;
+}
+
+// Moving sixteen bytes on by `bytes`: the constants for the low and the high
+// half.
+__attribute__((target("pclmul,sse4.1"))) __m128i foldConstants(unsigned bytes)
+{
+    const unsigned bits = 8 * bytes;
+    return _mm_set_epi64x(qint64(reversed64(xPowerModP(bits - 1))), qint64(reversed64(xPowerModP(bits + 63))));
+}
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i v, __m128i constants)
+{
+    return _mm_xor_si128(_mm_clmulepi64_si128(v, constants, 0x00), _mm_clmulepi64_si128(v, constants, 0x11));
+}
+
+__attribute__((target("pclmul,sse4.1"))) quint16 crcByFolding(const uchar *data, qint64 size, quint16 crc)
+{
+    static const __m128i bySixteen = foldConstants(16);
+    static const __m128i bySixtyFour = foldConstants(64);
+    const auto load = [data](qint64 at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at)); };
+    // Four lanes of sixteen bytes each move on 64 bytes a step; the CRC so
+    // far goes into the first two bytes.
+    __m128i lanes[4] = {_mm_xor_si128(load(0), _mm_cvtsi32_si128(crc)), load(16), load(32), load(48)};
+    qint64 i = 64;
+    for (; i + 64 <= size; i += 64) {
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = _mm_xor_si128(fold(lanes[lane], bySixtyFour), load(i + 16 * lane));
+    }
+    __m128i v = lanes[0];
+    for (int lane = 1; lane < 4; ++lane)
+        v = _mm_xor_si128(fold(v, bySixteen), lanes[lane]);
+    for (; i + 16 <= size; i += 16)
+        v = _mm_xor_si128(fold(v, bySixteen), load(i));
+    uchar rest[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(rest), v);
+    return crcByTables(data + i, size - i, crcByTables(rest, 16, 0));
+}
+#endif
+
+} // namespace
+
+quint16 lameCrc16(const uchar *data, qint64 size, quint16 crc)
+{
+#if defined(__x86_64__)
+    static const bool canFold = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (canFold && size >= 128)
+        return crcByFolding(data, size, crc);
+#endif
+    return crcByTables(data, size, crc);
 }
 
 QByteArray makeInfoFrame(const InfoFrameFields &f)

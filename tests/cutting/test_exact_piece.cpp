@@ -4,6 +4,7 @@
 // byte and held to the piece's own frames and bytes.
 
 #include "cutting/ExactPiece.h"
+#include "cutting/InfoFrame.h"
 #include "cutting/PieceFile.h"
 #include "cutting/PieceTags.h"
 #include "cutting/TrackTime.h"
@@ -11,6 +12,7 @@
 #include "tests/fakes/GaplessDecode.h"
 #include "tests/fakes/TestFiles.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +101,7 @@ class TestExactPiece : public QObject
 private slots:
     void trackTimes_data();
     void trackTimes();
+    void crcs();
 
     void samples_data();
     void samples();
@@ -139,6 +142,29 @@ void TestExactPiece::trackTimes()
         return;
     QCOMPARE(time->value, value);
     QCOMPARE(time->unit == TrackTime::Unit::Samples, samples);
+}
+
+// The LAME tag's CRC, however long the bytes (folded or by tables) and from
+// whatever value it goes on, is the CRC worked out bit by bit.
+void TestExactPiece::crcs()
+{
+    QRandomGenerator random(19);
+    QByteArray bytes(1 << 20, '\0');
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    for (qint64 size : {0, 1, 15, 16, 17, 63, 64, 127, 128, 129, 191, 200, 1000, 4096, 65537, 1 << 20}) {
+        for (int start : {0, 1, 3}) {
+            const QByteArray part = bytes.mid(start, size - start > 0 ? size - start : 0);
+            const quint16 before = quint16(random.bounded(65536));
+            quint16 expected = before;
+            for (char c : part) {
+                expected ^= uchar(c);
+                for (int bit = 0; bit < 8; ++bit)
+                    expected = (expected & 1) ? quint16((expected >> 1) ^ 0xa001) : quint16(expected >> 1);
+            }
+            QCOMPARE(lameCrc16(reinterpret_cast<const uchar *>(part.constData()), part.size(), before), expected);
+        }
+    }
 }
 
 void TestExactPiece::samples_data()
