@@ -221,6 +221,7 @@ private slots:
     void failedWork_data();
     void failedWork();
     void failedWriteLeavesNoFile();
+    void exactPieceToAPipe();
 
     void splitTime_data();
     void splitTime();
@@ -418,18 +419,40 @@ void TestBatch::failedWork()
 // leaves no file that looks like a finished piece.
 void TestBatch::failedWriteLeavesNoFile()
 {
-    Workspace work;
-    work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
-    const QStringList before = work.names();
-    RunSetup setup;
-    setup.fileSizeLimit = 10000;
+    for (const QStringList &work : {QStringList{QStringLiteral("--split-bytes"), QStringLiteral("0:18808")},
+                                    QStringList{QStringLiteral("--split-time"), QStringLiteral("0-1500")}}) {
+        Workspace space;
+        space.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+        const QStringList before = space.names();
+        RunSetup setup;
+        setup.fileSizeLimit = 10000;
 
-    const Outcome outcome = work.run({QStringLiteral("--split-bytes"), QStringLiteral("0:18808"),
-                                      QStringLiteral("song.mp3")},
-                                     setup);
-    QCOMPARE(outcome.status, 1);
-    QVERIFY2(outcome.err.contains("unable to write to Split - song.mp3"), outcome.err.constData());
-    QCOMPARE(work.names(), before);
+        const Outcome outcome = space.run(work + QStringList{QStringLiteral("song.mp3")}, setup);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.contains("unable to write to Split - song.mp3"), outcome.err.constData());
+        QCOMPARE(space.names(), before);
+    }
+}
+
+// A piece written to a pipe, which cannot be written out of order: its
+// music CRC is worked out before, and the bytes are those of the piece
+// written to a file.
+void TestBatch::exactPieceToAPipe()
+{
+    Workspace work;
+    work.add(QStringLiteral("vbr_xing.mp3"), QStringLiteral("song.mp3"));
+    const Outcome toFile = work.run({QStringLiteral("--split-time"), QStringLiteral("100-900"),
+                                     QStringLiteral("song.mp3"), QStringLiteral("--output"),
+                                     QStringLiteral("piece.mp3")});
+    QCOMPARE(toFile.status, 0);
+    const QByteArray piece = readBytes(work.path(QStringLiteral("piece.mp3")));
+
+    const Outcome toPipe = work.run({QStringLiteral("--split-time"), QStringLiteral("100-900"),
+                                     QStringLiteral("song.mp3"), QStringLiteral("--output"),
+                                     QStringLiteral("/dev/stdout")});
+    QCOMPARE(toPipe.status, 0);
+    QVERIFY(toPipe.out.startsWith(piece));
+    QCOMPARE(toPipe.out.mid(piece.size()), QStringLiteral("Made /dev/stdout (%1 bytes)\n").arg(piece.size()).toUtf8());
 }
 
 void TestBatch::splitTime_data()
