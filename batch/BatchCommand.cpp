@@ -275,41 +275,24 @@ int splitTime(const QString &range, const QString &sourcePath, const QString &ou
     QString problem;
     if (!sourceSize(sourcePath, problem))
         return fail(problem);
-    errno = 0;
-    const MpegFile file = openMpegFile(sourcePath);
-    if (!file.isOpen()) {
-        return fail(QStringLiteral("cannot read %1: %2")
-                        .arg(sourcePath, errno ? systemErrorText(errno) : QStringLiteral("it is not a regular file")));
-    }
-    const MpegScan scan = scanMpegFile(file, FrameIndex::EveryFrame);
     if (wholeFrames) {
+        const MpegScan scan = scanMpegFile(sourcePath, FrameIndex::EveryFrame);
         const FrameCut cut = cutAtFrames(scan, places->from, places->to);
         if (!cut.problem.isEmpty())
             return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.problem));
         return copyPiece(sourcePath, outputName(sourcePath, output), cut.start, cut.end);
     }
-
-    const ExactPiece piece = planExactPiece(file, scan, places->from, places->to);
-    if (!piece.problem.isEmpty())
-        return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, piece.problem));
-    // Never a start moved without a word: the piece is made, and says where.
-    if (!piece.note.isEmpty())
-        std::fputs(qPrintable(QStringLiteral("mp3parvane: %1: %2\n").arg(sourcePath, piece.note)), stderr);
-    PieceLayout layout;
-    if (tags) {
-        const PieceTags found = pieceTags(sourcePath);
-        layout.front = found.id3v2;
-        if (piece.toTheEnd)
-            layout.back = found.id3v1;
-    }
-    layout.infoFrame = piece.infoFrame;
-    layout.leadIn = piece.leadIn;
-    layout.audio = piece.audio;
+    const PieceTags found = tags ? pieceTags(sourcePath) : PieceTags();
     const QString outputPath = outputName(sourcePath, output);
-    const CopyResult result = writePiece(sourcePath, outputPath, layout);
-    if (const std::optional<int> failed = copyFailure(result, sourcePath, outputPath))
+    const ExactCut cut = cutExactPiece(sourcePath, outputPath, places->from, places->to, found.id3v2, found.id3v1);
+    if (!cut.piece.problem.isEmpty())
+        return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.piece.problem));
+    // Never a start moved without a word: the piece is made, and says where.
+    if (!cut.piece.note.isEmpty())
+        std::fputs(qPrintable(QStringLiteral("mp3parvane: %1: %2\n").arg(sourcePath, cut.piece.note)), stderr);
+    if (const std::optional<int> failed = copyFailure(cut.result, sourcePath, outputPath))
         return *failed;
-    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)).toLocal8Bit());
+    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(cut.result.bytesWritten)).toLocal8Bit());
     return Done;
 }
 

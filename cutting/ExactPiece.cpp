@@ -2,7 +2,10 @@
 
 #include "base/Text.h"
 #include "cutting/InfoFrame.h"
+#include "cutting/PieceFile.h"
 #include "player/MpegHeader.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +13,7 @@
 #include <limits>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +88,10 @@ public:
     // nothing when the bytes there are no frame header or cannot be read.
     std::optional<Frame> at(qint64 j)
     {
+        if (j < 0 || j >= count()) {
+            errno = 0;
+            return std::nullopt;
+        }
         Frame f;
         f.offset = offset(j);
         const uchar *p = m_in.at(f.offset, 4);
@@ -120,7 +128,26 @@ struct Stream
     int samplesPerFrame = 0;
     std::optional<InfoTag> info;
     GaplessRange played;
+    // In a stream joined from two of different formats, the frame where
+    // the second begins and its header; the stream above is the first.
+    qint64 formatChange = -1;
+    MpegHeader changedTo;
 };
+
+// How many whole frames follow the last one a piece keeps when what a
+// gapless decoder drops at the end (the padding, less its own delay) lies
+// behind the piece's end.
+qint64 framesOfPadding(const std::optional<InfoTag> &info, qint64 samplesPerFrame)
+{
+    const qint64 padding = info && info->hasLameTag ? info->padding : 0;
+    return qMax<qint64>(0, padding - kDecoderDelay + samplesPerFrame - 1) / samplesPerFrame + 1;
+}
+
+QString formatText(const MpegHeader &header)
+{
+    return QStringLiteral("%1 Hz %2").arg(header.rate).arg(header.mono() ? QStringLiteral("mono")
+                                                                         : QStringLiteral("stereo"));
+}
 
 Stream openStream(const MpegScan &scan, SourceFrames &frames)
 {
@@ -142,11 +169,6 @@ Stream openStream(const MpegScan &scan, SourceFrames &frames)
     s.first = first->header;
     s.frames = frames.count();
     s.samplesPerFrame = first->header.samples;
-    if (!scan.oneFormat() || s.samplesPerFrame != scan.samplesPerFrame || s.frames * s.samplesPerFrame != scan.totalSamples()) {
-        s.problem = QStringLiteral("its audio changes format partway, and a sample-exact piece needs one format "
-                                   "throughout (--whole-frames cuts it at frames)");
-        return s;
-    }
     if (first->header.layer != 3) {
         s.problem = QStringLiteral("it is MPEG layer %1 audio, and only layer III has the LAME tag that makes a "
                                    "piece sample-exact (--whole-frames cuts it at frames)")
@@ -155,6 +177,37 @@ Stream openStream(const MpegScan &scan, SourceFrames &frames)
     }
     s.info = scan.info;
     s.played = {scan.droppedAtStart, scan.totalSamples() - scan.droppedAtEnd};
+    if (scan.oneFormat() && s.samplesPerFrame == scan.samplesPerFrame
+        && s.frames * s.samplesPerFrame == scan.totalSamples())
+        return s;
+
+    // Joined from streams of different formats: the first is a stream of
+    // its own, in which a piece can be placed (a gapless decoder drops the
+    // first one's delay at the start), and a piece must end before the next.
+    qint64 change = 1;
+    for (; change < frames.count(); ++change) {
+        errno = 0;
+        const std::optional<Frame> f = frames.at(change);
+        if (!f) {
+            s.problem = unreadable(errno);
+            return s;
+        }
+        if (!f->header.sameFormat(first->header) || f->header.samples != s.samplesPerFrame) {
+            s.changedTo = f->header;
+            break;
+        }
+    }
+    if (change == frames.count()) {
+        s.problem = QStringLiteral("its frames do not add up to the samples the decoder plays, so a sample "
+                                   "cannot be placed (--whole-frames cuts it at frames)");
+        return s;
+    }
+    s.frames = change;
+    s.formatChange = change;
+    const qint64 begin = s.info && s.info->samplesPerFrame == s.samplesPerFrame
+        ? gaplessRange(s.info, std::numeric_limits<qint32>::max(), s.samplesPerFrame).begin
+        : 0;
+    s.played = {begin, change * s.samplesPerFrame};
     return s;
 }
 
@@ -200,8 +253,8 @@ constexpr qint64 kDecodedBefore = 4;
 class StartPlanner
 {
 public:
-    StartPlanner(SourceFrames &frames, SourceBytes &in, const Stream &stream, qint64 endFrame)
-        : m_frames(frames), m_in(in), m_stream(stream), m_endFrame(endFrame)
+    StartPlanner(SourceFrames &frames, SourceBytes &in, const Stream &stream, qint64 endFrame, bool partial)
+        : m_frames(frames), m_in(in), m_stream(stream), m_endFrame(endFrame), m_partial(partial)
     {
     }
 
@@ -307,12 +360,19 @@ private:
         qint64 reach = 0;
         qint64 ownData = 0;
         const int most = m_stream.first.maxMainDataBegin();
-        for (qint64 j = first; j < m_endFrame && ownData < most; ++j) {
+        qint64 j = first;
+        for (; j < m_endFrame && ownData < most; ++j) {
             const std::optional<Frame> f = frame(j);
             if (!f)
                 return std::nullopt;
             reach = qMax(reach, f->mainDataBegin - ownData);
             ownData += f->header.mainDataSize();
+        }
+        // A walk that stopped early may not have reached every frame that
+        // could borrow from before `first`.
+        if (ownData < most && j == m_frames.count() && m_partial) {
+            m_failed = true;
+            return std::nullopt;
         }
         QByteArray bytes;
         for (qint64 i = first - 1; bytes.size() < reach; --i) {
@@ -382,6 +442,7 @@ private:
     SourceBytes &m_in;
     const Stream &m_stream;
     qint64 m_endFrame;
+    bool m_partial;
     bool m_failed = false;
     int m_error = 0;
 };
@@ -428,54 +489,88 @@ GaplessLength gaplessLength(const MpegFile &file, const MpegScan &scan)
     return {stream.played.length(), stream.first.rate};
 }
 
-ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const TrackTime &fromPlace,
-                          const TrackTime &toPlace)
+namespace {
+
+// Where a piece starts, planned from the frames before FROM: all that the
+// frames from the first kept one on do not decide.
+struct PlannedStart
 {
-    ExactPiece piece;
-    if (!file.isOpen()) {
-        piece.problem = QStringLiteral("it cannot be read as a file");
-        return piece;
+    Stream stream;
+    Start chosen;
+    qint64 start = 0;    // the first sample played, of what the frames decode to
+    qint64 k = 0;        // the frame that holds it
+    qint64 rawTo = 0;    // the sample after the last played
+    qint64 endFrame = 0; // the frame after the last kept
+    MpegHeader first;    // of the first kept frame of the source
+    // The scan stopped before the frames the planning wanted: only the
+    // whole scan can say.
+    bool needsWholeScan = false;
+};
+
+// Plans the start of the piece from FROM up to TO into `piece` (from, to,
+// note, problem); nothing when there is a problem or the scan is too short.
+std::optional<PlannedStart> planStart(const MpegScan &scan, SourceBytes &in,
+                                      SourceFrames &frames, const TrackTime &fromPlace, const TrackTime &toPlace,
+                                      ExactPiece &piece)
+{
+    PlannedStart plan;
+    plan.stream = openStream(scan, frames);
+    if (!plan.stream.problem.isEmpty()) {
+        piece.problem = plan.stream.problem;
+        return std::nullopt;
     }
-    SourceBytes in(file.fd.get());
-    SourceFrames frames(scan, in);
-    const Stream stream = openStream(scan, frames);
-    if (!stream.problem.isEmpty()) {
-        piece.problem = stream.problem;
-        return piece;
-    }
+    const Stream &stream = plan.stream;
     const long rate = stream.first.rate;
     const qint64 spf = stream.samplesPerFrame;
+    // Of a partial scan the end is not known yet: TO is held to it later.
     const qint64 length = stream.played.length();
     piece.rate = rate;
 
     const qint64 from = fromPlace.toSamples(rate);
-    const qint64 to = qMin(toPlace.toSamples(rate), length);
+    const qint64 to = scan.partial ? toPlace.toSamples(rate) : qMin(toPlace.toSamples(rate), length);
+    const auto formatChanges = [&] {
+        const qint64 at = stream.formatChange * spf - stream.played.begin;
+        return QStringLiteral("its audio changes format partway, at %1 ms (%2, then %3), and a sample-exact piece "
+                              "must end a little before that (--whole-frames cuts it at frames)")
+            .arg(at * 1000 / rate)
+            .arg(formatText(stream.first), formatText(stream.changedTo));
+    };
+    if (stream.formatChange >= 0
+        && (from >= length
+            || (to + stream.played.begin + spf - 1) / spf + framesOfPadding(stream.info, spf) > stream.formatChange)) {
+        piece.problem = formatChanges();
+        return std::nullopt;
+    }
     if (from >= length) {
+        if (scan.partial) {
+            plan.needsWholeScan = true;
+            return plan;
+        }
         piece.problem = QStringLiteral("%1 is at or past the end of the audio (%2 samples, %3 ms)")
                             .arg(fromPlace.text())
                             .arg(length)
                             .arg(length * 1000 / rate);
-        return piece;
+        return std::nullopt;
     }
     if (to <= from) {
         piece.problem = QStringLiteral("%1 and %2 are the same sample at %3 Hz, so the piece would be empty")
                             .arg(fromPlace.text(), toPlace.text())
                             .arg(rate);
-        return piece;
+        return std::nullopt;
     }
 
     // Samples of what the frames decode to, before the gapless decoder
     // drops its share at the start.
     const qint64 rawFrom = from + stream.played.begin;
-    const qint64 rawTo = to + stream.played.begin;
-    const qint64 endFrame = (rawTo + spf - 1) / spf;
-    StartPlanner planner(frames, in, stream, endFrame);
+    plan.rawTo = to + stream.played.begin;
+    plan.endFrame = (plan.rawTo + spf - 1) / spf;
+    StartPlanner planner(frames, in, stream, qMin(plan.endFrame, frames.count()), scan.partial);
 
     // The start: FROM itself when it can be made exact, else the nearest
     // sample that can, within the piece and the source.
     const qint64 k = rawFrom / spf;
     const qint64 lowest = stream.played.begin;
-    const qint64 highest = rawTo - 1;
+    const qint64 highest = plan.rawTo - 1;
     const auto startIn = [&](qint64 m) {
         Start s = planner.startIn(m, qBound(m * spf, rawFrom, (m + 1) * spf - 1));
         s.lo = qMax(s.lo, lowest);
@@ -489,6 +584,11 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
         chosen = here;
     }
     if (start != rawFrom) {
+        // A start moved is found from the whole scan.
+        if (scan.partial) {
+            plan.needsWholeScan = true;
+            return plan;
+        }
         for (qint64 m = k + 1; m <= k + kSearchFrames && m * spf <= highest; ++m) {
             if (Start later = startIn(m); !later.empty()) {
                 if (start < 0 || later.lo - rawFrom < qAbs(rawFrom - start)) {
@@ -509,8 +609,14 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
         }
     }
     if (planner.failed()) {
+        // In a partial scan the frames the planning asked for may lie past
+        // those walked.
+        if (scan.partial) {
+            plan.needsWholeScan = true;
+            return plan;
+        }
         piece.problem = unreadable(planner.error());
-        return piece;
+        return std::nullopt;
     }
     // Only near the start of a file that lacks the bytes its first frames
     // borrow (one cut from another) can a sample be out of reach.
@@ -527,7 +633,7 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
         piece.problem = QStringLiteral("no sample near %1 can start a sample-exact piece: %2 (--whole-frames cuts "
                                        "at frames)")
                             .arg(fromPlace.text(), why);
-        return piece;
+        return std::nullopt;
     }
     if (start != rawFrom) {
         const qint64 moved = start - rawFrom;
@@ -540,17 +646,250 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
     }
     piece.from = start - lowest;
     piece.to = to;
-    const qint64 firstFrame = chosen->firstFrame;
+    const std::optional<Frame> first = frames.at(chosen->firstFrame);
+    if (!first) {
+        if (scan.partial) {
+            plan.needsWholeScan = true;
+            return plan;
+        }
+        piece.problem = unreadable(errno);
+        return std::nullopt;
+    }
+    plan.chosen = *chosen;
+    plan.start = start;
+    plan.k = k;
+    plan.first = first->header;
+    piece.leadIn = chosen->leadIn;
+    return plan;
+}
+
+// The kept frames of the source: where each starts in the stream the
+// decoder reads, and where the last one ends.
+struct KeptFrames
+{
+    std::vector<qint64> starts;
+    qint64 end = 0;
+};
+
+// The rest of the piece once its frames are known: counts, delay and
+// padding, and the Info frame (its music CRC still 0).
+void finishPiece(ExactPiece &piece, const PlannedStart &plan, const KeptFrames &kept, qint64 endFrame)
+{
+    const qint64 spf = plan.stream.samplesPerFrame;
+    const Start &chosen = plan.chosen;
+    const qint64 leadInSize = chosen.leadInFrames ? piece.leadIn.size() / chosen.leadInFrames : 0;
+    const qint64 streamStart = kept.starts.empty() ? kept.end : kept.starts.front();
+    const auto startOf = [&](qint64 i) {
+        // Frame i behind the Info frame: the frames made here, then the
+        // source's, counted from the first.
+        if (i < chosen.leadInFrames)
+            return i * leadInSize;
+        return piece.leadIn.size() + kept.starts[size_t(i - chosen.leadInFrames)] - streamStart;
+    };
+    // Frames of one bitrate differ in size by the padding byte at most.
+    qint64 smallest = leadInSize ? leadInSize : std::numeric_limits<qint64>::max();
+    qint64 largest = leadInSize;
+    for (size_t j = 0; j < kept.starts.size(); ++j) {
+        const qint64 size = (j + 1 < kept.starts.size() ? kept.starts[j + 1] : kept.end) - kept.starts[j];
+        smallest = qMin(smallest, size);
+        largest = qMax(largest, size);
+    }
+    const qint64 decodedStart = (chosen.firstFrame - chosen.leadInFrames) * spf;
+    piece.delay = int(plan.start - decodedStart - kDecoderDelay);
+    piece.padding = int(endFrame * spf - plan.rawTo + kDecoderDelay);
+    piece.frames = quint32(chosen.leadInFrames + qint64(kept.starts.size()));
+    piece.audioBytes = piece.leadIn.size() + kept.end - streamStart;
+    piece.framesBefore = int(chosen.leadInFrames + plan.k - chosen.firstFrame);
+
+    InfoFrameFields fields;
+    fields.audio = plan.first;
+    fields.vbr = largest - smallest > 1;
+    fields.frames = piece.frames;
+    fields.audioBytes = piece.audioBytes;
+    fields.frameStart = [&startOf](quint32 i) { return startOf(i); };
+    fields.delay = piece.delay;
+    fields.padding = piece.padding;
+    if (plan.stream.info && plan.stream.info->hasLameTag)
+        fields.sourceLameTag = plan.stream.info->lameTag;
+    if (plan.stream.info && plan.stream.info->quality)
+        fields.quality = *plan.stream.info->quality;
+    piece.infoFrame = makeInfoFrame(fields);
+    if (piece.infoFrame.isEmpty())
+        piece.problem = QStringLiteral("the piece is too large for the counts of an Info frame (4 GiB at most)");
+}
+
+
+// The piece written in one pass over its frames: each is read once, checked
+// as a frame of the stream's format, counted and copied, up to the frame
+// after the last one kept; the Info frame is written into its place at the
+// end. For a file whose walk stopped past FROM (a partial scan): the frames
+// behind are those of a well-formed file until one is not, and then
+// nothing is left of the output and the piece is made the whole way.
+std::optional<CopyResult> streamPiece(const MpegFile &file, const MpegScan &scan, PlannedStart plan,
+                                      const QString &outputPath, const QByteArray &front, const QByteArray &back,
+                                      ExactPiece &piece)
+{
+    using Status = CopyResult::Status;
+    struct stat sourceInfo = {};
+    if (::fstat(file.fd.get(), &sourceInfo) != 0)
+        return failedCopy(Status::SourceUnreadable, systemErrorText(errno));
+    PieceOutput output(outputPath);
+    if (std::optional<CopyResult> refused = output.open(sourceInfo))
+        return *refused;
+    if (!output.isRegularFile()) {
+        output.discard();
+        return std::nullopt;
+    }
+    const auto fail = [&](Status status, const QString &text) {
+        const qint64 written = output.written();
+        output.discard();
+        return failedCopy(status, text, written);
+    };
+
+    const qint64 spf = plan.stream.samplesPerFrame;
+    // The Info frame's size does not depend on what follows: a stand-in now.
+    InfoFrameFields sizing;
+    sizing.audio = plan.first;
+    const QByteArray standIn = makeInfoFrame(sizing);
+    for (const QByteArray *bytes : {&front, &standIn, static_cast<const QByteArray *>(&piece.leadIn)}) {
+        if (std::optional<QString> error = output.write(bytes->constData(), bytes->size()))
+            return fail(Status::OutputFailed, *error);
+    }
+    quint16 crc = lameCrc16(reinterpret_cast<const uchar *>(piece.leadIn.constData()), piece.leadIn.size());
+
+    // The walk's stream has only bogus tag headers skipped, all in front.
+    const qint64 shift = scan.fileOffset(0);
+    KeptFrames kept;
+    std::vector<quint16> crcBefore; // the music CRC before each kept frame
+    qint64 frame = plan.chosen.firstFrame;
+    qint64 pos = scan.frameIndex[size_t(frame)];
+    const qint64 audioEnd = scan.audioEnd;
+    std::vector<uchar> buffer(size_t(1) << 20);
+    while (frame < plan.endFrame && pos < audioEnd) {
+        const qint64 want = qMin<qint64>(qint64(buffer.size()), audioEnd - pos);
+        qint64 got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(file.fd.get(), buffer.data() + got, size_t(want - got), off_t(pos + shift + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail(Status::ReadFailed, systemErrorText(errno));
+            if (n == 0)
+                return fail(Status::ReadFailed, QStringLiteral("the file became shorter during the copy"));
+            got += n;
+        }
+        qint64 at = 0;
+        while (frame < plan.endFrame && at + 4 <= got) {
+            const std::optional<MpegHeader> header = parseMpegHeader(buffer.data() + at);
+            if (!header || !header->sameFormat(plan.first) || pos + at + header->size > audioEnd) {
+                output.discard();
+                return std::nullopt;
+            }
+            if (at + header->size > got)
+                break; // the next read starts with it
+            kept.starts.push_back(pos + at);
+            crcBefore.push_back(crc);
+            crc = lameCrc16(buffer.data() + at, header->size, crc);
+            at += header->size;
+            ++frame;
+        }
+        if (at == 0) {
+            output.discard();
+            return std::nullopt;
+        }
+        if (std::optional<QString> error = output.write(reinterpret_cast<const char *>(buffer.data()), at))
+            return fail(Status::OutputFailed, *error);
+        pos += at;
+    }
+    kept.end = pos;
+
+    qint64 endFrame = plan.endFrame;
+    piece.toTheEnd = pos == audioEnd;
+    if (!piece.toTheEnd) {
+        // Stopped before the end: TO lies before what a gapless decoder
+        // drops at the end when the frames that padding can fill follow as
+        // whole frames; a file that ends otherwise is left to the whole way.
+        const std::optional<InfoTag> &info = plan.stream.info;
+        const qint64 following = framesOfPadding(info, spf);
+        qint64 next = pos;
+        for (qint64 i = 0; i < following; ++i) {
+            uchar bytes[4];
+            const std::optional<MpegHeader> header = next + 4 <= audioEnd
+                    && ::pread(file.fd.get(), bytes, 4, off_t(next + shift)) == 4
+                ? parseMpegHeader(bytes)
+                : std::nullopt;
+            if (!header || !header->sameFormat(plan.first) || next + header->size > audioEnd) {
+                output.discard();
+                return std::nullopt;
+            }
+            next += header->size;
+        }
+    }
+    if (piece.toTheEnd) {
+        // The audio ended: now TO is held to what a gapless decoder plays.
+        const GaplessRange played = gaplessRange(plan.stream.info, frame, int(spf));
+        plan.rawTo = qMin(plan.rawTo, played.end);
+        piece.to = plan.rawTo - plan.stream.played.begin;
+        endFrame = (plan.rawTo + spf - 1) / spf;
+        if (plan.rawTo <= plan.start || endFrame <= plan.chosen.firstFrame) {
+            output.discard();
+            return std::nullopt;
+        }
+        if (endFrame < frame) {
+            // The last frames are padding alone: left out again.
+            const size_t keep = size_t(endFrame - plan.chosen.firstFrame);
+            kept.end = kept.starts[keep];
+            crc = crcBefore[keep];
+            kept.starts.resize(keep);
+            piece.toTheEnd = false;
+            if (std::optional<QString> error = output.truncateTo(front.size() + standIn.size() + piece.leadIn.size()
+                                                                 + kept.end - kept.starts.front()))
+                return fail(Status::OutputFailed, *error);
+        }
+    }
+    finishPiece(piece, plan, kept, endFrame);
+    if (!piece.problem.isEmpty()) {
+        output.discard();
+        return failedCopy(Status::OutputFailed, piece.problem);
+    }
+    setMusicCrc(piece.infoFrame, crc);
+    if (piece.toTheEnd) {
+        if (std::optional<QString> error = output.write(back.constData(), back.size()))
+            return fail(Status::OutputFailed, *error);
+    }
+    if (std::optional<QString> error = output.writeAt(front.size(), piece.infoFrame))
+        return fail(Status::OutputFailed, *error);
+    const qint64 written = output.written();
+    if (std::optional<QString> error = output.close())
+        return fail(Status::OutputFailed, *error);
+    piece.audio = fileRanges(scan, kept.starts.front(), kept.end, file.size);
+    CopyResult result;
+    result.bytesWritten = written;
+    return result;
+}
+
+} // namespace
+
+ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const TrackTime &fromPlace,
+                          const TrackTime &toPlace)
+{
+    ExactPiece piece;
+    if (!file.isOpen() || scan.partial) {
+        piece.problem = QStringLiteral("it cannot be read as a file");
+        return piece;
+    }
+    SourceBytes in(file.fd.get());
+    SourceFrames frames(scan, in);
+    const std::optional<PlannedStart> plan = planStart(scan, in, frames, fromPlace, toPlace, piece);
+    if (!plan)
+        return piece;
+    const qint64 firstFrame = plan->chosen.firstFrame;
+    const qint64 endFrame = plan->endFrame;
 
     // The frames as the decoder reads them: the stream from the first kept
     // frame to the end of the last, less only what the scan hides from the
     // decoder. A little junk between frames stays, so that the decoder
     // resyncs through it as it does in the source.
-    const std::optional<Frame> first = frames.at(firstFrame);
-    if (!first) {
-        piece.problem = unreadable(errno);
-        return piece;
-    }
     if (scan.byDecoder) {
         // Frames found by the decoder's own reader may change format; the
         // walk's never do.
@@ -561,61 +900,68 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
                 piece.problem = unreadable(errno);
                 return piece;
             }
-            if (!f->header.sameFormat(first->header)) {
+            if (!f->header.sameFormat(plan->first)) {
                 piece.problem = QStringLiteral("its audio changes format partway, and a sample-exact piece needs "
                                                "one format throughout (--whole-frames cuts it at frames)");
                 return piece;
             }
         }
     }
-    piece.leadIn = chosen->leadIn;
-    const qint64 leadInSize = chosen->leadInFrames ? piece.leadIn.size() / chosen->leadInFrames : 0;
-    const qint64 streamStart = scan.frameIndex[size_t(firstFrame)];
-    const qint64 streamEnd = endFrame < frames.count() ? scan.frameIndex[size_t(endFrame)] : scan.audioEnd;
-    const auto startOf = [&](qint64 i) {
-        // Frame i behind the Info frame: the frames made here, then the
-        // source's, counted from the first.
-        if (i < chosen->leadInFrames)
-            return i * leadInSize;
-        return piece.leadIn.size() + scan.frameIndex[size_t(firstFrame + i - chosen->leadInFrames)] - streamStart;
-    };
-    // Frames of one bitrate differ in size by the padding byte at most.
-    qint64 smallest = leadInSize ? leadInSize : std::numeric_limits<qint64>::max();
-    qint64 largest = leadInSize;
-    for (qint64 j = firstFrame; j < endFrame; ++j) {
-        const qint64 size = (j + 1 < frames.count() ? scan.frameIndex[size_t(j + 1)] : scan.audioEnd)
-            - scan.frameIndex[size_t(j)];
-        smallest = qMin(smallest, size);
-        largest = qMax(largest, size);
-    }
-    piece.audio = fileRanges(scan, streamStart, streamEnd, file.size);
-    qint64 bytes = piece.leadIn.size();
-    for (const ByteRange &range : piece.audio)
-        bytes += range.length;
-    const qint64 pieceFrames = chosen->leadInFrames + endFrame - firstFrame;
-
-    const qint64 decodedStart = (firstFrame - chosen->leadInFrames) * spf;
-    piece.delay = int(start - decodedStart - kDecoderDelay);
-    piece.padding = int(endFrame * spf - rawTo + kDecoderDelay);
-    piece.frames = quint32(pieceFrames);
-    piece.audioBytes = bytes;
-    piece.framesBefore = int(chosen->leadInFrames + k - firstFrame);
+    KeptFrames kept;
+    kept.starts.assign(scan.frameIndex.begin() + firstFrame, scan.frameIndex.begin() + endFrame);
+    kept.end = endFrame < frames.count() ? scan.frameIndex[size_t(endFrame)] : scan.audioEnd;
+    piece.audio = fileRanges(scan, kept.starts.front(), kept.end, file.size);
     piece.toTheEnd = endFrame == frames.count();
-
-    InfoFrameFields fields;
-    fields.audio = first->header;
-    fields.vbr = largest - smallest > 1;
-    fields.frames = piece.frames;
-    fields.audioBytes = bytes;
-    fields.frameStart = [&startOf](quint32 i) { return startOf(i); };
-    fields.delay = piece.delay;
-    fields.padding = piece.padding;
-    if (stream.info && stream.info->hasLameTag)
-        fields.sourceLameTag = stream.info->lameTag;
-    if (stream.info && stream.info->quality)
-        fields.quality = *stream.info->quality;
-    piece.infoFrame = makeInfoFrame(fields);
-    if (piece.infoFrame.isEmpty())
-        piece.problem = QStringLiteral("the piece is too large for the counts of an Info frame (4 GiB at most)");
+    finishPiece(piece, *plan, kept, endFrame);
     return piece;
+}
+
+ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, const TrackTime &from,
+                       const TrackTime &to, const QByteArray &front, const QByteArray &back, qint64 framesPast)
+{
+    ExactCut cut;
+    const MpegFile file = openMpegFile(sourcePath);
+    if (!file.isOpen()) {
+        cut.piece.problem = QStringLiteral("it cannot be read as a file");
+        return cut;
+    }
+    const MpegScan partial = scanMpegFileUntil(file, from.value, from.unit == TrackTime::Unit::Milliseconds,
+                                               framesPast);
+    // The way through the whole scan: planned, then written.
+    const auto whole = [&](const MpegScan &scan) {
+        cut = ExactCut();
+        cut.piece = planExactPiece(file, scan, from, to);
+        if (!cut.piece.problem.isEmpty())
+            return cut;
+        PieceLayout layout;
+        layout.front = front;
+        layout.infoFrame = cut.piece.infoFrame;
+        layout.leadIn = cut.piece.leadIn;
+        layout.audio = cut.piece.audio;
+        if (cut.piece.toTheEnd)
+            layout.back = back;
+        cut.result = writePiece(sourcePath, outputPath, layout);
+        return cut;
+    };
+    if (!partial.partial)
+        return whole(partial);
+    // Written in order and then the Info frame in its place: into a regular
+    // file only (a new one, or one that is replaced).
+    struct stat given = {};
+    if (::stat(QFile::encodeName(outputPath).constData(), &given) == 0 && !S_ISREG(given.st_mode))
+        return whole(scanMpegFile(file, FrameIndex::EveryFrame));
+
+    SourceBytes in(file.fd.get());
+    SourceFrames frames(partial, in);
+    std::optional<PlannedStart> plan = planStart(partial, in, frames, from, to, cut.piece);
+    if (!plan)
+        return cut;
+    if (plan->needsWholeScan)
+        return whole(scanMpegFile(file, FrameIndex::EveryFrame));
+    const std::optional<CopyResult> streamed = streamPiece(file, partial, *plan, outputPath, front, back, cut.piece);
+    if (!streamed)
+        return whole(scanMpegFile(file, FrameIndex::EveryFrame));
+    cut.result = *streamed;
+    cut.inOnePass = true;
+    return cut;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cutting/TrackTime.h"
+#include "cutting/SegmentFiles.h"
 #include "player/MpegScan.h"
 
 #include <QByteArray>
@@ -71,6 +72,25 @@ struct ExactPiece
 // frame headers it needs from the file; a file that cannot be read gives a
 // problem.
 ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const TrackTime &from, const TrackTime &to);
+
+// The piece from FROM up to TO made into a new file at outputPath, with
+// `front` (an ID3v2 tag) before it and `back` (an ID3v1 tag) behind it when
+// it reaches the end: the bytes planExactPiece and writePiece make. When the
+// walk vouches for the source up to a little past FROM, its frames from there
+// on are read only once, checked, counted and copied in one pass (for a long
+// piece this reads the file once, as a copy does); otherwise, and when
+// anything is not as the walk expects, the whole file is scanned first.
+// `framesPast` is how far past FROM the walk goes before the copy takes over
+// (tests make it small).
+struct ExactCut
+{
+    ExactPiece piece; // the problem, when there is one, and nothing written
+    CopyResult result;
+    bool inOnePass = false; // the frames behind FROM were read only for the copy
+};
+ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, const TrackTime &from,
+                       const TrackTime &to, const QByteArray &front, const QByteArray &back,
+                       qint64 framesPast = 32);
 
 // The samples a gapless decoder plays of the whole source, with its rate;
 // 0 when it holds no layer III stream of one format.

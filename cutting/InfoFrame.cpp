@@ -178,11 +178,12 @@ QByteArray makeInfoFrame(const InfoFrameFields &f)
 {
     const MpegHeader &audio = f.audio;
     const qint64 needed = lameTagOffset(audio) + kLameTagSize;
-    // A steady bitrate keeps it for the Info frame, as encoders do, when
-    // that frame is large enough for the tag; otherwise the smallest that is.
+    // The bitrate of the first audio frame, when that frame is large enough
+    // for the tag (so a steady bitrate keeps it, as encoders do); otherwise
+    // the smallest that is. The size is known before the rest of the piece.
     const int audioIndex = int((audio.bits >> 12) & 15);
     std::optional<int> index;
-    if (!f.vbr && frameSizeAt(audio, audioIndex) >= needed)
+    if (frameSizeAt(audio, audioIndex) >= needed)
         index = audioIndex;
     else
         index = smallestBitrateIndexFor(audio, needed);

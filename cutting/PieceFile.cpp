@@ -34,111 +34,6 @@ CopyResult failure(CopyResult::Status status, const QString &text, qint64 bytesW
     return result;
 }
 
-class Output
-{
-public:
-    explicit Output(const QString &path) : m_path(QFile::encodeName(path)) {}
-
-    const QByteArray &path() const { return m_path; }
-    const struct stat &info() const { return m_info; }
-    int fd() const { return m_fd.get(); }
-
-    // Opens the output, refusing the source under any name; nothing is
-    // written or emptied before the refusal.
-    std::optional<CopyResult> open(const struct stat &source)
-    {
-        struct stat existing = {};
-        if (::stat(m_path.constData(), &existing) == 0 && sameInode(existing, source))
-            return failure(CopyResult::Status::OutputIsSource, QString());
-        m_fd.reset(::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        m_createdHere = m_fd.isOpen();
-        if (!m_fd.isOpen() && errno == EEXIST)
-            m_fd.reset(::open(m_path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-        if (!m_fd.isOpen())
-            return failure(CopyResult::Status::OutputFailed, systemErrorText(errno));
-        if (::fstat(m_fd.get(), &m_info) != 0) {
-            const int error = errno;
-            discard();
-            return failure(CopyResult::Status::OutputFailed, systemErrorText(error));
-        }
-        // The name may have come to point at the source since the check.
-        if (sameInode(m_info, source))
-            return failure(CopyResult::Status::OutputIsSource, QString());
-        if (!m_createdHere && S_ISREG(m_info.st_mode) && ::ftruncate(m_fd.get(), 0) != 0)
-            return failure(CopyResult::Status::OutputFailed, systemErrorText(errno));
-        return std::nullopt;
-    }
-
-    // All n bytes, or the system's error.
-    std::optional<QString> write(const char *data, qint64 n)
-    {
-        while (n > 0) {
-            const ssize_t put = ::write(m_fd.get(), data, size_t(n));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                return systemErrorText(errno);
-            if (put == 0)
-                return systemErrorText(ENOSPC);
-            data += put;
-            n -= put;
-            m_written += put;
-        }
-        return std::nullopt;
-    }
-
-    std::optional<QString> writeAt(qint64 at, const QByteArray &bytes)
-    {
-        qint64 done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = ::pwrite(m_fd.get(), bytes.constData() + done, size_t(bytes.size() - done),
-                                         off_t(at + done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return systemErrorText(put < 0 ? errno : ENOSPC);
-            done += put;
-        }
-        return std::nullopt;
-    }
-
-    std::optional<QString> close()
-    {
-        if (const int error = m_fd.closeChecked())
-            return systemErrorText(error);
-        return std::nullopt;
-    }
-
-    qint64 written() const { return m_written; }
-
-    // As copyRange does: a file made here is removed while the name still
-    // is that file, a regular file that was replaced is left empty, devices
-    // are left alone.
-    void discard()
-    {
-        if (!S_ISREG(m_info.st_mode))
-            return;
-        if (m_createdHere) {
-            struct stat now = {};
-            if (::lstat(m_path.constData(), &now) == 0 && sameInode(now, m_info))
-                ::unlink(m_path.constData());
-        } else if (m_fd.isOpen()) {
-            (void)::ftruncate(m_fd.get(), 0);
-        } else {
-            struct stat now = {};
-            if (::stat(m_path.constData(), &now) == 0 && sameInode(now, m_info))
-                (void)::truncate(m_path.constData(), 0);
-        }
-    }
-
-private:
-    QByteArray m_path;
-    FileDescriptor m_fd;
-    struct stat m_info = {};
-    bool m_createdHere = false;
-    qint64 m_written = 0;
-};
-
 // Reads the ranges in order through the buffer, handing each block on.
 // Returns the error text of a read that failed, or that the file ended.
 template<typename Sink>
@@ -165,6 +60,106 @@ std::optional<QString> readRanges(int fd, const std::vector<ByteRange> &ranges, 
 
 } // namespace
 
+PieceOutput::PieceOutput(const QString &path) : m_path(QFile::encodeName(path)) {}
+
+std::optional<CopyResult> PieceOutput::open(const struct stat &source)
+{
+    struct stat existing = {};
+    if (::stat(m_path.constData(), &existing) == 0 && sameInode(existing, source))
+        return failure(CopyResult::Status::OutputIsSource, QString());
+    m_fd.reset(::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    m_createdHere = m_fd.isOpen();
+    if (!m_fd.isOpen() && errno == EEXIST)
+        m_fd.reset(::open(m_path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (!m_fd.isOpen())
+        return failure(CopyResult::Status::OutputFailed, systemErrorText(errno));
+    if (::fstat(m_fd.get(), &m_info) != 0) {
+        const int error = errno;
+        discard();
+        return failure(CopyResult::Status::OutputFailed, systemErrorText(error));
+    }
+    // The name may have come to point at the source since the check.
+    if (sameInode(m_info, source))
+        return failure(CopyResult::Status::OutputIsSource, QString());
+    if (!m_createdHere && S_ISREG(m_info.st_mode) && ::ftruncate(m_fd.get(), 0) != 0)
+        return failure(CopyResult::Status::OutputFailed, systemErrorText(errno));
+    return std::nullopt;
+}
+
+bool PieceOutput::isRegularFile() const
+{
+    return S_ISREG(m_info.st_mode);
+}
+
+std::optional<QString> PieceOutput::write(const char *data, qint64 n)
+{
+    while (n > 0) {
+        const ssize_t put = ::write(m_fd.get(), data, size_t(n));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return systemErrorText(errno);
+        if (put == 0)
+            return systemErrorText(ENOSPC);
+        data += put;
+        n -= put;
+        m_written += put;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PieceOutput::writeAt(qint64 at, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put =
+            ::pwrite(m_fd.get(), bytes.constData() + done, size_t(bytes.size() - done), off_t(at + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return systemErrorText(put < 0 ? errno : ENOSPC);
+        done += put;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PieceOutput::truncateTo(qint64 size)
+{
+    if (::ftruncate(m_fd.get(), off_t(size)) != 0 || ::lseek(m_fd.get(), off_t(size), SEEK_SET) < 0)
+        return systemErrorText(errno);
+    m_written = size;
+    return std::nullopt;
+}
+
+std::optional<QString> PieceOutput::close()
+{
+    if (const int error = m_fd.closeChecked())
+        return systemErrorText(error);
+    return std::nullopt;
+}
+
+void PieceOutput::discard()
+{
+    if (!S_ISREG(m_info.st_mode))
+        return;
+    if (m_createdHere) {
+        struct stat now = {};
+        if (::lstat(m_path.constData(), &now) == 0 && sameInode(now, m_info))
+            ::unlink(m_path.constData());
+    } else if (m_fd.isOpen()) {
+        (void)::ftruncate(m_fd.get(), 0);
+    } else {
+        struct stat now = {};
+        if (::stat(m_path.constData(), &now) == 0 && sameInode(now, m_info))
+            (void)::truncate(m_path.constData(), 0);
+    }
+}
+
+CopyResult failedCopy(CopyResult::Status status, const QString &text, qint64 bytesWritten)
+{
+    return failure(status, text, bytesWritten);
+}
+
 qint64 PieceLayout::size() const
 {
     qint64 total = front.size() + infoFrame.size() + leadIn.size() + back.size();
@@ -186,7 +181,7 @@ CopyResult writePiece(const QString &sourcePath, const QString &outputPath, Piec
     if (S_ISDIR(sourceInfo.st_mode))
         return failure(Status::SourceUnreadable, systemErrorText(EISDIR));
 
-    Output output(outputPath);
+    PieceOutput output(outputPath);
     if (std::optional<CopyResult> refused = output.open(sourceInfo))
         return *refused;
     posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -202,7 +197,7 @@ CopyResult writePiece(const QString &sourcePath, const QString &outputPath, Piec
 
     // Out of order only into a regular file; before a pipe the music CRC is
     // worked out first.
-    const bool infoLast = !layout.infoFrame.isEmpty() && S_ISREG(output.info().st_mode);
+    const bool infoLast = !layout.infoFrame.isEmpty() && output.isRegularFile();
     if (!layout.infoFrame.isEmpty() && !infoLast) {
         const std::optional<QString> error =
             readRanges(source.get(), layout.audio, buffer, [&](const char *data, qint64 n) -> std::optional<QString> {

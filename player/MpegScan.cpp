@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -522,7 +523,18 @@ private:
 // The walk over a well-formed file: true when it vouches for the file.
 // Otherwise `resume` is where the search for junk may start: where the walk
 // stopped when the frames before make a run, else the start of the audio.
-bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 &resume, FrameIndex index)
+// A place where the walk may stop: `frames` frames past the one that holds
+// sample `played` of what a gapless decoder plays (in milliseconds when
+// inMilliseconds). None: the walk goes to the end.
+struct WalkStop
+{
+    qint64 played = -1;
+    bool inMilliseconds = false;
+    qint64 frames = 0;
+};
+
+bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 &resume, FrameIndex index,
+                const WalkStop &stop = {})
 {
     resume = span.start;
     if (!span.vouched)
@@ -546,8 +558,21 @@ bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 
 
     qint64 frames = 0;
     qint64 samples = 0;
+    // The sample of what the frames hold to walk past, once the stop is
+    // known in samples (the first frame gives the rate).
+    qint64 stopAt = -1;
+    if (stop.played >= 0) {
+        const qint64 played = stop.inMilliseconds ? stop.played * first.rate / 1000 : stop.played;
+        const qint64 dropped =
+            scan.info ? gaplessRange(scan.info, std::numeric_limits<qint32>::max(), first.samples).begin : 0;
+        stopAt = played + dropped + stop.frames * first.samples;
+    }
     FrameHeader f;
     while (pos < end) {
+        if (stopAt >= 0 && samples > stopAt) {
+            scan.partial = true;
+            break;
+        }
         if (!frameAt(in, pos, end, f) || !sameFormat(f, first)) {
             // findGaps would follow the same frames to the same place.
             if (frames + (infoFrame ? 1 : 0) >= kRunFrames)
@@ -561,12 +586,18 @@ bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 
     }
     // libmpg123 checks the first frame it finds against the header that
     // follows; a lone frame has none, fails the check and is not played.
-    if (frames == 0 || (frames == 1 && !infoFrame))
+    if (frames == 0 || (frames == 1 && !infoFrame && !scan.partial))
         return false;
     scan.samplesPerRate[first.rate] = samples;
     scan.samplesPerFrame = first.samples;
     scan.audioEnd = end - shift;
-    setDropped(scan);
+    if (scan.partial) {
+        // Only the start is known of what a gapless decoder drops.
+        if (scan.info)
+            scan.droppedAtStart = gaplessRange(scan.info, std::numeric_limits<qint32>::max(), first.samples).begin;
+    } else {
+        setDropped(scan);
+    }
     return true;
 }
 
@@ -713,6 +744,20 @@ bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index)
 MpegScan scanMpegFile(const QString &path, FrameIndex index)
 {
     return scanMpegFile(openMpegFile(path), index);
+}
+
+MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseconds, qint64 framesPast)
+{
+    MpegScan scan;
+    const ScannedFile scanned(file);
+    if (!scanned.in)
+        return scan;
+    qint64 resume = 0;
+    if (walkFrames(*scanned.in, scanned.span, scan, resume, FrameIndex::EveryFrame,
+                   WalkStop{played, inMilliseconds, framesPast}))
+        return scan;
+    // Not a file the walk vouches for: the whole of it, the slow way.
+    return scanMpegFile(file, FrameIndex::EveryFrame);
 }
 
 MpegScan scanMpegFile(const MpegFile &file, FrameIndex index)

@@ -57,6 +57,10 @@ struct MpegScan
     // which the player plays whole).
     qint64 droppedAtStart = 0;
     qint64 droppedAtEnd = 0;
+    // The walk stopped where it was asked to (scanMpegFileUntil): the frames
+    // above are those up to there, their samples and index; audioEnd is
+    // where the tags at the end begin; droppedAtEnd is not known.
+    bool partial = false;
 
     // The file offset of a position in the stream the decoder reads: the
     // same number when nothing is skipped.
@@ -101,6 +105,15 @@ struct MpegScan
 // minutes at 44.1 kHz).
 enum class FrameIndex { ForSeeking, EveryFrame };
 MpegScan scanMpegFile(const QString &path, FrameIndex index = FrameIndex::ForSeeking);
+
+// scanMpegFile of a well-formed file (one the walk vouches for) that stops
+// `framesPast` frames past the one that holds sample `played` (in
+// milliseconds when inMilliseconds) of what a gapless decoder plays, for a
+// cut that reads the frames behind it itself; the scan is then `partial`.
+// Any other file is scanned in full, and one whose audio ends before that
+// place as well. Every frame is indexed.
+struct MpegFile;
+MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseconds, qint64 framesPast);
 
 // A file opened for reading and sized once: the scan reads it through this
 // descriptor, and a player then decodes through the same one.

@@ -771,7 +771,8 @@ void TestBatch::exactMessages_data()
     // decoder's own delay of 529 samples can be made exact.
     QTest::newRow("reservoir beyond the file's start") << "headless.mp3" << "0-1000" << 0
                                                        << QByteArray("the piece starts at sample 529 instead of 0");
-    QTest::newRow("format change") << "rate_change.mp3" << "100-200" << 1 << QByteArray("changes format partway");
+    QTest::newRow("format change") << "rate_change.mp3" << "1000-2000" << 1
+                                   << QByteArray("changes format partway, at 1516 ms");
     QTest::newRow("from at the length") << "cbr.mp3" << "1500-2000" << 1
                                         << QByteArray("1500 ms is at or past the end of the audio (66150 samples");
     QTest::newRow("the same sample twice") << "cbr.mp3" << "1000-44100s" << 1

@@ -98,6 +98,9 @@ class TestExactPiece : public QObject
 {
     Q_OBJECT
 
+    // Pieces the table made in one pass.
+    int onePass = 0;
+
 private slots:
     void trackTimes_data();
     void trackTimes();
@@ -105,10 +108,12 @@ private slots:
 
     void samples_data();
     void samples();
+    void madeInOnePass();
     void movedStart_data();
     void movedStart();
     void refused_data();
     void refused();
+    void beforeAFormatChange();
     void tags();
 };
 
@@ -256,6 +261,25 @@ void TestExactPiece::samples()
     const QByteArray bytes = readBytes(output);
     QCOMPARE(written.bytesWritten, qint64(bytes.size()));
 
+    // Made in one pass over the frames (the walk stopped a few frames past
+    // FROM, or wherever it must go on), the piece is the same to the byte.
+    for (qint64 framesPast : {2, 8, 32}) {
+        const QString streamed = dir.filePath(QStringLiteral("streamed.mp3"));
+        const PieceTags tags = pieceTags(source);
+        const ExactCut cut = cutExactPiece(source, streamed, TrackTime{first, TrackTime::Unit::Samples},
+                                           TrackTime{end, TrackTime::Unit::Samples}, tags.id3v2, tags.id3v1,
+                                           framesPast);
+        QVERIFY2(cut.piece.problem.isEmpty(), qPrintable(cut.piece.problem));
+        QCOMPARE(cut.result.status, CopyResult::Status::Ok);
+        QVERIFY2(readBytes(streamed) == bytes, qPrintable(QStringLiteral("%1 frames past, in one pass: %2")
+                                                              .arg(framesPast)
+                                                              .arg(cut.inOnePass)));
+        QCOMPARE(cut.piece.from, piece.from);
+        QCOMPARE(cut.piece.to, piece.to);
+        QCOMPARE(cut.piece.toTheEnd, piece.toTheEnd);
+        onePass += cut.inOnePass;
+    }
+
     // What a gapless decoder plays of the piece is the source's decode
     // between FROM and TO.
     const GaplessDecode decoded = decodeGapless(output, decoder);
@@ -313,6 +337,21 @@ void TestExactPiece::samples()
     QCOMPARE(quint16((uchar(bytes[lame + 34]) << 8) | uchar(bytes[lame + 35])), crc16(bytes.mid(tag, lame + 34 - tag)));
 }
 
+// The table above made most of its pieces in one pass, and these pieces
+// (CBR, VBR, MPEG 2, mono, no header) in one pass each.
+void TestExactPiece::madeInOnePass()
+{
+    QVERIFY2(onePass > 300, qPrintable(QString::number(onePass)));
+    QTemporaryDir dir;
+    for (const char *name : {"cbr.mp3", "vbr_xing.mp3", "vbr24k.mp3", "mono8k.mp3", "cbr_noinfo.mp3", "tagged.mp3"}) {
+        const QString source = fixture(QLatin1String(name));
+        const ExactCut cut = cutExactPiece(source, dir.filePath(QStringLiteral("piece.mp3")),
+                                           TrackTime{3000, TrackTime::Unit::Samples},
+                                           TrackTime{1000000, TrackTime::Unit::Samples}, QByteArray(), QByteArray(), 4);
+        QVERIFY2(cut.inOnePass && cut.result.status == CopyResult::Status::Ok && cut.piece.toTheEnd, name);
+    }
+}
+
 void TestExactPiece::movedStart_data()
 {
     QTest::addColumn<qint64>("from");
@@ -364,7 +403,14 @@ void TestExactPiece::refused_data()
     QTest::addColumn<qint64>("to");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("format change") << "rate_change.mp3" << qint64(1000) << qint64(5000) << "changes format partway";
+    // rate_change.mp3: cbr.mp3 (66150 samples as a gapless decoder plays
+    // it) and then a 22.05 kHz mono stream.
+    QTest::newRow("across a format change") << "rate_change.mp3" << qint64(60000) << qint64(70000)
+                                            << "changes format partway, at 1516 ms (44100 Hz stereo, then 22050 Hz mono)";
+    QTest::newRow("up to a format change") << "rate_change.mp3" << qint64(1000) << qint64(66150)
+                                           << "changes format partway";
+    QTest::newRow("after a format change") << "rate_change.mp3" << qint64(67000) << qint64(68000)
+                                           << "changes format partway";
     QTest::newRow("from at the end") << "cbr.mp3" << qint64(66150) << qint64(70000) << "at or past the end";
     QTest::newRow("no audio") << "random.mp3" << qint64(0) << qint64(10) << "holds no MPEG audio";
 }
@@ -382,6 +428,27 @@ void TestExactPiece::refused()
     const ExactPiece piece = planExactPiece(opened, scan, TrackTime{from, TrackTime::Unit::Samples},
                                             TrackTime{to, TrackTime::Unit::Samples});
     QVERIFY2(piece.problem.contains(message), qPrintable(piece.problem));
+}
+
+// In a stream joined from two of different formats, a piece of the first
+// is exact, made the whole way or in one pass.
+void TestExactPiece::beforeAFormatChange()
+{
+    const char *decoder = decoderSupported("AVX") ? "AVX" : nullptr;
+    const QString source = fixture(QStringLiteral("rate_change.mp3"));
+    const GaplessDecode whole = decodeGapless(source, decoder);
+    QVERIFY(whole.formatChanged);
+    QTemporaryDir dir;
+    for (qint64 framesPast : {4, 32}) {
+        const QString output = dir.filePath(QStringLiteral("piece.mp3"));
+        const ExactCut cut = cutExactPiece(source, output, TrackTime{1000, TrackTime::Unit::Samples},
+                                           TrackTime{30000, TrackTime::Unit::Samples}, QByteArray(), QByteArray(),
+                                           framesPast);
+        QVERIFY2(cut.piece.problem.isEmpty(), qPrintable(cut.piece.problem));
+        QVERIFY(cut.inOnePass);
+        const GaplessDecode decoded = decodeGapless(output, decoder);
+        QVERIFY(decoded.samples == std::vector<qint16>(whole.samples.begin() + 1000 * 2, whole.samples.begin() + 30000 * 2));
+    }
 }
 
 // The source's tags, read back by TagLib from the piece: every frame of the
