@@ -477,18 +477,6 @@ QString millisecondsText(qint64 samples, long rate)
 
 } // namespace
 
-GaplessLength gaplessLength(const MpegFile &file, const MpegScan &scan)
-{
-    if (!file.isOpen())
-        return {};
-    SourceBytes in(file.fd.get());
-    SourceFrames frames(scan, in);
-    const Stream stream = openStream(scan, frames);
-    if (!stream.problem.isEmpty())
-        return {};
-    return {stream.played.length(), stream.first.rate};
-}
-
 namespace {
 
 // Where a piece starts, planned from the frames before FROM: all that the

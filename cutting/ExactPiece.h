@@ -31,8 +31,10 @@
 // (one cut from another) can be reproduced only that way; where FROM lies
 // further in than the delay can reach, or within the decoder's delay of such
 // a file, the piece starts at the nearest sample that can be made exact, and
-// `note` says so. A source whose format changes partway, or of another layer,
-// has no sample-exact piece.
+// `note` says so. In a stream joined from two of different formats a piece
+// of the first is exact (a gapless decoder drops the first one's delay), and
+// one that reaches the change has no sample-exact form; nor has a stream of
+// another layer.
 struct ExactPiece
 {
     // Why no piece can be made; empty when the fields below hold one.
@@ -91,12 +93,3 @@ struct ExactCut
 ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, const TrackTime &from,
                        const TrackTime &to, const QByteArray &front, const QByteArray &back,
                        qint64 framesPast = 32);
-
-// The samples a gapless decoder plays of the whole source, with its rate;
-// 0 when it holds no layer III stream of one format.
-struct GaplessLength
-{
-    qint64 samples = 0;
-    long rate = 0;
-};
-GaplessLength gaplessLength(const MpegFile &file, const MpegScan &scan);
