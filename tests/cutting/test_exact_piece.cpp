@@ -12,6 +12,7 @@
 #include "tests/fakes/GaplessDecode.h"
 #include "tests/fakes/TestFiles.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,6 +115,7 @@ private slots:
     void refused_data();
     void refused();
     void beforeAFormatChange();
+    void paddingLongerThanAFrame();
     void tags();
 };
 
@@ -448,6 +450,59 @@ void TestExactPiece::beforeAFormatChange()
         QVERIFY(cut.inOnePass);
         const GaplessDecode decoded = decodeGapless(output, decoder);
         QVERIFY(decoded.samples == std::vector<qint16>(whole.samples.begin() + 1000 * 2, whole.samples.begin() + 30000 * 2));
+
+        // Across the change: the copy meets frames of the other format, and
+        // the piece is refused the whole way, with nothing left behind.
+        for (qint64 to : {70000, 9999999}) {
+            const QString across = dir.filePath(QStringLiteral("across.mp3"));
+            const ExactCut refused = cutExactPiece(source, across, TrackTime{1000, TrackTime::Unit::Samples},
+                                                   TrackTime{to, TrackTime::Unit::Samples}, QByteArray(),
+                                                   QByteArray(), framesPast);
+            QVERIFY2(refused.piece.problem.contains(QStringLiteral("changes format partway")),
+                     qPrintable(refused.piece.problem));
+            QVERIFY(!QFileInfo::exists(across));
+        }
+    }
+}
+
+// A LAME tag whose padding covers more than the last frame: a piece to the
+// end leaves that frame out, made the whole way or in one pass (which copies
+// it and then cuts it off again).
+void TestExactPiece::paddingLongerThanAFrame()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("padded.mp3"));
+    QByteArray bytes = readBytes(fixture(QStringLiteral("cbr.mp3")));
+    // cbr.mp3's LAME tag starts at byte 156: delay 576, padding 1242 made
+    // 2000; the tag's CRC over the 190 bytes before it made anew.
+    const int padding = 2000;
+    bytes[156 + 22] = char((bytes[156 + 22] & 0xf0) | (padding >> 8));
+    bytes[156 + 23] = char(padding & 0xff);
+    const quint16 crc = crc16(bytes.left(190));
+    bytes[190] = char(crc >> 8);
+    bytes[191] = char(crc & 0xff);
+    writeBytes(source, bytes);
+
+    const char *decoder = decoderSupported("AVX") ? "AVX" : nullptr;
+    const GaplessDecode whole = decodeGapless(source, decoder);
+    QCOMPARE(whole.length(), 59 * 1152 - 576 - kDecoderDelay - (padding - kDecoderDelay));
+    QByteArray made;
+    for (qint64 framesPast : {4, 1000}) {
+        const QString output = dir.filePath(QStringLiteral("piece.mp3"));
+        const ExactCut cut = cutExactPiece(source, output, TrackTime{2000, TrackTime::Unit::Samples},
+                                           TrackTime{999999, TrackTime::Unit::Samples}, QByteArray(), QByteArray(),
+                                           framesPast);
+        QVERIFY2(cut.piece.problem.isEmpty(), qPrintable(cut.piece.problem));
+        QCOMPARE(cut.inOnePass, framesPast == 4);
+        QCOMPARE(cut.piece.to, whole.length());
+        QVERIFY(!cut.piece.toTheEnd);
+        const GaplessDecode decoded = decodeGapless(output, decoder);
+        QVERIFY(decoded.samples == whole.span(2000, whole.length()));
+        QCOMPARE(countFrames(output), qint64(cut.piece.frames));
+        if (made.isEmpty())
+            made = readBytes(output);
+        else
+            QVERIFY(readBytes(output) == made);
     }
 }
 
