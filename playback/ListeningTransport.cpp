@@ -165,16 +165,15 @@ void ListeningTransport::ScrollBar1Scroll(ScrollCode code)
     m_form.LblCurrent->setText(QString::number(position));
 }
 
-void ListeningTransport::ScrollBar1Moved()
-{
-    ScrollBar1Scroll(ScrollCode::ThumbTrack);
-}
-
 void ListeningTransport::ScrollBar1Action()
 {
-    // While the thumb is held, each move of a drag is also an action; the
-    // drag itself is handled as it moves and when it is let go.
-    ScrollBar1Scroll(m_form.ScrollBar1->isSliderDown() ? ScrollCode::Other : ScrollCode::EndScroll);
+    // While the thumb is held, an action is a move of the drag; otherwise it
+    // is a step, a page, a key or the wheel, over once it is done. Qt also
+    // reports a drag's move as sliderMoved, just before the action of the
+    // same move, but a handler there that shows a box (the box lets go of the
+    // bar) would leave that action to arrive after the drag has ended, where
+    // it would pass for a step of its own and seek again.
+    ScrollBar1Scroll(m_form.ScrollBar1->isSliderDown() ? ScrollCode::ThumbTrack : ScrollCode::EndScroll);
 }
 
 void ListeningTransport::ScrollBar1Released()

@@ -158,6 +158,55 @@ private slots:
         QVERIFY(w.ScrollBar1->value() > 0);
     }
 
+    // The thumb dragged with the mouse while the player holds no file: the
+    // first move's seek fails and shows its box, which lets go of the bar.
+    // One drag is one box: no command runs for that release inside the box,
+    // none after it, and the position timer stays off, as the drag's first
+    // move left it.
+    void dragWhoseSeekFailsShowsOneBox_data()
+    {
+        QTest::addColumn<bool>("afterFailedOpen");
+        QTest::newRow("before a source") << false;
+        QTest::newRow("a source played, then one that did not open") << true;
+    }
+
+    void dragWhoseSeekFailsShowsOneBox()
+    {
+        QFETCH(bool, afterFailedOpen);
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        if (afterFailedOpen) {
+            h.select(h.makeFile(QStringLiteral("song.mp3"), 100000));
+            w.CmdPlay->click();
+            h.sourcePlayer->advance(20000);
+            QTRY_COMPARE(w.ScrollBar1->value(), 20000);
+            const QString bad = h.makeFile(QStringLiteral("bad.mp3"), 5000);
+            h.sourcePlayer->unplayable << bad;
+            h.select(bad);
+            QCOMPARE(h.dialogs.boxes.size(), 1);
+            QVERIFY(w.Timer2->isActive()); // the selection leaves it running
+        }
+        const QList<MessageBox> before = h.dialogs.boxes;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QScrollBar *bar = w.ScrollBar1;
+        const QPoint thumb = centreOf(bar, QStyle::SC_ScrollBarSlider);
+        QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+        QVERIFY(bar->isSliderDown());
+        QTest::mouseMove(bar, thumb + QPoint(40, 0));
+        QCOMPARE(h.dialogs.boxes, before + QList<MessageBox>{noDeviceBox()});
+        QVERIFY(!bar->isSliderDown());
+        QVERIFY(!w.Timer2->isActive());
+
+        // The hand goes on moving and lets go, as over the box.
+        QTest::mouseMove(bar, thumb + QPoint(80, 0));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, thumb + QPoint(80, 0));
+        QTest::qWait(120);
+        QCOMPARE(h.dialogs.boxes, before + QList<MessageBox>{noDeviceBox()});
+        QVERIFY(!w.Timer2->isActive());
+    }
+
     // An arrow of the bar held down before a source: its step shows a box,
     // and the bar must not go on stepping under it, each step another box.
     void arrowHeldUnderABoxStepsOnce()
