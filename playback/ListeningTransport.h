@@ -28,8 +28,8 @@ public:
         Other,      // any other notification
     };
 
-    // Sets up the step fields and keeps the position bar from repeating a
-    // step under a box that one of its steps has shown.
+    // Keeps the position bar from repeating a step under a box that one of
+    // its steps has shown.
     explicit ListeningTransport(TFrmsplit &form);
     ~ListeningTransport();
     ListeningTransport(const ListeningTransport &) = delete;
