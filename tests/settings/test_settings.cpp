@@ -86,6 +86,8 @@ private slots:
     void usableWindowSide();
     void placedOnScreen_data();
     void placedOnScreen();
+    void heldWithinArea_data();
+    void heldWithinArea();
 
     void splitCount_data();
     void splitCount();
@@ -514,6 +516,30 @@ void TestSettings::placedOnScreen()
     QFETCH(QRect, available);
     QFETCH(QPoint, topLeft);
     QCOMPARE(::placedOnScreen(frame, available), topLeft);
+}
+
+void TestSettings::heldWithinArea_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QSize>("held");
+    const QMargins titleBar(1, 24, 1, 1);
+    QTest::newRow("fits with its frame") << QSize(502, 609) << titleBar << QSize(1280, 1024) << QSize(502, 609);
+    QTest::newRow("just fits") << QSize(1278, 999) << titleBar << QSize(1280, 1024) << QSize(1278, 999);
+    QTest::newRow("a maximized window's size") << QSize(1280, 1005) << titleBar << QSize(1280, 1024)
+                                               << QSize(1278, 999);
+    QTest::newRow("too tall only") << QSize(600, 1024) << titleBar << QSize(1280, 1024) << QSize(600, 999);
+    QTest::newRow("no frame known") << QSize(1280, 1024) << QMargins() << QSize(1280, 1024) << QSize(1280, 1024);
+}
+
+void TestSettings::heldWithinArea()
+{
+    QFETCH(QSize, size);
+    QFETCH(QMargins, frame);
+    QFETCH(QSize, area);
+    QFETCH(QSize, held);
+    QCOMPARE(::heldWithinArea(size, frame, area), held);
 }
 
 // ------------------------------------------------------------- history file
