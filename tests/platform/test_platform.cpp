@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <stdexcept>
 
 class TestPlatform : public QObject
@@ -133,6 +136,57 @@ private slots:
         dialogs.error(QStringLiteral("Unable to write to /music/a<b>x</b>.mp3: No space left on device"));
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(text, QStringLiteral("Unable to write to /music/a<b>x</b>.mp3: No space left on device"));
+    }
+
+    // A name without blanks wider than the box (a file name of 255 bytes)
+    // wraps like the rest of the text, so all of it can be read: the text
+    // lies inside the box, with the height that every line of it needs.
+    void boxesWrapLongNames()
+    {
+        QtDialogs dialogs;
+        const QString name = QStringLiteral("/music/") + QString(240, QLatin1Char('x')) + QStringLiteral("END.mp3");
+        const QString text = QStringLiteral("An error occurred trying to play ") + name
+                             + QStringLiteral(". The file appears to be corrupt.");
+        QString shownText;
+        QRect box;
+        QRect area;
+        QRect textPlace;
+        int needed = 0;
+        bool wider = false;
+        whenModalShows([&](QWidget *modal) {
+            auto *messageBox = qobject_cast<QMessageBox *>(modal);
+            QWidget *shown = modal->findChild<QWidget *>(QStringLiteral("qt_msgbox_label"));
+            if (!messageBox || !shown) {
+                modal->close();
+                return;
+            }
+            shownText = messageBox->text();
+            box = modal->rect();
+            area = modal->screen()->availableGeometry();
+            textPlace = QRect(shown->mapTo(modal, QPoint(0, 0)), shown->size());
+            wider = QFontMetrics(shown->font()).horizontalAdvance(QString(240, QLatin1Char('x'))) > shown->width();
+            // The lines the text takes at the width it is given.
+            QTextLayout layout(text, shown->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            qreal height = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(shown->width());
+                height += line.height();
+            }
+            layout.endLayout();
+            needed = int(std::ceil(height));
+            messageBox->accept();
+        });
+        dialogs.error(text);
+        QCOMPARE(shownText, text);
+        QVERIFY(wider); // or the case shows nothing
+        QVERIFY(box.width() <= area.width());
+        QVERIFY(box.contains(textPlace));
+        QVERIFY2(textPlace.height() >= needed,
+                 qPrintable(QStringLiteral("%1 pixels for %2 of text").arg(textPlace.height()).arg(needed)));
     }
 
     // The save dialog opens in the folder it is given until a name has been
