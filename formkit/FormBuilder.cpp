@@ -93,6 +93,24 @@ void dressControl(QWidget *control, const char *name, const QRect &place, const 
         control->hide();
 }
 
+void placeBelowCaption(QWidget *group)
+{
+    if (!group)
+        return;
+    const QList<QWidget *> controls = group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    if (controls.isEmpty())
+        return;
+    // A group's contents margin is where the style's frame and caption end.
+    int highest = controls.first()->y();
+    for (const QWidget *control : controls)
+        highest = qMin(highest, control->y());
+    const int down = group->contentsRect().top() - highest;
+    if (down <= 0)
+        return;
+    for (QWidget *control : controls)
+        control->move(control->x(), control->y() + down);
+}
+
 namespace {
 
 // The extent of the frame the window system puts around the window: none

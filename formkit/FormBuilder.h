@@ -27,6 +27,7 @@ enum Look : unsigned {
     Lowered = 1u << 8,    // a panel with a lowered inner bevel
     Raised = 1u << 9,     // a panel with a raised bevel
     NavyText = 1u << 10,  // navy text
+    BelowCaption = 1u << 11, // a group whose controls stand below its caption as the style draws it
     GroupCaption = Bold | Large,
 };
 
@@ -74,6 +75,13 @@ void dressWindow(QWidget &window);
 void dressControl(QWidget *control, const char *name, const QRect &place, const char *text, const char *hint,
                   unsigned look, QRgb background);
 
+// Moves the controls of a group down, all by the same amount, so that the
+// highest of them stands below the group's caption as the style draws it
+// (a table's places allow for a caption no taller than the font); the
+// controls keep their places to one another. Controls already below it
+// stay where they are.
+void placeBelowCaption(QWidget *group);
+
 // Makes every row's control, in the order of the rows (which is also the
 // tab order unless the window sets its own). A row's parent is a control of
 // an earlier row.
@@ -85,6 +93,10 @@ void build(Form &form, const Row<Form> (&rows)[N])
         QWidget *parent = row.parent ? form.template findChild<QWidget *>(QLatin1String(row.parent)) : &form;
         Q_ASSERT_X(parent, "FormBuilder::build", row.name);
         dressControl(row.create(form, parent), row.name, row.place, row.text, row.hint, row.look, row.background);
+    }
+    for (const Row<Form> &row : rows) {
+        if (row.look & BelowCaption)
+            placeBelowCaption(form.template findChild<QWidget *>(QLatin1String(row.name)));
     }
 }
 
