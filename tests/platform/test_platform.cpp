@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextLayout>
@@ -46,24 +48,43 @@ class TestPlatform : public QObject
     }
 
     // Runs answer on the next modal window as soon as it shows (a box or a
-    // file dialog run by the code under test).
+    // file dialog run by the code under test). A modal that is still open
+    // a while after its answer (the answer failed, or the modal did not take
+    // it) is closed here and counted in m_leftOpen: a test that goes wrong
+    // fails, it never waits for ever.
     template <typename Answer>
-    static void whenModalShows(Answer answer)
+    void whenModalShows(Answer answer)
     {
         auto *poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                poll->stop();
-                poll->deleteLater();
-                answer(modal);
-            }
+        QObject::connect(poll, &QTimer::timeout, [this, poll, answer] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            answer(modal);
+            // The modal is destroyed when its run ends, and the timer with it.
+            QTimer::singleShot(kModalLimitMs, modal, [this, modal] {
+                if (!modal->isVisible())
+                    return;
+                ++m_leftOpen;
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            });
         });
         poll->start(10);
     }
 
+    static constexpr int kModalLimitMs = 10000;
+    int m_leftOpen = 0;
     QTemporaryDir m_dir;
 
 private slots:
+    void init() { m_leftOpen = 0; }
+    void cleanup() { QCOMPARE(m_leftOpen, 0); }
+
     void guardReportsWithAFullStop_data()
     {
         QTest::addColumn<int>("kind");
@@ -202,22 +223,41 @@ private slots:
         QStringList offered;
         const auto record = [&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog)
-                qFatal("the save dialog did not show");
-            shownIn << dialog->directory().absolutePath();
-            offered << dialog->selectedFiles().value(0);
+            if (dialog) {
+                shownIn << dialog->directory().absolutePath();
+                offered << dialog->selectedFiles().value(0);
+            }
             return dialog;
         };
 
-        whenModalShows([&](QWidget *modal) { record(modal)->reject(); });
+        whenModalShows([&](QWidget *modal) {
+            if (QFileDialog *dialog = record(modal))
+                dialog->reject();
+        });
         QCOMPARE(dialogs.getSaveFileName(music), QString());
         whenModalShows([&](QWidget *modal) {
             QFileDialog *dialog = record(modal);
+            if (!dialog)
+                return;
+            // As a user would: into the other folder, the name typed in the
+            // name field (which, when it has the focus, selectFile leaves
+            // alone); accepted once the dialog stands there with that name.
             dialog->selectFile(chosen);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return;
+            name->setText(QFileInfo(chosen).fileName());
+            if (!QTest::qWaitFor([&] {
+                    return dialog->directory().absolutePath() == other && dialog->selectedFiles() == QStringList{chosen};
+                }))
+                return;
             QMetaObject::invokeMethod(dialog, "accept");
         });
         QCOMPARE(dialogs.getSaveFileName(music), chosen);
-        whenModalShows([&](QWidget *modal) { record(modal)->reject(); });
+        whenModalShows([&](QWidget *modal) {
+            if (QFileDialog *dialog = record(modal))
+                dialog->reject();
+        });
         QCOMPARE(dialogs.getSaveFileName(music), QString());
 
         QCOMPARE(shownIn, (QStringList{music, music, other}));
