@@ -76,10 +76,10 @@ void dressControl(QWidget *control, const char *name, const QRect &place, const 
                   unsigned look, QRgb background);
 
 // Moves the controls of a group down, all by the same amount, so that the
-// highest of them stands below the group's caption as the style draws it
-// (a table's places allow for a caption no taller than the font); the
-// controls keep their places to one another. Controls already below it
-// stay where they are.
+// highest of them stands below the group's caption and frame line as the
+// style draws them (a table's places allow for a caption no taller than its
+// font); the controls keep their places to one another. Nothing moves when
+// the highest already stands below them.
 void placeBelowCaption(QWidget *group);
 
 // Makes every row's control, in the order of the rows (which is also the
