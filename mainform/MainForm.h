@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainform/MainState.h"
+#include "mainform/StepField.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,7 +14,6 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
-class QSpinBox;
 class QTimer;
 
 class Dialogs;
@@ -114,10 +114,10 @@ public:
 
     QFrame *PanListen = nullptr;
     QLabel *Image2 = nullptr;
-    QSpinBox *SpinEdit1 = nullptr;
+    StepField *SpinEdit1 = nullptr;
     QPushButton *CmdRewind = nullptr;
     QPushButton *CmdForward = nullptr;
-    QSpinBox *SpinEdit2 = nullptr;
+    StepField *SpinEdit2 = nullptr;
     QPushButton *CmdStop = nullptr;
     QPushButton *CmdPause = nullptr;
     QPushButton *CmdPlay = nullptr;
