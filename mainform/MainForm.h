@@ -82,6 +82,9 @@ public:
     // The "Stop" command: closes an open preview, stops the position timer
     // and the source player.
     void StopListening();
+    // The file whose size the byte bars were last set to; a selection that
+    // stopped before them leaves the earlier file's range (or none) there.
+    const QString &byteBarsFile() const { return m_byteBarsFile; }
 
     // Commands of this window.
     void FormCreate();
@@ -196,4 +199,5 @@ private:
     QString m_windowIniPath;
     QString m_historyIniPath;
     bool m_centred = false;
+    QString m_byteBarsFile;
 };
