@@ -82,8 +82,9 @@ void WindowAssembly::connectControls()
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &f,
                      [&f](QSessionManager &) { f.runCommand([&f] { f.FormCloseQuery(); }); });
 
-    // The listening transport. The position bar's drag, its other scroll
-    // actions and the release of its thumb are its scroll notifications.
+    // The listening transport. The position bar's actions (the moves of a
+    // drag among them) and the release of its thumb are its scroll
+    // notifications.
     ListeningTransport &transport = *m_transport;
     QObject::connect(f.CmdPlay, &QPushButton::clicked, &f, guarded(f, transport, &ListeningTransport::CmdPlayClick));
     QObject::connect(f.CmdPause, &QPushButton::clicked, &f,
@@ -93,8 +94,6 @@ void WindowAssembly::connectControls()
                      guarded(f, transport, &ListeningTransport::CmdRewindClick));
     QObject::connect(f.CmdForward, &QPushButton::clicked, &f,
                      guarded(f, transport, &ListeningTransport::CmdForwardClick));
-    QObject::connect(f.ScrollBar1, &QScrollBar::sliderMoved, &f,
-                     guarded(f, transport, &ListeningTransport::ScrollBar1Moved));
     QObject::connect(f.ScrollBar1, &QScrollBar::actionTriggered, &f,
                      guarded(f, transport, &ListeningTransport::ScrollBar1Action));
     QObject::connect(f.ScrollBar1, &QScrollBar::sliderReleased, &f,

@@ -5,7 +5,11 @@
 #include "base/AppError.h"
 #include "base/Text.h"
 #include "player/MpegScan.h"
+#include "cutting/ExactPiece.h"
+#include "cutting/PieceFile.h"
+#include "cutting/PieceTags.h"
 #include "cutting/SegmentFiles.h"
+#include "cutting/TrackTime.h"
 #include "listing/ListTextFile.h"
 #include "listing/SongList.h"
 
@@ -37,11 +41,19 @@ constexpr BatchOption kOptions[] = {
      "copy the bytes of SOURCE from FIRST up to END (END not\n"
      "included) into a new file"},
     {"split-time", "FROM-TO", Role::WorkOnSource, nullptr, nullptr,
-     "copy the MPEG frames of SOURCE that play from FROM to TO:\n"
-     "from the first byte of the frame that holds FROM to the\n"
-     "first byte of the frame that holds TO, or to the end of\n"
-     "the audio when TO is at or past the length. Times are\n"
-     "milliseconds (90500) or [h:]mm:ss[.fff] (1:30.5)"},
+     "make a new file of SOURCE that plays exactly from\n"
+     "FROM to TO, to the sample, nothing re-encoded: its\n"
+     "frames behind a fresh Info frame whose LAME tag tells\n"
+     "gapless players what to drop at either end, with the\n"
+     "source's tags. Places are milliseconds (90500),\n"
+     "[h:]mm:ss[.fff] (1:30.5) or samples (44100s); TO at\n"
+     "or past the length is the end"},
+    {"whole-frames", nullptr, Role::Modifier, "split-time split-at split-every split-cue split-silence", nullptr,
+     "cut at frames instead, adding nothing: from the first\n"
+     "byte of the frame that holds FROM to the first byte of\n"
+     "the frame that holds TO, or to the end of the audio"},
+    {"no-tags", nullptr, Role::Modifier, "split-time split-at split-every split-cue split-silence", "whole-frames",
+     "leave the source's ID3v2 and ID3v1 tags out"},
     {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
      "the new file; by default \"Split - NAME\" beside SOURCE.\n"
      "\".mp3\" is added to a name that does not end in it. An\n"
@@ -83,7 +95,9 @@ constexpr BatchOption kOptions[] = {
     {"dry-run", nullptr, Role::Modifier, "split-at split-every split-cue split-silence", nullptr,
      "print the pieces (number, from, to, file) and write\n"
      "nothing"},
-    {"length", "FILE", Role::Work, nullptr, nullptr, "print the exact length of FILE in milliseconds"},
+    {"length", "FILE", Role::Work, nullptr, nullptr,
+     "print the exact length of FILE in milliseconds, as a\n"
+     "gapless player plays it"},
     {"song-list", "FOLDER", Role::Work, nullptr, nullptr,
      "print the song list of FOLDER, one line each; with\n"
      "--output, write it to that file with CR LF line ends"},
@@ -263,27 +277,60 @@ int splitBytes(const QString &range, const QString &sourcePath, const QString &o
     return copyPiece(sourcePath, outputName(sourcePath, output), first, end);
 }
 
-int splitTime(const QString &range, const QString &sourcePath, const QString &output)
+// What a copy that failed means for the user; nothing when it succeeded.
+std::optional<int> copyFailure(const CopyResult &result, const QString &sourcePath, const QString &outputPath)
 {
-    const qsizetype dash = range.indexOf(QLatin1Char('-'));
-    const std::optional<qint64> from = dash < 0 ? std::nullopt : parseTimeMs(range.left(dash));
-    const std::optional<qint64> to = dash < 0 ? std::nullopt : parseTimeMs(range.mid(dash + 1));
-    if (!from || !to) {
-        return badUsage(QStringLiteral("'%1' is not a time range FROM-TO; a time is milliseconds or "
-                                       "[h:]mm:ss[.fff]")
+    switch (result.status) {
+    case CopyResult::Status::Ok:
+        return std::nullopt;
+    case CopyResult::Status::SourceUnreadable:
+    case CopyResult::Status::ReadFailed:
+    case CopyResult::Status::SourceEnded:
+        return fail(QStringLiteral("cannot read %1: %2").arg(sourcePath, result.errorText));
+    case CopyResult::Status::OutputIsSource:
+        return fail(QStringLiteral("the new file cannot be saved as %1, because that is the MP3 you are splitting, "
+                                   "and the original is never altered; choose another name with --output")
+                        .arg(outputPath));
+    case CopyResult::Status::OutputFailed:
+        return fail(QStringLiteral("unable to write to %1: %2").arg(outputPath, result.errorText));
+    }
+    return std::nullopt;
+}
+
+int splitTime(const QString &range, const QString &sourcePath, const QString &output, bool wholeFrames, bool tags)
+{
+    bool empty = false;
+    const std::optional<TrackRange> places = parseTrackRange(range, &empty);
+    if (empty)
+        return badUsage(QStringLiteral("the time range %1 is empty: TO must be later than FROM").arg(range));
+    if (!places) {
+        return badUsage(QStringLiteral("'%1' is not a time range FROM-TO; a place is milliseconds, "
+                                       "[h:]mm:ss[.fff] or samples (44100s)")
                             .arg(range));
     }
-    if (*from >= *to)
-        return badUsage(QStringLiteral("the time range %1 is empty: TO must be later than FROM").arg(range));
 
     QString problem;
     if (!sourceSize(sourcePath, problem))
         return fail(problem);
-    const MpegScan scan = scanMpegFile(sourcePath, FrameIndex::EveryFrame);
-    const FrameCut cut = cutAtFrames(scan, *from, *to);
-    if (!cut.problem.isEmpty())
-        return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.problem));
-    return copyPiece(sourcePath, outputName(sourcePath, output), cut.start, cut.end);
+    if (wholeFrames) {
+        const MpegScan scan = scanMpegFile(sourcePath, FrameIndex::EveryFrame);
+        const FrameCut cut = cutAtFrames(scan, places->from, places->to);
+        if (!cut.problem.isEmpty())
+            return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.problem));
+        return copyPiece(sourcePath, outputName(sourcePath, output), cut.start, cut.end);
+    }
+    const PieceTags found = tags ? pieceTags(sourcePath) : PieceTags();
+    const QString outputPath = outputName(sourcePath, output);
+    const ExactCut cut = cutExactPiece(sourcePath, outputPath, places->from, places->to, found.id3v2, found.id3v1);
+    if (!cut.piece.problem.isEmpty())
+        return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.piece.problem));
+    // Never a start moved without a word: the piece is made, and says where.
+    if (!cut.piece.note.isEmpty())
+        std::fputs(qPrintable(QStringLiteral("mp3parvane: %1: %2\n").arg(sourcePath, cut.piece.note)), stderr);
+    if (const std::optional<int> failed = copyFailure(cut.result, sourcePath, outputPath))
+        return *failed;
+    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(cut.result.bytesWritten)).toLocal8Bit());
+    return Done;
 }
 
 int printLength(const QString &path)
@@ -451,12 +498,16 @@ int run(const QStringList &arguments)
         request.minLength = given("min-length");
         request.dryRun = args.isSet(QStringLiteral("dry-run"));
         request.quiet = args.isSet(QStringLiteral("quiet"));
+        request.wholeFrames = args.isSet(QStringLiteral("whole-frames"));
+        request.tags = !args.isSet(QStringLiteral("no-tags"));
         return runSplit(request);
     }
     if (workName == u"split-bytes")
         return splitBytes(value, positional.constFirst(), output);
-    if (workName == u"split-time")
-        return splitTime(value, positional.constFirst(), output);
+    if (workName == u"split-time") {
+        return splitTime(value, positional.constFirst(), output, args.isSet(QStringLiteral("whole-frames")),
+                         !args.isSet(QStringLiteral("no-tags")));
+    }
     if (workName == u"length")
         return printLength(value);
     return songList(args, value, output);

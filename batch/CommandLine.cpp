@@ -14,8 +14,9 @@ namespace {
 void addOptions(QCommandLineParser &parser, const QString &programDir)
 {
     parser.setApplicationDescription(
-        QStringLiteral("Cuts a piece out of an MP3 file without re-encoding it: the new file is a byte-for-byte "
-                       "copy of one range of the source, which is never changed.\n"
+        QStringLiteral("Cuts a piece out of an MP3 file without re-encoding it: by bytes, a byte-for-byte copy of "
+                       "one range of the source; by time, its frames with a header that makes the piece "
+                       "sample-exact. The source is never changed.\n"
                        "The full help is in %1.")
             .arg(InfoPages::path(programDir, InfoPages::Help)));
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An MP3 file to open as the source."),

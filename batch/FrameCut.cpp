@@ -2,33 +2,7 @@
 
 #include "player/MpegScan.h"
 
-#include <QRegularExpression>
-
-std::optional<qint64> parseTimeMs(const QString &text)
-{
-    // Digit counts are bounded so that no time can overflow the arithmetic
-    // that places it in a file.
-    static const QRegularExpression milliseconds(QStringLiteral("^[0-9]{1,12}$"));
-    static const QRegularExpression clock(
-        QStringLiteral("^(?:([0-9]{1,6}):)?([0-9]{1,6}):([0-9]{2})(?:\\.([0-9]{1,3}))?$"));
-
-    if (milliseconds.match(text).hasMatch())
-        return text.toLongLong();
-    const QRegularExpressionMatch m = clock.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const bool hasHours = m.hasCaptured(1);
-    const qint64 hours = hasHours ? m.captured(1).toLongLong() : 0;
-    const qint64 minutes = m.captured(2).toLongLong();
-    const qint64 seconds = m.captured(3).toLongLong();
-    if (seconds >= 60 || (hasHours && (minutes >= 60 || m.captured(2).size() > 2)))
-        return std::nullopt;
-    // ".5" is half a second: the fraction is padded to milliseconds.
-    const qint64 fraction = m.hasCaptured(4) ? m.captured(4).leftJustified(3, QLatin1Char('0')).toLongLong() : 0;
-    return ((hours * 60 + minutes) * 60 + seconds) * 1000 + fraction;
-}
-
-FrameCut cutAtFrames(const MpegScan &scan, qint64 fromMs, qint64 toMs)
+FrameCut cutAtFrames(const MpegScan &scan, const TrackTime &fromPlace, const TrackTime &toPlace)
 {
     FrameCut cut;
     const qint64 frames = qint64(scan.frameIndex.size());
@@ -37,7 +11,7 @@ FrameCut cutAtFrames(const MpegScan &scan, qint64 fromMs, qint64 toMs)
         cut.problem = QStringLiteral("it holds no MPEG audio");
         return cut;
     }
-    // A time names a frame only when every frame plays the same number of
+    // A place names a frame only when every frame plays the same number of
     // samples at the same rate; a stream joined from files of different
     // formats has no such single clock.
     if (scan.samplesPerRate.size() != 1 || scan.indexStep != 1 || frames == 0 || samples % frames != 0) {
@@ -46,20 +20,27 @@ FrameCut cutAtFrames(const MpegScan &scan, qint64 fromMs, qint64 toMs)
     }
     const qint64 rate = scan.samplesPerRate.begin()->first;
     const qint64 samplesPerFrame = samples / frames;
-    const qint64 lengthMs = scan.lengthMs();
-    if (fromMs >= lengthMs) {
-        cut.problem = QStringLiteral("%1 ms is at or past the end of the audio (%2 ms)").arg(fromMs).arg(lengthMs);
+    const qint64 from = fromPlace.toSamples(rate);
+    const qint64 to = toPlace.toSamples(rate);
+    // A time is held to the length in whole milliseconds, as --length gives
+    // it; a count of samples to the samples.
+    const qint64 lengthMs = samples * 1000 / rate;
+    const auto atOrPastEnd = [&](const TrackTime &place, qint64 sample) {
+        return place.unit == TrackTime::Unit::Milliseconds ? place.value >= lengthMs : sample >= samples;
+    };
+    if (atOrPastEnd(fromPlace, from)) {
+        cut.problem = QStringLiteral("%1 is at or past the end of the audio (%2 ms)")
+                          .arg(fromPlace.text())
+                          .arg(lengthMs);
         return cut;
     }
 
-    // The frame that plays at a time holds the sample the player is at then.
-    const auto frameAt = [&](qint64 ms) { return ms * rate / 1000 / samplesPerFrame; };
-    const qint64 first = frameAt(fromMs);
-    const qint64 last = toMs >= lengthMs ? frames : frameAt(toMs);
+    // The frame that plays at a place holds the sample the player is at then.
+    const qint64 first = from / samplesPerFrame;
+    const qint64 last = atOrPastEnd(toPlace, to) ? frames : to / samplesPerFrame;
     if (last <= first) {
-        cut.problem = QStringLiteral("%1 ms and %2 ms fall in the same frame, so the piece would hold no frame")
-                          .arg(fromMs)
-                          .arg(toMs);
+        cut.problem = QStringLiteral("%1 and %2 fall in the same frame, so the piece would hold no frame")
+                          .arg(fromPlace.text(), toPlace.text());
         return cut;
     }
     // The scan counts in the stream the decoder reads; the cut is of the file.

@@ -1,11 +1,12 @@
 #include "batch/SplitCommand.h"
 
 #include "batch/BatchCommand.h"
-#include "batch/FrameCut.h"
 #include "batch/PieceMaker.h"
 #include "batch/ProgressLine.h"
 #include "base/Text.h"
+#include "cutting/PieceTags.h"
 #include "cutting/SegmentFiles.h"
+#include "cutting/TrackTime.h"
 #include "player/MpegScan.h"
 #include "splitting/CueSheet.h"
 #include "splitting/PiecePlan.h"
@@ -189,8 +190,10 @@ private:
 
     // The values, once checked.
     NamePattern m_pattern;
-    std::vector<CutPoint> m_points; // --split-at, in milliseconds until the rate is known
-    qint64 m_everyMs = 0;
+    std::vector<TrackTime> m_places; // --split-at
+    QStringList m_placeTexts;
+    TrackTime m_every;
+    PieceKind m_kind = PieceKind::Exact;
     SilenceSettings m_silence;
     double m_minLengthSeconds = 10.0;
 
@@ -198,6 +201,7 @@ private:
     CueSheet m_sheet;
     QString m_source;
     struct stat m_sourceInfo = {};
+    MpegFile m_file;
     MpegScan m_scan;
     long m_rate = 0;
     qint64 m_length = 0;
@@ -224,25 +228,27 @@ int SplitRun::checkValues()
     if (r.outputDir && r.outputDir->isEmpty())
         return badUsage(QStringLiteral("--output-dir needs a folder"));
 
+    m_kind = r.wholeFrames ? PieceKind::WholeFrames : PieceKind::Exact;
     if (r.mode == u"split-at") {
         const QStringList times = r.value.split(QLatin1Char(','));
         for (const QString &text : times) {
-            const std::optional<qint64> ms = parseTimeMs(text.trimmed());
-            if (!ms) {
-                return badUsage(QStringLiteral("'%1' is not a time; --split-at takes times T1,T2,... each in "
-                                               "milliseconds or [h:]mm:ss[.fff]")
+            const std::optional<TrackTime> place = parseTrackTime(text.trimmed());
+            if (!place) {
+                return badUsage(QStringLiteral("'%1' is not a time; --split-at takes places T1,T2,... each in "
+                                               "milliseconds, [h:]mm:ss[.fff] or samples (44100s)")
                                     .arg(text));
             }
-            m_points.push_back({*ms, text.trimmed()});
+            m_places.push_back(*place);
+            m_placeTexts << text.trimmed();
         }
     } else if (r.mode == u"split-every") {
-        const std::optional<qint64> ms = parseTimeMs(r.value);
-        if (!ms || *ms == 0) {
-            return badUsage(QStringLiteral("'%1' is not a length of a piece; a length is milliseconds or "
-                                           "[h:]mm:ss[.fff], more than 0")
+        const std::optional<TrackTime> length = parseTrackTime(r.value);
+        if (!length || length->value == 0) {
+            return badUsage(QStringLiteral("'%1' is not a length of a piece; a length is milliseconds, "
+                                           "[h:]mm:ss[.fff] or samples (44100s), more than 0")
                                 .arg(r.value));
         }
-        m_everyMs = *ms;
+        m_every = *length;
     } else if (r.mode == u"split-silence") {
         if (r.minSilence) {
             const std::optional<double> seconds = parseSeconds(*r.minSilence);
@@ -299,10 +305,11 @@ int SplitRun::findSource()
         return fail(QStringLiteral("cannot read %1: %2").arg(m_source, systemErrorText(errno)));
     if (S_ISDIR(m_sourceInfo.st_mode))
         return fail(QStringLiteral("cannot read %1: %2").arg(m_source, systemErrorText(EISDIR)));
-    const MpegFile file = openMpegFile(m_source);
-    if (!file.isOpen())
+    errno = 0;
+    m_file = openMpegFile(m_source);
+    if (!m_file.isOpen())
         return fail(QStringLiteral("cannot read %1: %2").arg(m_source, systemErrorText(errno ? errno : EINVAL)));
-    m_scan = scanMpegFile(file, FrameIndex::EveryFrame);
+    m_scan = scanMpegFile(m_file, FrameIndex::EveryFrame);
     const SourceTimeline timeline = sourceTimeline(m_scan);
     if (!timeline.problem.isEmpty())
         return fail(QStringLiteral("cannot split %1: %2").arg(m_source, timeline.problem));
@@ -315,11 +322,12 @@ int SplitRun::plan()
 {
     const QString &mode = m_request.mode;
     if (mode == u"split-at") {
-        for (CutPoint &point : m_points)
-            point.sample = point.sample * m_rate / 1000;
-        m_plan = planAtPoints(m_points, m_length, m_rate);
+        std::vector<CutPoint> points;
+        for (size_t i = 0; i < m_places.size(); ++i)
+            points.push_back({m_places[i].toSamples(m_rate), m_placeTexts[qsizetype(i)]});
+        m_plan = planAtPoints(points, m_length, m_rate);
     } else if (mode == u"split-every") {
-        m_plan = planEvery(m_everyMs, m_length, m_rate);
+        m_plan = planEvery(m_every, m_length, m_rate);
     } else if (mode == u"split-cue") {
         m_plan = planCueSheet(m_sheet, m_length, m_rate);
     } else {
@@ -352,10 +360,10 @@ int SplitRun::plan()
                                          : QStringLiteral("cannot split %1: %2").arg(m_source, m_plan.problem));
     }
 
-    // Tags of the source are read where pieces get tags of their own; until
-    // then the titles stand on the source's name.
+    // The pieces' titles stand on the source's own title, or its name.
     const QString base = baseName(m_source);
-    labelPieces(m_plan, QString(), QString(), base);
+    const PieceTags sourceTags = pieceTags(m_source);
+    labelPieces(m_plan, sourceTags.title, sourceTags.artist, base);
     const QString folder = m_request.outputDir.value_or(folderPart(m_source));
     QStringList names;
     const int count = int(m_plan.pieces.size());
@@ -372,6 +380,30 @@ int SplitRun::plan()
 int SplitRun::writePieces()
 {
     const int count = int(m_plan.pieces.size());
+    // Each piece is worked out before any is written (also for a dry run),
+    // so that a piece that cannot be made stops the run before it begins.
+    std::vector<PreparedPiece> prepared;
+    qint64 total = 0;
+    for (int i = 0; i < count; ++i) {
+        const PlannedPiece &piece = m_plan.pieces[size_t(i)];
+        prepared.push_back(preparePiece(m_source, m_file, m_scan, m_plan, size_t(i), m_kind, m_request.tags));
+        if (!prepared.back().problem.isEmpty()) {
+            return fail(QStringLiteral("cannot cut piece %1 (%2 to %3) of %4: %5")
+                            .arg(i + 1)
+                            .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_source,
+                                 prepared.back().problem));
+        }
+        // Never a piece placed elsewhere without a word, even when quiet.
+        if (!prepared.back().note.isEmpty()) {
+            m_progress.clear();
+            std::fputs(qPrintable(QStringLiteral("mp3parvane: %1: piece %2: %3\n")
+                                      .arg(m_source)
+                                      .arg(i + 1)
+                                      .arg(prepared.back().note)),
+                       stderr);
+        }
+        total += prepared.back().size();
+    }
     if (m_request.dryRun) {
         for (int i = 0; i < count; ++i) {
             const PlannedPiece &piece = m_plan.pieces[size_t(i)];
@@ -427,18 +459,6 @@ int SplitRun::writePieces()
             }
         }
         existing.emplace_back(info, i);
-    }
-    std::vector<PreparedPiece> prepared;
-    qint64 total = 0;
-    for (int i = 0; i < count; ++i) {
-        prepared.push_back(preparePiece(m_source, m_scan, m_plan, size_t(i), m_rate, m_length));
-        if (!prepared.back().problem.isEmpty()) {
-            return fail(QStringLiteral("cannot cut piece %1 (%2 to %3) of %4: %5")
-                            .arg(i + 1)
-                            .arg(clockText(m_plan.pieces[size_t(i)].from, m_rate),
-                                 clockText(m_plan.pieces[size_t(i)].to, m_rate), m_source, prepared.back().problem));
-        }
-        total += prepared.back().size();
     }
 
     const interrupted::Guard guard(m_sourceInfo);

@@ -22,6 +22,8 @@ struct SplitRequest
     std::optional<QString> minLength;
     bool dryRun = false;
     bool quiet = false;
+    bool wholeFrames = false; // cut at whole frames, adding nothing
+    bool tags = true;         // the source's tags, with each piece's own over them
 };
 
 // Whether the option names one of these modes.

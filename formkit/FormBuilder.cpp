@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QWindow>
 
 namespace FormBuilder {
 
@@ -92,10 +93,89 @@ void dressControl(QWidget *control, const char *name, const QRect &place, const 
         control->hide();
 }
 
+void placeBelowCaption(QWidget *group)
+{
+    if (!group)
+        return;
+    const QList<QWidget *> controls = group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    if (controls.isEmpty())
+        return;
+    // A group's contents margin is where the style's frame and caption end.
+    int highest = controls.first()->y();
+    for (const QWidget *control : controls)
+        highest = qMin(highest, control->y());
+    const int down = group->contentsRect().top() - highest;
+    if (down <= 0)
+        return;
+    for (QWidget *control : controls)
+        control->move(control->x(), control->y() + down);
+}
+
+namespace {
+
+// The extent of the frame the window system puts around the window: none
+// until it knows it (under X11, once the window manager has framed it).
+QMargins frameExtent(const QWidget &window)
+{
+    const QWindow *handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// Holds the window within the available area with its frame (when it may be
+// resized) and puts its frame in the middle of the area, the top-left corner
+// inside it. Returns the frame's extent it went by.
+QMargins place(QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    const QMargins frame = frameExtent(window);
+    if (!screen)
+        return frame;
+    const QRect area = screen->availableGeometry();
+    if (window.minimumSize() != window.maximumSize() && !window.isMaximized() && !window.isFullScreen()) {
+        const QSize held = heldWithinArea(window.size(), frame, area.size());
+        if (held != window.size())
+            window.resize(held);
+    }
+    window.move(placedOnScreen(QRect(window.geometry()).marginsAdded(frame), area));
+    return frame;
+}
+
+// Places a window again at its first exposure after the placement at its
+// showing, when the frame has turned out other than it was then taken to
+// be: a window manager frames a window only once it is shown.
+class PlaceWhenExposed : public QObject
+{
+public:
+    PlaceWhenExposed(QWidget &window, const QMargins &used)
+        : QObject(&window), m_window(window), m_used(used)
+    {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_done || event->type() != QEvent::Expose || !m_window.windowHandle()->isExposed())
+            return false;
+        m_done = true;
+        if (frameExtent(m_window) != m_used)
+            place(m_window);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+    QMargins m_used;
+    bool m_done = false;
+};
+
+} // namespace
+
 void centreOnScreen(QWidget &window)
 {
-    if (const QScreen *screen = window.screen())
-        window.move(placedOnScreen(window.frameGeometry(), screen->availableGeometry()));
+    const QMargins used = place(window);
+    if (window.windowHandle() && !window.windowHandle()->isExposed())
+        new PlaceWhenExposed(window, used);
 }
 
 } // namespace FormBuilder

@@ -27,6 +27,7 @@ enum Look : unsigned {
     Lowered = 1u << 8,    // a panel with a lowered inner bevel
     Raised = 1u << 9,     // a panel with a raised bevel
     NavyText = 1u << 10,  // navy text
+    BelowCaption = 1u << 11, // a group whose controls stand below its caption as the style draws it
     GroupCaption = Bold | Large,
 };
 
@@ -74,6 +75,13 @@ void dressWindow(QWidget &window);
 void dressControl(QWidget *control, const char *name, const QRect &place, const char *text, const char *hint,
                   unsigned look, QRgb background);
 
+// Moves the controls of a group down, all by the same amount, so that the
+// highest of them stands below the group's caption and frame line as the
+// style draws them (a table's places allow for a caption no taller than its
+// font); the controls keep their places to one another. Nothing moves when
+// the highest already stands below them.
+void placeBelowCaption(QWidget *group);
+
 // Makes every row's control, in the order of the rows (which is also the
 // tab order unless the window sets its own). A row's parent is a control of
 // an earlier row.
@@ -86,10 +94,17 @@ void build(Form &form, const Row<Form> (&rows)[N])
         Q_ASSERT_X(parent, "FormBuilder::build", row.name);
         dressControl(row.create(form, parent), row.name, row.place, row.text, row.hint, row.look, row.background);
     }
+    for (const Row<Form> &row : rows) {
+        if (row.look & BelowCaption)
+            placeBelowCaption(form.template findChild<QWidget *>(QLatin1String(row.name)));
+    }
 }
 
 // Puts a top-level window in the middle of its screen's available area, the
-// frame included, with its title bar kept on the screen.
+// frame included, with its title bar kept on the screen. A window that may
+// be resized and does not fit the area with its frame is made smaller
+// first. Called as the window is shown; when the window manager frames it
+// otherwise than the frame known then, it is placed again once it shows.
 void centreOnScreen(QWidget &window);
 
 } // namespace FormBuilder

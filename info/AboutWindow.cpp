@@ -16,9 +16,10 @@ template <auto Member>
 constexpr auto member = FormBuilder::createMember<Member, TFrmabout2>;
 
 // The notice in a typewriter face at 10 points, the disclaimer's caption at
-// 10 points and the button at 9.
+// 10 points, its text below the caption as the style draws it, and the
+// button at 9.
 constexpr unsigned kNotice = Mono | Larger | WordWrap;
-constexpr unsigned kCaption = Larger;
+constexpr unsigned kCaption = Larger | BelowCaption;
 constexpr unsigned kButton = Large;
 
 // "Version 2.14" is the version the program reports everywhere; the

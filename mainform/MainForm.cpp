@@ -302,8 +302,10 @@ void TFrmsplit::loadSource(const QString &chosen)
 
     // Byte offsets are 32-bit: a larger file stops here with the conversion
     // error, before anything else changes.
+    m_byteBarsFile.clear();
     ScrollStart->setMaximum(strToInt(Lblsize->text()));
     ScrollEnd->setMaximum(strToInt(Lblsize->text()));
+    m_byteBarsFile = m_state.SourcePath;
 
     LblByteStart->setText(QStringLiteral("0"));
     LblByteEnd->setText(Lblsize->text());

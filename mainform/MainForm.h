@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainform/MainState.h"
+#include "mainform/StepField.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,7 +14,6 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
-class QSpinBox;
 class QTimer;
 
 class Dialogs;
@@ -82,6 +82,9 @@ public:
     // The "Stop" command: closes an open preview, stops the position timer
     // and the source player.
     void StopListening();
+    // The file whose size the byte bars were last set to; a selection that
+    // stopped before them leaves the earlier file's range (or none) there.
+    const QString &byteBarsFile() const { return m_byteBarsFile; }
 
     // Commands of this window.
     void FormCreate();
@@ -114,10 +117,10 @@ public:
 
     QFrame *PanListen = nullptr;
     QLabel *Image2 = nullptr;
-    QSpinBox *SpinEdit1 = nullptr;
+    StepField *SpinEdit1 = nullptr;
     QPushButton *CmdRewind = nullptr;
     QPushButton *CmdForward = nullptr;
-    QSpinBox *SpinEdit2 = nullptr;
+    StepField *SpinEdit2 = nullptr;
     QPushButton *CmdStop = nullptr;
     QPushButton *CmdPause = nullptr;
     QPushButton *CmdPlay = nullptr;
@@ -196,4 +199,5 @@ private:
     QString m_windowIniPath;
     QString m_historyIniPath;
     bool m_centred = false;
+    QString m_byteBarsFile;
 };

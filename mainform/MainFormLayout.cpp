@@ -193,8 +193,9 @@ void TFrmsplit::buildControls()
         image->setAlignment(Qt::AlignCenter);
     Image1->setPixmap(Pictures::pointer());
 
-    // The steps of rewind and forward: whole numbers 1 to 35000.
-    for (QSpinBox *step : {SpinEdit1, SpinEdit2}) {
+    // The steps of rewind and forward: whole numbers 1 to 35000, typed
+    // freely and corrected when the field is left.
+    for (StepField *step : {SpinEdit1, SpinEdit2}) {
         step->setRange(1, 35000);
         step->setValue(1500);
         step->setSingleStep(1);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalBlocker>
 
 void releaseHeldControls()
 {
@@ -15,10 +16,14 @@ void releaseHeldControls()
     }
     // A control that holds no press ignores a release; one that does stops
     // its repeat timer. The event goes to the control directly, so a modal
-    // window that is already open does not keep it away.
+    // window that is already open does not keep it away. Its signals are
+    // held meanwhile: the release belongs to the box about to open, and a
+    // bar let go (its thumb released, a last move of it) must not start a
+    // command of its own inside that box.
     for (const QPointer<QWidget> &control : controls) {
         if (!control)
             continue;
+        const QSignalBlocker blocker(control.data());
         const QPointF inside(control->width() / 2.0, control->height() / 2.0);
         QMouseEvent release(QEvent::MouseButtonRelease, inside, control->mapToGlobal(inside), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);

@@ -11,8 +11,8 @@
 
 // Ends every mouse press that a scroll bar, slider or spin field of the
 // program is holding, as if the button had been released: the control stops
-// its auto-repeat and ends a drag where it stands. Controls that are not
-// held are not touched.
+// its auto-repeat and ends a drag where it stands, without a signal (no
+// command runs for the release). Controls that are not held are not touched.
 void releaseHeldControls();
 
 // Dialogs that let go of held controls (releaseHeldControls) before each

@@ -1,6 +1,7 @@
 #include "playback/ListeningTransport.h"
 
 #include "mainform/MainForm.h"
+#include "mainform/StepField.h"
 #include "base/AppError.h"
 #include "platform/Dialogs.h"
 #include "player/MediaPlayer.h"
@@ -11,10 +12,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QTimer>
 
-#include <algorithm>
 #include <limits>
 
 namespace {
@@ -58,21 +57,13 @@ ListeningTransport::ListeningTransport(TFrmsplit &form)
     : m_form(form),
       m_barRelease(std::make_unique<BarRelease>(&form, form.ScrollBar1))
 {
-    // A step typed outside 1..35000 goes back to the nearer limit when the
-    // field loses the focus (an empty field to 1).
-    for (QSpinBox *field : {form.SpinEdit1, form.SpinEdit2})
-        field->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 }
 
 ListeningTransport::~ListeningTransport() = default;
 
 qint32 ListeningTransport::stepValue(const QString &text)
 {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok)
-        return kMinStep;
-    return qint32(std::clamp<qint64>(value, kMinStep, kMaxStep));
+    return StepField::valueOf(text, kMinStep, kMaxStep);
 }
 
 qint32 ListeningTransport::step(bool forward) const
@@ -165,16 +156,15 @@ void ListeningTransport::ScrollBar1Scroll(ScrollCode code)
     m_form.LblCurrent->setText(QString::number(position));
 }
 
-void ListeningTransport::ScrollBar1Moved()
-{
-    ScrollBar1Scroll(ScrollCode::ThumbTrack);
-}
-
 void ListeningTransport::ScrollBar1Action()
 {
-    // While the thumb is held, each move of a drag is also an action; the
-    // drag itself is handled as it moves and when it is let go.
-    ScrollBar1Scroll(m_form.ScrollBar1->isSliderDown() ? ScrollCode::Other : ScrollCode::EndScroll);
+    // While the thumb is held, an action is a move of the drag; otherwise it
+    // is a step, a page, a key or the wheel, over once it is done. Qt also
+    // reports a drag's move as sliderMoved, just before the action of the
+    // same move, but a handler there that shows a box (the box lets go of the
+    // bar) would leave that action to arrive after the drag has ended, where
+    // it would pass for a step of its own and seek again.
+    ScrollBar1Scroll(m_form.ScrollBar1->isSliderDown() ? ScrollCode::ThumbTrack : ScrollCode::EndScroll);
 }
 
 void ListeningTransport::ScrollBar1Released()

@@ -28,8 +28,8 @@ public:
         Other,      // any other notification
     };
 
-    // Sets up the step fields and keeps the position bar from repeating a
-    // step under a box that one of its steps has shown.
+    // Keeps the position bar from repeating a step under a box that one of
+    // its steps has shown.
     explicit ListeningTransport(TFrmsplit &form);
     ~ListeningTransport();
     ListeningTransport(const ListeningTransport &) = delete;
@@ -45,11 +45,10 @@ public:
     // Every 50 ms while on: the position label and the bar follow the sound.
     void Timer2Timer();
 
-    // The bar's notifications as Qt gives them, for the wiring: the thumb
-    // dragged (sliderMoved), an action (actionTriggered: a step, a page, a
-    // key or the wheel; also each move of a drag), the thumb let go
+    // The bar's notifications as Qt gives them, for the wiring: an action
+    // (actionTriggered: each move of a drag while the thumb is held, else a
+    // step, a page, a key or the wheel) and the thumb let go
     // (sliderReleased).
-    void ScrollBar1Moved();
     void ScrollBar1Action();
     void ScrollBar1Released();
 

@@ -120,6 +120,12 @@ public:
         if (m_fd.isOpen())
             m_file = std::make_unique<MpegStream>(m_fd.get(), file.size, scan.skipped);
         m_handle = newDecoder();
+        // Played as gapless players play it, so that its length is the
+        // scan's and a piece cut to the sample plays as long as asked.
+        if (m_handle && !playGapless(m_handle, scan)) {
+            mpg123_delete(m_handle);
+            m_handle = nullptr;
+        }
         // The frame offsets found by the scan: seeks go straight to the
         // right frame instead of reading the file up to it.
         m_index.assign(scan.frameIndex.begin(), scan.frameIndex.end());

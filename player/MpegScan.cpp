@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -406,6 +407,47 @@ bool isInfoFrame(WindowReader &in, qint64 pos, const FrameHeader &f)
     return std::memcmp(body + offset, "Info", 4) == 0 || std::memcmp(body + offset, "Xing", 4) == 0;
 }
 
+// The Info/Xing frame at pos, when the frame there is one.
+std::optional<InfoTag> infoTagAt(WindowReader &in, qint64 pos, qint64 end)
+{
+    const uchar *p = in.at(pos, 4);
+    const std::optional<MpegHeader> header = p ? parseMpegHeader(p) : std::nullopt;
+    if (!header || pos + header->size > end)
+        return std::nullopt;
+    const uchar *frame = in.at(pos, header->size);
+    return frame ? parseInfoTag(*header, frame, header->size) : std::nullopt;
+}
+
+// The Info/Xing frame that ends where the first audio frame starts: libmpg123
+// reads the first frame it finds for an Info frame and does not count it, so
+// when it has taken one, the frames it counts start right behind it.
+std::optional<InfoTag> infoTagBefore(WindowReader &in, qint64 firstAudio)
+{
+    // No layer III frame is larger than this.
+    constexpr qint64 kLargestFrame = 2881;
+    for (qint64 pos = firstAudio - 24; pos >= qMax<qint64>(0, firstAudio - kLargestFrame); --pos) {
+        const uchar *p = in.at(pos, 4);
+        const std::optional<MpegHeader> header = p ? parseMpegHeader(p) : std::nullopt;
+        if (header && pos + header->size == firstAudio) {
+            if (std::optional<InfoTag> tag = infoTagAt(in, pos, firstAudio))
+                return tag;
+        }
+    }
+    return std::nullopt;
+}
+
+// What the gapless decoder leaves out, from the Info frame and the count.
+void setDropped(MpegScan &scan)
+{
+    scan.droppedAtStart = scan.droppedAtEnd = 0;
+    if (!scan.info || !scan.oneFormat() || scan.info->samplesPerFrame != scan.samplesPerFrame)
+        return;
+    const qint64 total = scan.totalSamples();
+    const GaplessRange played = gaplessRange(scan.info, total / scan.samplesPerFrame, scan.samplesPerFrame);
+    scan.droppedAtStart = played.begin;
+    scan.droppedAtEnd = total - played.end;
+}
+
 void addToIndex(MpegScan &scan, qint64 frame, qint64 offset, FrameIndex index)
 {
     if (frame % scan.indexStep != 0)
@@ -481,7 +523,18 @@ private:
 // The walk over a well-formed file: true when it vouches for the file.
 // Otherwise `resume` is where the search for junk may start: where the walk
 // stopped when the frames before make a run, else the start of the audio.
-bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 &resume, FrameIndex index)
+// A place where the walk may stop: `frames` frames past the one that holds
+// sample `played` of what a gapless decoder plays (in milliseconds when
+// inMilliseconds). None: the walk goes to the end.
+struct WalkStop
+{
+    qint64 played = -1;
+    bool inMilliseconds = false;
+    qint64 frames = 0;
+};
+
+bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 &resume, FrameIndex index,
+                const WalkStop &stop = {})
 {
     resume = span.start;
     if (!span.vouched)
@@ -498,13 +551,28 @@ bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 
     if (!frameAt(in, pos, end, first))
         return false;
     const bool infoFrame = isInfoFrame(in, pos, first);
-    if (infoFrame)
+    if (infoFrame) {
+        scan.info = infoTagAt(in, pos, end);
         pos += first.size;
+    }
 
     qint64 frames = 0;
     qint64 samples = 0;
+    // The sample of what the frames hold to walk past, once the stop is
+    // known in samples (the first frame gives the rate).
+    qint64 stopAt = -1;
+    if (stop.played >= 0) {
+        const qint64 played = stop.inMilliseconds ? stop.played * first.rate / 1000 : stop.played;
+        const qint64 dropped =
+            scan.info ? gaplessRange(scan.info, std::numeric_limits<qint32>::max(), first.samples).begin : 0;
+        stopAt = played + dropped + stop.frames * first.samples;
+    }
     FrameHeader f;
     while (pos < end) {
+        if (stopAt >= 0 && samples > stopAt) {
+            scan.partial = true;
+            break;
+        }
         if (!frameAt(in, pos, end, f) || !sameFormat(f, first)) {
             // findGaps would follow the same frames to the same place.
             if (frames + (infoFrame ? 1 : 0) >= kRunFrames)
@@ -518,10 +586,18 @@ bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 
     }
     // libmpg123 checks the first frame it finds against the header that
     // follows; a lone frame has none, fails the check and is not played.
-    if (frames == 0 || (frames == 1 && !infoFrame))
+    if (frames == 0 || (frames == 1 && !infoFrame && !scan.partial))
         return false;
     scan.samplesPerRate[first.rate] = samples;
+    scan.samplesPerFrame = first.samples;
     scan.audioEnd = end - shift;
+    if (scan.partial) {
+        // Only the start is known of what a gapless decoder drops.
+        if (scan.info)
+            scan.droppedAtStart = gaplessRange(scan.info, std::numeric_limits<qint32>::max(), first.samples).begin;
+    } else {
+        setDropped(scan);
+    }
     return true;
 }
 
@@ -586,6 +662,7 @@ bool countFrames(const MpegFile &file, MpegScan &scan, FrameIndex index)
         return false;
     }
     long rate = 0;
+    int samplesPerFrame = 0; // -1 once they differ
     for (;;) {
         const int ret = mpg123_framebyframe_next(handle);
         if (ret == MPG123_NEW_FORMAT) {
@@ -597,6 +674,11 @@ bool countFrames(const MpegFile &file, MpegScan &scan, FrameIndex index)
         const int spf = mpg123_spf(handle);
         if (rate > 0 && spf > 0)
             scan.samplesPerRate[rate] += spf;
+        // Frames of another layer or version among the rest (read in junk,
+        // or a stream joined from two) make a stream of more than one
+        // format, even at one rate.
+        if (spf > 0)
+            samplesPerFrame = samplesPerFrame == 0 || samplesPerFrame == spf ? spf : -1;
         // Only a cut at frames needs where the audio ends; the player's
         // open does not pay for it at every frame.
         mpg123_frameinfo info;
@@ -611,6 +693,7 @@ bool countFrames(const MpegFile &file, MpegScan &scan, FrameIndex index)
         scan.frameIndex.assign(offsets, offsets + fill);
     }
     scan.byDecoder = true;
+    scan.samplesPerFrame = qMax(0, samplesPerFrame);
     mpg123_close(handle);
     mpg123_delete(handle);
     return scan.totalSamples() > 0;
@@ -663,6 +746,20 @@ MpegScan scanMpegFile(const QString &path, FrameIndex index)
     return scanMpegFile(openMpegFile(path), index);
 }
 
+MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseconds, qint64 framesPast)
+{
+    MpegScan scan;
+    const ScannedFile scanned(file);
+    if (!scanned.in)
+        return scan;
+    qint64 resume = 0;
+    if (walkFrames(*scanned.in, scanned.span, scan, resume, FrameIndex::EveryFrame,
+                   WalkStop{played, inMilliseconds, framesPast}))
+        return scan;
+    // Not a file the walk vouches for: the whole of it, the slow way.
+    return scanMpegFile(file, FrameIndex::EveryFrame);
+}
+
 MpegScan scanMpegFile(const MpegFile &file, FrameIndex index)
 {
     MpegScan scan;
@@ -676,8 +773,12 @@ MpegScan scanMpegFile(const MpegFile &file, FrameIndex index)
     if (walkFrames(*scanned.in, scanned.span, scan, resume, index))
         return scan;
     scan = MpegScan();
-    if (cutJunk(*scanned.in, scanned.span, resume, scanned.size, scan) && countFrames(file, scan, index))
+    if (cutJunk(*scanned.in, scanned.span, resume, scanned.size, scan) && countFrames(file, scan, index)) {
+        if (!scan.frameIndex.empty())
+            scan.info = infoTagBefore(*scanned.in, scan.fileOffset(scan.frameIndex.front()));
+        setDropped(scan);
         return scan;
+    }
     return MpegScan();
 }
 
@@ -699,11 +800,13 @@ qint64 MpegScan::totalSamples() const
 qint64 MpegScan::lengthMs() const
 {
     // Sum the fractions exactly over a common denominator (the least common
-    // multiple of all MPEG sample rates), then round down once.
+    // multiple of all MPEG sample rates), then round down once. Samples are
+    // dropped only from a stream of one rate.
     constexpr qint64 kDenominator = 14112000;
     qint64 numerator = 0;
     long double fallback = 0;
-    for (const auto &[rate, samples] : samplesPerRate) {
+    for (auto [rate, samples] : samplesPerRate) {
+        samples -= droppedAtStart + droppedAtEnd;
         if (rate > 0 && kDenominator % rate == 0)
             numerator += samples * (kDenominator / rate);
         else if (rate > 0)
@@ -725,6 +828,11 @@ mpg123_handle *newDecoder()
         return nullptr;
     }
     return handle;
+}
+
+bool playGapless(mpg123_handle *handle, const MpegScan &scan)
+{
+    return !scan.oneFormat() || mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS, 0) == MPG123_OK;
 }
 
 bool configureDecoder(mpg123_handle *handle)

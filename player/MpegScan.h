@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/FileDescriptor.h"
+#include "player/MpegHeader.h"
 
 #include <QString>
 #include <QtGlobal>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 // A stretch of a file: its first byte and how many bytes it holds.
@@ -24,6 +26,9 @@ struct MpegScan
     // Samples per sample rate. A well-formed file has one entry; a stream
     // whose rate changes midway (two files joined) has more.
     std::map<long, qint64> samplesPerRate;
+    // The samples of every frame, when all hold as many (one MPEG version
+    // and layer); 0 when they differ.
+    int samplesPerFrame = 0;
     // Stretches of the file that the decoder is not shown, in file order:
     // the header of an ID3v2 tag that claims more than the file holds (the
     // decoder would skip the claimed size and miss the audio behind it), and
@@ -42,13 +47,33 @@ struct MpegScan
     // audio ends and the tags at the end of the file, if any, begin. Set by
     // the walk, and by the decoder's count when every frame is indexed.
     qint64 audioEnd = 0;
+    // The Info/Xing frame in front of the audio, when there is one.
+    std::optional<InfoTag> info;
+    // What a gapless decoder (the player's: libmpg123 with MPG123_GAPLESS,
+    // as ffmpeg does too) leaves out of the samples above: at the start the
+    // encoder's delay and its own, at the end the padding, as the Info
+    // frame's LAME tag says; none without one, and none in a stream of more
+    // than one format (whose Info frame speaks for its first part only, and
+    // which the player plays whole).
+    qint64 droppedAtStart = 0;
+    qint64 droppedAtEnd = 0;
+    // The walk stopped where it was asked to (scanMpegFileUntil): the frames
+    // above are those up to there, their samples and index; audioEnd is
+    // where the tags at the end begin; droppedAtEnd is not known.
+    bool partial = false;
 
     // The file offset of a position in the stream the decoder reads: the
     // same number when nothing is skipped.
     qint64 fileOffset(qint64 streamPosition) const;
 
+    // One sample rate, and every frame as many samples.
+    bool oneFormat() const { return samplesPerRate.size() == 1 && samplesPerFrame > 0; }
+    // Every sample the frames decode to.
     qint64 totalSamples() const;
-    // The length in milliseconds, rounded down: what the player reports.
+    // Those a gapless decoder plays.
+    qint64 playedSamples() const { return totalSamples() - droppedAtStart - droppedAtEnd; }
+    // The length of what a gapless decoder plays, in milliseconds, rounded
+    // down: what the player and --length report.
     qint64 lengthMs() const;
 };
 
@@ -80,6 +105,15 @@ struct MpegScan
 // minutes at 44.1 kHz).
 enum class FrameIndex { ForSeeking, EveryFrame };
 MpegScan scanMpegFile(const QString &path, FrameIndex index = FrameIndex::ForSeeking);
+
+// scanMpegFile of a well-formed file (one the walk vouches for) that stops
+// `framesPast` frames past the one that holds sample `played` (in
+// milliseconds when inMilliseconds) of what a gapless decoder plays, for a
+// cut that reads the frames behind it itself; the scan is then `partial`.
+// Any other file is scanned in full, and one whose audio ends before that
+// place as well. Every frame is indexed.
+struct MpegFile;
+MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseconds, qint64 framesPast);
 
 // A file opened for reading and sized once: the scan reads it through this
 // descriptor, and a player then decodes through the same one.
@@ -144,13 +178,18 @@ private:
     std::vector<Piece> m_pieces;
 };
 
-// Sets up a libmpg123 handle the way the player decodes: 16-bit output at
-// the stream's own rate and channel count (no resampling inside mpg123), no
-// gapless trimming (the encoder's delay and padding are played, so length
-// and positions follow the frames of the file, which is what a byte cutter
-// works with), quiet, and an unlimited resync so junk in the middle of a file
-// does not end playback.
+// Sets up a libmpg123 handle the way the scan counts and the player decodes:
+// 16-bit output at the stream's own rate and channel count (no resampling
+// inside mpg123), quiet, and an unlimited resync so junk in the middle of a
+// file does not end playback. Gapless decoding stays off here, so that a
+// count goes by what the frames hold; the player switches it on for a stream
+// of one format (playGapless), and then plays what the scan's playedSamples
+// count.
 struct mpg123_handle_struct;
 bool configureDecoder(mpg123_handle_struct *handle);
 // A new handle set up by configureDecoder; null when libmpg123 fails.
 mpg123_handle_struct *newDecoder();
+// Switches gapless decoding on for what the scan found of one format in
+// (oneFormat): the LAME tag's delay and padding are left out, as
+// droppedAtStart and droppedAtEnd say. Any other stream is played whole.
+bool playGapless(mpg123_handle_struct *handle, const MpegScan &scan);

@@ -43,6 +43,20 @@ void BytePanel::BitBtn1Click()
     if (m_form.RequireSource())
         return;
     m_form.ClosePreview();
+    // A range of one file is never cut out of another: a selection that
+    // stopped before the byte bars (a source of 2 GiB or more, a file that
+    // had gone) leaves the earlier file's range on them.
+    if (m_form.byteBarsFile() != m_form.state().SourcePath) {
+        if (m_form.state().SourceSize < 0) {
+            m_creation.reportUnreadableSource();
+            return;
+        }
+        m_form.dialogs().error(
+            QStringLiteral("The MP3 shown as selected (%1) is not the one the byte bars were set for, because its "
+                           "selection did not finish. Nothing was created. Please select the MP3 file again.")
+                .arg(m_form.state().SourcePath));
+        return;
+    }
 
     const qint32 start = strToInt(m_form.LblByteStart->text());
     const qint32 end = strToInt(m_form.LblByteEnd->text());

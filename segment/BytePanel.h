@@ -8,9 +8,10 @@ class TFrmsplit;
 // range lives in the labels LblByteStart and LblByteEnd, not in the bars.
 //
 // Uses of the form: the controls ScrollStart, ScrollEnd, LblByteStart,
-// LblByteEnd, LblRealByte; the state's SegmentStart and SegmentLength; the
-// routines RequireSource, ClosePreview and ClosePreviewIfOpen; its dialogs.
-// Hands the range to SegmentCreation.
+// LblByteEnd, LblRealByte; the state's SourcePath, SourceSize, SegmentStart
+// and SegmentLength; the routines RequireSource, ClosePreview,
+// ClosePreviewIfOpen and byteBarsFile (the range is cut only out of the file
+// the bars were set for); its dialogs. Hands the range to SegmentCreation.
 class BytePanel
 {
 public:

@@ -23,6 +23,31 @@ bool fitsTheRange(std::optional<qint64> offset)
 
 } // namespace
 
+bool ListeningMarks::sourceIsLoaded() const
+{
+    // A selection that stopped early (a size that does not fit the byte
+    // bars, a history file that cannot be written, a file the player cannot
+    // open) already names the new file while the player still holds the
+    // earlier one, or nothing.
+    const MediaPlayer &player = *m_form.MediaPlayer1;
+    return player.mode() != MediaPlayer::NotReady && player.fileName() == m_form.state().SourcePath;
+}
+
+void ListeningMarks::refuseMarks()
+{
+    // A source whose file had gone when it was chosen cannot be read, and
+    // the user is told so in the same words as by a split.
+    if (m_form.state().SourceSize < 0) {
+        m_creation.reportUnreadableSource();
+        return;
+    }
+    m_form.dialogs().error(
+        QStringLiteral("The MP3 shown as selected (%1) is not the one loaded for listening, because its selection "
+                       "did not finish. No position was marked and nothing was created. Please select the MP3 "
+                       "file again.")
+            .arg(m_form.state().SourcePath));
+}
+
 ListeningMarks::ListeningMarks(TFrmsplit &form, SegmentCreation &creation)
     : m_form(form), m_creation(creation)
 {
@@ -33,6 +58,11 @@ void ListeningMarks::CmdStartClick()
     if (m_form.RequireSource())
         return;
     m_form.ClosePreview();
+    // A position of one file is never taken as a place in another.
+    if (!sourceIsLoaded()) {
+        refuseMarks();
+        return;
+    }
     // The player goes on: the user listens on towards the end.
     m_form.LblPosS->setText(QString::number(m_form.MediaPlayer1->position()));
     m_form.Lblstarting->show();
@@ -53,6 +83,12 @@ void ListeningMarks::CmdEndClick()
             "This button tells you where you want to \"end\" the split MP3 file. You have not selected a start "
             "position for splitting, use the start button to identify where to \"begin\" splitting the MP3 file, "
             "and then use this end button to pick an ending position."));
+        return;
+    }
+    // The start was marked in the file that plays; the end is taken there
+    // too, so both belong to the source only when that file is the source.
+    if (!sourceIsLoaded()) {
+        refuseMarks();
         return;
     }
     const qint32 start = strToInt(m_form.LblPosS->text());

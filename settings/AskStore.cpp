@@ -2,10 +2,12 @@
 
 #include "base/AppError.h"
 #include "settings/Paths.h"
+#include "settings/ProfileFile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSettings>
 #include <QVariant>
 
@@ -18,13 +20,14 @@
 // and application because QSettings works the folder out only once per
 // process and would not notice a later change of XDG_CONFIG_HOME.
 //
-// Every access constructs its own QSettings. QSettings shares what it has
-// read of a file among its objects in a process, and reads the file again
-// only when its size or modification time has changed. One consequence: a
+// Every access reads through its own QSettings; writes go around it (see
+// writeAsk). QSettings shares what it has read of a file among its objects
+// in a process, and reads the file again only when its size or modification
+// time has changed. One consequence: a
 // file that QSettings cannot parse is reported as such only the first time
 // this process reads it (at start-up, where "ask" is then taken and nothing
-// is written); a later write at close finds the file already read and
-// replaces it with what QSettings could make of it plus the new value.
+// is written); a later write at close finds the file already read and writes
+// the value into it, every other line left as it is.
 //
 // Value mapping: the value stands for a 32-bit number value. Decimal text
 // with an optional sign from -2147483648 to 4294967295 (the signed and the
@@ -115,39 +118,34 @@ qsizetype storedByteSize(const QVariant &value)
     }
 }
 
-// QSettings guards every write with "<file>.lock" and waits for it. A lock
-// whose owner is gone it takes over at once, but one that names no owner
-// (left empty by a kill while it was being written) only once it is 30 s
-// old, and the window would hang that long at close. Such a lock is removed
-// here first; QLockFile removes it only when no living process holds it.
-// After that the store must be free within a moment, or the write fails
-// with its usual error rather than keep the window waiting.
-constexpr int kLockWaitMs = 500;
-
-bool lockFreeWithinAMoment(const QString &storeFile)
+// The value is written as the profile files are: the file is read, the
+// entry replaced in place or added, and the new file is put in place of the
+// old one at once, so a crash leaves one or the other. No lock is taken:
+// QSettings' own write takes "<file>.lock" and waits for it without a limit
+// (30 s for a lock it cannot tell the owner of), and nothing may keep the
+// window waiting at close. Two programs that write at the same moment leave
+// the value of the one that wrote last, each file whole.
+//
+// QSettings, which reads the store, keeps what it read of a file for the
+// whole process and reads it again only when the file's size or its
+// modification time (to the millisecond) has changed. File times move in
+// clock ticks of several milliseconds, and "Ask=0" and "Ask=1" are the same
+// size: a value written within the tick of the last read would stay unseen
+// by the next read in this process. So each write moves the time on.
+void writeAsk(const QString &path, bool ask)
 {
-    QLockFile lock(storeFile + QStringLiteral(".lock"));
-    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        if (!lock.getLockInfo(&pid, &host, &application))
-            lock.removeStaleLockFile();
-        if (!lock.tryLock(kLockWaitMs))
-            return false;
+    const QFileInfo before(path);
+    const qint64 oldTime = before.exists() ? before.lastModified().toMSecsSinceEpoch() : -1;
+    try {
+        writeProfileString(QStringLiteral("General"), kAsk, ask ? QStringLiteral("1") : QStringLiteral("0"), path);
+    } catch (const AppError &) {
+        throw AppError(QStringLiteral("Failed to set data for 'Ask'"));
     }
-    // Free (or not lockable at all, which the write itself then reports).
-    return true;
-}
-
-void writeAsk(QSettings &store, bool ask)
-{
-    if (!lockFreeWithinAMoment(store.fileName()))
-        throw AppError(QStringLiteral("Failed to set data for 'Ask'"));
-    store.setValue(kAsk, ask ? 1 : 0);
-    store.sync();
-    if (store.status() != QSettings::NoError)
-        throw AppError(QStringLiteral("Failed to set data for 'Ask'"));
+    if (oldTime < 0 || QFileInfo(path).lastModified().toMSecsSinceEpoch() > oldTime)
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        file.setFileTime(QDateTime::fromMSecsSinceEpoch(oldTime + 1), QFileDevice::FileModificationTime);
 }
 
 } // namespace
@@ -162,7 +160,7 @@ bool readAtStartup()
 
     const QVariant value = store->value(kAsk);
     if (!value.isValid()) {
-        writeAsk(*store, true);
+        writeAsk(store->fileName(), true);
         return true;
     }
     if (const std::optional<quint32> number = storedNumber(value))
@@ -175,7 +173,7 @@ bool readAtStartup()
 void writeAtClose(bool ask)
 {
     if (const std::unique_ptr<QSettings> store = openStore())
-        writeAsk(*store, ask);
+        writeAsk(store->fileName(), ask);
 }
 
 } // namespace AskStore

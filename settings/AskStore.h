@@ -19,12 +19,11 @@ namespace AskStore {
 // 'Ask'".
 bool readAtStartup();
 
-// At close: writes 1 for ask, 0 for the default place. Nothing is written
-// when the store cannot be opened. A failed write raises AppError "Failed to
-// set data for 'Ask'"; so does a store that another running program keeps
-// locked for more than a moment. A lock left behind by a program that is
-// gone, or an empty one, is taken over at once.
-// (readAtStartup writes the absent value the same way.)
+// At close: writes 1 for ask, 0 for the default place, in [General] of the
+// store, replacing the file at once as the profile files are replaced; it
+// takes no lock and waits for nothing. Nothing is written when the store
+// cannot be opened. A failed write raises AppError "Failed to set data for
+// 'Ask'". (readAtStartup writes the absent value the same way.)
 void writeAtClose(bool ask);
 
 } // namespace AskStore

@@ -44,3 +44,9 @@ QPoint placedOnScreen(const QRect &frame, const QRect &available)
     placed.moveCenter(available.center());
     return QPoint(qMax(placed.left(), available.left()), qMax(placed.top(), available.top()));
 }
+
+QSize heldWithinArea(const QSize &size, const QMargins &frame, const QSize &area)
+{
+    return QSize(qMin(size.width(), area.width() - frame.left() - frame.right()),
+                 qMin(size.height(), area.height() - frame.top() - frame.bottom()));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -29,3 +30,8 @@ qint32 usableWindowSide(qint32 stored, qint32 minimum, qint32 available);
 // with its top-left corner kept inside it, so the title bar can be reached
 // even when the frame is larger than the area.
 QPoint placedOnScreen(const QRect &frame, const QRect &available);
+
+// The size of a window whose frame has the given extent, held so that the
+// window with its frame fits an area of the given size: each side no larger
+// than the area less the frame's extent on that axis, otherwise unchanged.
+QSize heldWithinArea(const QSize &size, const QMargins &frame, const QSize &area);

@@ -47,8 +47,9 @@ TFrmPrint::TFrmPrint(SongListServices services, QWidget *parent)
     setObjectName(QStringLiteral("FrmPrint"));
     setWindowTitle(QStringLiteral("Create or Print List"));
     setWindowIcon(Pictures::windowIcon());
-    // 537 by 277 with the window's frame.
-    setFixedSize(521, 238);
+    // 537 by 277, the window's own size as the main window's 502 by 609 is:
+    // the window manager's frame lies outside it.
+    setFixedSize(537, 277);
     buildControls();
     connectControls();
     runCommand([this] { FormCreate(); });

@@ -68,13 +68,13 @@ PiecePlan planAtPoints(const std::vector<CutPoint> &points, qint64 length, long 
     return piecesBetween(inner, length);
 }
 
-PiecePlan planEvery(qint64 pieceMs, qint64 length, long rate)
+PiecePlan planEvery(const TrackTime &piece, qint64 length, long rate)
 {
-    if (pieceMs <= 0 || pieceMs * rate < 1000)
+    if (piece.toSamples(rate) <= 0)
         return failedPlan(QStringLiteral("a piece must be at least one sample long"));
     std::vector<qint64> inner;
     for (qint64 k = 1;; ++k) {
-        const qint64 at = k * pieceMs * rate / 1000;
+        const qint64 at = TrackTime{k * piece.value, piece.unit}.toSamples(rate);
         if (at >= length)
             break;
         inner.push_back(at);

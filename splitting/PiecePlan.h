@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cutting/TrackTime.h"
 #include "splitting/CueSheet.h"
 #include "splitting/SilenceFinder.h"
 
@@ -52,10 +53,10 @@ struct CutPoint
 // from the last to the end. The points must rise and lie inside the audio.
 PiecePlan planAtPoints(const std::vector<CutPoint> &points, qint64 length, long rate);
 
-// Pieces of pieceMs each, from the start; the last one holds what is left.
-// Each boundary is the sample playing at its time (k * pieceMs), so the
-// pieces do not drift when a length is not a whole number of samples.
-PiecePlan planEvery(qint64 pieceMs, qint64 length, long rate);
+// Pieces of `piece` each, from the start; the last one holds what is left.
+// Each boundary is the sample playing at its place (k times the length), so
+// the pieces do not drift when a length is not a whole number of samples.
+PiecePlan planEvery(const TrackTime &piece, qint64 length, long rate);
 
 // One piece per track of the sheet, from its INDEX 01 to the next track's,
 // the last to the end, with the track's title and performer (the sheet's

@@ -1,7 +1,7 @@
 // Times mp3parvane's command line as whole processes, start-up included,
 // against the usual tools doing the same work in the same run: dd for a cut
-// by bytes, ffmpeg and mp3splt for a cut by time, find | sort for a song
-// list. See bench/README.md.
+// by bytes, dd, ffmpeg and mp3splt for a cut by time of a VBR source, find |
+// sort for a song list. See bench/README.md.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,6 +124,25 @@ bool sameFiles(const QString &a, const QString &b)
     return QProcess::execute(QStringLiteral("cmp"), {QStringLiteral("-s"), a, b}) == 0;
 }
 
+// A VBR source of 100 minutes (about 100 MB) with a Xing frame and LAME tag
+// and an ID3v2 tag, as lame writes it; made once (sox and lame, a few
+// minutes) and kept.
+bool makeVbrSource(const QString &path)
+{
+    if (QFileInfo(path).size() > 90'000'000)
+        return true;
+    std::printf("making %s (sox | lame -V 2, 100 minutes)...\n", qPrintable(path));
+    std::fflush(stdout);
+    const QString part = path + QStringLiteral(".part");
+    const int status = QProcess::execute(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("sox -n -r 44100 -c 2 -b 16 -t wav - synth 6000 pinknoise sine 220-880 gain -6 2>/dev/null"
+                        " | lame --quiet -V 2 --tt 'Long Test' --ta Parvane - \"$0\""),
+         part});
+    return status == 0 && QFile::rename(part, path);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -133,6 +152,11 @@ int main(int argc, char *argv[])
     int rounds = 5;
     if (const qsizetype i = args.indexOf(QStringLiteral("--rounds")); i >= 0 && i + 1 < args.size()) {
         rounds = std::max(1, args.at(i + 1).toInt());
+        args.remove(i, 2);
+    }
+    QString vbrArgument;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--vbr")); i >= 0 && i + 1 < args.size()) {
+        vbrArgument = args.at(i + 1);
         args.remove(i, 2);
     }
     const QString source = args.value(0, QStringLiteral("/tmp/parvane-open-length-bench.mp3"));
@@ -173,18 +197,59 @@ int main(int argc, char *argv[])
     std::printf("same bytes as dd: %s\n",
                 sameFiles(folder + QStringLiteral("/ours.mp3"), folder + QStringLiteral("/dd.mp3")) ? "yes" : "NO");
 
-    // A cut of 90 minutes by time, from 8:00 to 98:00.
+    // A cut of 90 minutes by time, from 8:00 to 98:00, of a VBR source.
+    const QString vbrSource = vbrArgument.isEmpty() ? QStringLiteral("/tmp/parvane-command-line-vbr.mp3") : vbrArgument;
+    if (!makeVbrSource(vbrSource)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(vbrSource));
+        return 2;
+    }
+    const QString vbr = folder + QStringLiteral("/vbr.mp3");
+    QFile::remove(vbr);
+    if (!QFile::copy(vbrSource, vbr))
+        return 2;
+    std::printf("\nVBR source %s: %lld bytes, %s ms\n", qPrintable(vbrSource), QFileInfo(vbr).size(),
+                processOutput(parvane, {QStringLiteral("--length"), vbr}).constData());
+    // The frames from 8:00 to 98:00 as they stand: the bytes dd copies,
+    // which the sample-exact piece holds too (with the few frames before
+    // them that settle the decoder, and its header).
+    const QString frames = folder + QStringLiteral("/frames.mp3");
+    processOutput(parvane, {QStringLiteral("--split-time"), QStringLiteral("8:00-98:00"), vbr,
+                            QStringLiteral("--whole-frames"), QStringLiteral("--output"), frames});
+    QFile sourceFile(vbr);
+    QFile framesFile(frames);
+    if (!sourceFile.open(QIODevice::ReadOnly) || !framesFile.open(QIODevice::ReadOnly))
+        return 2;
+    const QByteArray sourceBytes = sourceFile.readAll();
+    const QByteArray framesBytes = framesFile.readAll();
+    const qint64 rangeStart = sourceBytes.indexOf(framesBytes.first(qMin<qsizetype>(4096, framesBytes.size())));
+    const qint64 rangeSize = framesBytes.size();
+    if (rangeStart < 0)
+        return 2;
+    std::printf("the frames from 8:00 to 98:00: %lld bytes from byte %lld\n", rangeSize, rangeStart);
+    const auto ddRange = [&](const QString &label, const QString &blockSize, const QString &out) {
+        return Contender{label, QStringLiteral("dd"),
+                         {QStringLiteral("if=") + vbr, QStringLiteral("of=") + out, QStringLiteral("bs=") + blockSize,
+                          QStringLiteral("iflag=skip_bytes,count_bytes"), QStringLiteral("skip=%1").arg(rangeStart),
+                          QStringLiteral("count=%1").arg(rangeSize), QStringLiteral("status=none")},
+                         out, {}, {}};
+    };
     std::vector<Contender> times = {
         {QStringLiteral("mp3parvane --split-time"), parvane,
-         {QStringLiteral("--split-time"), QStringLiteral("8:00-98:00"), src, QStringLiteral("--output"),
+         {QStringLiteral("--split-time"), QStringLiteral("8:00-98:00"), vbr, QStringLiteral("--output"),
           folder + QStringLiteral("/ours-time.mp3")},
          folder + QStringLiteral("/ours-time.mp3"), {}, {}},
+        ddRange(QStringLiteral("dd bs=8192 (the same frames)"), QStringLiteral("8192"), folder + QStringLiteral("/dd-time.mp3")),
+        ddRange(QStringLiteral("dd bs=1M (the same frames)"), QStringLiteral("1M"), folder + QStringLiteral("/dd1m-time.mp3")),
+        {QStringLiteral("mp3parvane --split-time --whole-frames"), parvane,
+         {QStringLiteral("--split-time"), QStringLiteral("8:00-98:00"), vbr, QStringLiteral("--whole-frames"),
+          QStringLiteral("--output"), folder + QStringLiteral("/ours-frames.mp3")},
+         folder + QStringLiteral("/ours-frames.mp3"), {}, {}},
     };
     if (!QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
         times.push_back({QStringLiteral("ffmpeg -ss -to -c copy"), QStringLiteral("ffmpeg"),
                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y"),
                           QStringLiteral("-ss"), QStringLiteral("480"), QStringLiteral("-to"), QStringLiteral("5880"),
-                          QStringLiteral("-i"), src, QStringLiteral("-c"), QStringLiteral("copy"),
+                          QStringLiteral("-i"), vbr, QStringLiteral("-c"), QStringLiteral("copy"),
                           folder + QStringLiteral("/ffmpeg.mp3")},
                          folder + QStringLiteral("/ffmpeg.mp3"), {}, {}});
     } else {
@@ -194,7 +259,7 @@ int main(int argc, char *argv[])
         for (const bool frameMode : {true, false}) {
             const QString out = folder + (frameMode ? QStringLiteral("/mp3splt-f") : QStringLiteral("/mp3splt"));
             QStringList a = {QStringLiteral("-Q"), QStringLiteral("-d"), out, QStringLiteral("-o"),
-                             QStringLiteral("piece"), src, QStringLiteral("8.00"), QStringLiteral("98.00")};
+                             QStringLiteral("piece"), vbr, QStringLiteral("8.00"), QStringLiteral("98.00")};
             if (frameMode)
                 a.prepend(QStringLiteral("-f"));
             times.push_back({frameMode ? QStringLiteral("mp3splt -f (frame mode)") : QStringLiteral("mp3splt"),
@@ -203,13 +268,17 @@ int main(int argc, char *argv[])
     } else {
         std::printf("mp3splt not installed: left out\n");
     }
-    if (!race("90 minutes by time (8:00 to 98:00)", times, rounds))
+    if (!race("90 minutes by time of a VBR source (8:00 to 98:00)", times, rounds))
         return 1;
-    for (const QString &name : {QStringLiteral("ours-time.mp3"), QStringLiteral("ffmpeg.mp3"),
-                                QStringLiteral("mp3splt-f/piece.mp3"), QStringLiteral("mp3splt/piece.mp3")}) {
+    std::printf("dd copied the frames from 8:00 to 98:00: %s\n",
+                sameFiles(folder + QStringLiteral("/dd-time.mp3"), frames) ? "yes" : "NO");
+    for (const QString &name : {QStringLiteral("ours-time.mp3"), QStringLiteral("ours-frames.mp3"),
+                                QStringLiteral("ffmpeg.mp3"), QStringLiteral("mp3splt-f/piece.mp3"),
+                                QStringLiteral("mp3splt/piece.mp3")}) {
         const QString path = folder + QLatin1Char('/') + name;
         if (QFileInfo::exists(path)) {
-            std::printf("%-22s %11lld bytes, %s ms\n", qPrintable(name), QFileInfo(path).size(),
+            std::printf("%-22s %11lld bytes, %s ms as a gapless player plays it\n", qPrintable(name),
+                        QFileInfo(path).size(),
                         processOutput(parvane, {QStringLiteral("--length"), path}).constData());
         }
     }

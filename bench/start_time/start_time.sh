@@ -43,10 +43,11 @@ mkdir -p "$XDG_CONFIG_HOME"
 # One start of each, not timed: the files are in the page cache from then on.
 "$watch" "$bare" >/dev/null
 "$watch" "$tmp/mp3parvane" >/dev/null
-contenders="bare program"
+"$watch" "$bare" --text >/dev/null
+contenders="bare text program"
 if [ -n "$launcher" ]; then
   "$watch" "$launcher" >/dev/null
-  contenders="bare program launcher"
+  contenders="bare text program launcher"
 fi
 for which in $contenders; do : >"$tmp/$which.txt"; done
 for ((i = 1; i <= rounds; i++)); do
@@ -55,6 +56,7 @@ for ((i = 1; i <= rounds; i++)); do
   for which in $order; do
     case "$which" in
       bare) t="$("$watch" "$bare")" ;;
+      text) t="$("$watch" "$bare" --text)" ;;
       program) t="$("$watch" "$tmp/mp3parvane")" ;;
       launcher) t="$("$watch" "$launcher")" ;;
     esac
@@ -67,6 +69,9 @@ b="$(median "$tmp/bare.txt")"
 p="$(median "$tmp/program.txt")"
 echo "medians over $rounds starts: bare window $b s, program $p s"
 awk -v p="$p" -v b="$b" 'BEGIN { printf "ratio program/bare window: %.2f\n", p / b }'
+t="$(median "$tmp/text.txt")"
+echo "bare window with a line of text: $t s"
+awk -v p="$p" -v t="$t" 'BEGIN { printf "ratio program/bare window with text: %.2f\n", p / t }'
 if [ -n "$launcher" ]; then
   l="$(median "$tmp/launcher.txt")"
   echo "window as an executable of its own behind a launcher: $l s"

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -263,18 +264,23 @@ private slots:
         QCOMPARE(w.size(), size);
         QVERIFY(h.dialogs.boxes.isEmpty());
 
-        // At its first showing the window stands centred on the screen, its
-        // title bar inside the available area; a close saves what it shows.
+        // At its first showing the window with its frame fits the available
+        // area and stands centred in it, its title bar on the screen: a size
+        // too large for that is held to the area less the frame's extent.
+        // A close saves what it shows.
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QRect area = w.screen()->availableGeometry();
         const QRect frame = w.frameGeometry();
-        QVERIFY2(area.contains(frame.topLeft()), qPrintable(QStringLiteral("frame at %1,%2").arg(frame.x()).arg(frame.y())));
-        if (frame.width() <= area.width() && frame.height() <= area.height())
-            QVERIFY((frame.center() - area.center()).manhattanLength() <= 1);
+        QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                                      .arg(frame.x()).arg(frame.y())
+                                                      .arg(frame.width()).arg(frame.height())));
+        QVERIFY((frame.center() - area.center()).manhattanLength() <= 1);
+        const QMargins extent = w.windowHandle()->frameMargins();
+        QCOMPARE(w.size(), heldWithinArea(size, extent, area.size()));
         w.close();
-        QCOMPARE(ReadWindowWidth(QStringLiteral("frmsplit"), h.windowIni()), size.width());
-        QCOMPARE(ReadWindowHeight(QStringLiteral("frmsplit"), h.windowIni()), size.height());
+        QCOMPARE(ReadWindowWidth(QStringLiteral("frmsplit"), h.windowIni()), w.width());
+        QCOMPARE(ReadWindowHeight(QStringLiteral("frmsplit"), h.windowIni()), w.height());
     }
 
     void storedAskChoosesLocation_data()
@@ -663,10 +669,22 @@ private slots:
         w.close();
 
         MainWindowHarness next;
-        writeBytes(next.windowIni(), readBytes(h.windowIni()));
+        const QByteArray stored = readBytes(h.windowIni());
+        QCOMPARE(stored, QByteArray("[frmsplit]\r\nW=") + QByteArray::number(maximized.width()) + "\r\nH="
+                             + QByteArray::number(maximized.height()) + "\r\n");
+        writeBytes(next.windowIni(), stored);
         TFrmsplit &again = next.create();
         QCOMPARE(again.size(), maximized);
         QVERIFY(!again.isMaximized());
+
+        // Shown, it fits the screen with its frame, its title bar on the
+        // screen; what is stored stays as it is until the window closes.
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        const QRect area = again.screen()->availableGeometry();
+        QVERIFY(area.contains(again.frameGeometry()));
+        QVERIFY(!again.isMaximized());
+        QCOMPARE(readBytes(next.windowIni()), stored);
     }
 
     // A window-size file that cannot be written is reported, and the window

@@ -4,6 +4,7 @@
 
 #include "batch/BatchCommand.h"
 #include "player/AudioFilePlayer.h"
+#include "tests/fakes/GaplessDecode.h"
 #include "tests/fakes/TestFiles.h"
 #include "tests/player/ManualAudioOutput.h"
 
@@ -18,6 +19,9 @@
 #include <QTest>
 
 #include <mpg123.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 
 #include <csignal>
 #include <vector>
@@ -217,6 +221,7 @@ private slots:
     void failedWork_data();
     void failedWork();
     void failedWriteLeavesNoFile();
+    void exactPieceToAPipe();
 
     void splitTime_data();
     void splitTime();
@@ -224,6 +229,11 @@ private slots:
     void splitTimeFailures();
     void splitTimeAroundSkippedBytes_data();
     void splitTimeAroundSkippedBytes();
+    void exactPieces_data();
+    void exactPieces();
+    void exactTags();
+    void exactMessages_data();
+    void exactMessages();
 
     void length_data();
     void length();
@@ -409,18 +419,40 @@ void TestBatch::failedWork()
 // leaves no file that looks like a finished piece.
 void TestBatch::failedWriteLeavesNoFile()
 {
-    Workspace work;
-    work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
-    const QStringList before = work.names();
-    RunSetup setup;
-    setup.fileSizeLimit = 10000;
+    for (const QStringList &work : {QStringList{QStringLiteral("--split-bytes"), QStringLiteral("0:18808")},
+                                    QStringList{QStringLiteral("--split-time"), QStringLiteral("0-1500")}}) {
+        Workspace space;
+        space.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+        const QStringList before = space.names();
+        RunSetup setup;
+        setup.fileSizeLimit = 10000;
 
-    const Outcome outcome = work.run({QStringLiteral("--split-bytes"), QStringLiteral("0:18808"),
-                                      QStringLiteral("song.mp3")},
-                                     setup);
-    QCOMPARE(outcome.status, 1);
-    QVERIFY2(outcome.err.contains("unable to write to Split - song.mp3"), outcome.err.constData());
-    QCOMPARE(work.names(), before);
+        const Outcome outcome = space.run(work + QStringList{QStringLiteral("song.mp3")}, setup);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.contains("unable to write to Split - song.mp3"), outcome.err.constData());
+        QCOMPARE(space.names(), before);
+    }
+}
+
+// A piece written to a pipe, which cannot be written out of order: its
+// music CRC is worked out before, and the bytes are those of the piece
+// written to a file.
+void TestBatch::exactPieceToAPipe()
+{
+    Workspace work;
+    work.add(QStringLiteral("vbr_xing.mp3"), QStringLiteral("song.mp3"));
+    const Outcome toFile = work.run({QStringLiteral("--split-time"), QStringLiteral("100-900"),
+                                     QStringLiteral("song.mp3"), QStringLiteral("--output"),
+                                     QStringLiteral("piece.mp3")});
+    QCOMPARE(toFile.status, 0);
+    const QByteArray piece = readBytes(work.path(QStringLiteral("piece.mp3")));
+
+    const Outcome toPipe = work.run({QStringLiteral("--split-time"), QStringLiteral("100-900"),
+                                     QStringLiteral("song.mp3"), QStringLiteral("--output"),
+                                     QStringLiteral("/dev/stdout")});
+    QCOMPARE(toPipe.status, 0);
+    QVERIFY(toPipe.out.startsWith(piece));
+    QCOMPARE(toPipe.out.mid(piece.size()), QStringLiteral("Made /dev/stdout (%1 bytes)\n").arg(piece.size()).toUtf8());
 }
 
 void TestBatch::splitTime_data()
@@ -482,8 +514,8 @@ void TestBatch::splitTime()
     const qint64 end = toMs >= frames.lengthMs() ? frames.audioEnd : frames.offsets[size_t(frames.frameAt(toMs))];
     QVERIFY(end > start);
 
-    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, file, QStringLiteral("--output"),
-                                      QStringLiteral("piece.mp3")});
+    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, file, QStringLiteral("--whole-frames"),
+                                      QStringLiteral("--output"), QStringLiteral("piece.mp3")});
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QByteArray());
     QCOMPARE(outcome.out, QStringLiteral("Made piece.mp3 (%1 bytes)\n").arg(end - start).toUtf8());
@@ -534,7 +566,8 @@ void TestBatch::splitTimeAroundSkippedBytes()
             inFile(toMs >= length ? frames.audioEnd : frames.offsets[size_t(frames.frameAt(toMs))]);
         const QString range = QStringLiteral("%1-%2").arg(fromMs).arg(toMs);
         const Outcome outcome = work.run({QStringLiteral("--split-time"), range, QStringLiteral("song.mp3"),
-                                          QStringLiteral("--output"), QStringLiteral("piece.mp3")});
+                                          QStringLiteral("--whole-frames"), QStringLiteral("--output"),
+                                          QStringLiteral("piece.mp3")});
         QCOMPARE(outcome.status, 0);
         QCOMPARE(readBytes(work.path(QStringLiteral("piece.mp3"))), source.mid(start, end - start));
     }
@@ -551,6 +584,8 @@ void TestBatch::splitTimeFailures_data()
     QTest::newRow("from at the length") << "cbr.mp3" << "1541-2000" << QByteArray("1541 ms is at or past the end");
     QTest::newRow("from past the length") << "cbr.mp3" << "5000-6000" << QByteArray("5000 ms is at or past the end");
     QTest::newRow("one frame holds both") << "cbr.mp3" << "27-52" << QByteArray("fall in the same frame");
+    QTest::newRow("one frame holds both samples") << "cbr.mp3" << "1153s-2303s"
+                                                  << QByteArray("1153 samples and 2303 samples fall in the same frame");
     QTest::newRow("first frame holds both") << "cbr.mp3" << "0-26" << QByteArray("fall in the same frame");
     QTest::newRow("sample rate changes") << "rate_change.mp3" << "100-200" << QByteArray("changes format partway");
     QTest::newRow("no audio") << "random.mp3" << "0-100" << QByteArray("holds no MPEG audio");
@@ -570,10 +605,214 @@ void TestBatch::splitTimeFailures()
         work.add(file, file);
     const QStringList before = work.names();
 
-    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, name});
+    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, name, QStringLiteral("--whole-frames")});
     QCOMPARE(outcome.status, 1);
     QVERIFY2(outcome.err.contains(message), outcome.err.constData());
     QCOMPARE(work.names(), before);
+}
+
+// The places of a cut written as the command line takes them, and the
+// samples they stand for at 44.1 kHz or 24 kHz.
+struct ExactCase
+{
+    const char *file;
+    const char *range;
+    qint64 from;
+    qint64 to; // -1: to the end
+};
+
+void TestBatch::exactPieces_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+
+    // What a gapless decoder plays: cbr.mp3 and id3v2_large.mp3 66150
+    // samples at 44.1 kHz, vbr_xing.mp3 52920, cbr24k.mp3 (MPEG 2) 36000 at
+    // 24 kHz, cbr_noinfo.mp3 (no header) 67968.
+    const ExactCase cases[] = {
+        {"cbr.mp3", "0-500", 0, 22050},
+        {"cbr.mp3", "0:00.3-9:00", 13230, -1},
+        {"cbr.mp3", "12345s-40001s", 12345, 40001},
+        {"cbr.mp3", "30000s-30001s", 30000, 30001},
+        {"cbr.mp3", "0-1500", 0, -1},
+        {"cbr.mp3", "0s-1152s", 0, 1152},
+        {"cbr.mp3", "64998s-66150s", 64998, -1},
+        {"vbr_xing.mp3", "250-0:00.800", 11025, 35280},
+        {"vbr_xing.mp3", "0-100000s", 0, -1},
+        {"vbr_xing.mp3", "20000s-20001s", 20000, 20001},
+        {"vbr_xing.mp3", "51768s-52920s", 51768, -1},
+        {"cbr24k.mp3", "0-0:00.5", 0, 12000},
+        {"cbr24k.mp3", "7989s-16721s", 7989, 16721},
+        {"cbr24k.mp3", "18000s-18001s", 18000, 18001},
+        {"cbr24k.mp3", "1000-5000", 24000, -1},
+        {"cbr_noinfo.mp3", "0-1000", 0, 44100},
+        {"cbr_noinfo.mp3", "100s-5000s", 100, 5000},
+        {"cbr_noinfo.mp3", "33333s-67968s", 33333, -1},
+        {"cbr_noinfo.mp3", "40000s-40001s", 40000, 40001},
+        {"id3v2_large.mp3", "0-0:01", 0, 44100},
+        {"id3v2_large.mp3", "20000s-21152s", 20000, 21152},
+        {"id3v2_large.mp3", "0:00:00.5-0:00:02", 22050, -1},
+    };
+    for (const ExactCase &c : cases)
+        QTest::addRow("%s %s", c.file, c.range) << c.file << c.range << c.from << c.to;
+}
+
+// --split-time: the piece that a gapless decoder (libmpg123 here) plays as
+// the source's samples from FROM to TO, its Info frame counting its own
+// frames and bytes, its length what --length says.
+void TestBatch::exactPieces()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, range);
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+
+    Workspace work;
+    const QByteArray source = work.add(file, file);
+    // libmpg123's AVX filter, where there is one, rounds the piece as it
+    // rounds the source (see test_exact_piece); its others may differ by
+    // one step of rounding.
+    const char *decoder = decoderSupported("AVX") ? "AVX" : nullptr;
+    const GaplessDecode whole = decodeGapless(work.path(file), decoder);
+    if (to < 0)
+        to = whole.length();
+
+    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, file, QStringLiteral("--output"),
+                                      QStringLiteral("piece.mp3")});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QByteArray());
+    const QByteArray piece = readBytes(work.path(QStringLiteral("piece.mp3")));
+    QCOMPARE(outcome.out, QStringLiteral("Made piece.mp3 (%1 bytes)\n").arg(piece.size()).toUtf8());
+    QCOMPARE(readBytes(work.path(file)), source);
+
+    const GaplessDecode decoded = decodeGapless(work.path(QStringLiteral("piece.mp3")), decoder);
+    QCOMPARE(decoded.length(), to - from);
+    if (decoder) {
+        QVERIFY(decoded.samples == whole.span(from, to));
+    } else {
+        const std::vector<qint16> expected = whole.span(from, to);
+        for (size_t i = 0; i < expected.size(); ++i)
+            QVERIFY(qAbs(int(decoded.samples[i]) - int(expected[i])) <= 1);
+    }
+
+    // Behind the source's ID3v2 tag, an Info frame that counts the frames
+    // a decoder finds and every byte to the end.
+    qint64 tag = 0;
+    if (piece.startsWith("ID3"))
+        tag = 10 + ((qint64(uchar(piece[6])) << 21) | (qint64(uchar(piece[7])) << 14) | (qint64(uchar(piece[8])) << 7)
+                    | qint64(uchar(piece[9])));
+    QCOMPARE(tag > 0, source.startsWith("ID3"));
+    const bool mpeg1 = (uchar(piece[tag + 1]) & 0x18) == 0x18;
+    const qint64 xing = tag + 4 + (mpeg1 ? 32 : 17);
+    QVERIFY(piece.mid(xing, 4) == "Info" || piece.mid(xing, 4) == "Xing");
+    const auto big32 = [&](qint64 at) {
+        return (qint64(uchar(piece[at])) << 24) | (qint64(uchar(piece[at + 1])) << 16)
+            | (qint64(uchar(piece[at + 2])) << 8) | qint64(uchar(piece[at + 3]));
+    };
+    QCOMPARE(big32(xing + 8), countFrames(work.path(QStringLiteral("piece.mp3"))));
+    const qint64 id3v1 = piece.size() >= 128 && piece.mid(piece.size() - 128, 3) == "TAG" ? 128 : 0;
+    QCOMPARE(big32(xing + 12), qint64(piece.size()) - tag - id3v1);
+
+    const Outcome length = work.run({QStringLiteral("--length"), QStringLiteral("piece.mp3")});
+    QCOMPARE(length.out, QByteArray::number((to - from) * 1000 / whole.rate) + '\n');
+}
+
+// The source's tags, read back with TagLib: the ID3v2 tag with its picture
+// in front of every piece, the ID3v1 tag behind one that reaches the end;
+// none with --no-tags; and --whole-frames keeps the bytes as they stand.
+void TestBatch::exactTags()
+{
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("tagged.mp3"), QStringLiteral("song.mp3"));
+    struct Case
+    {
+        QStringList options;
+        bool id3v2;
+        bool id3v1;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("10000s-30000s")}, true, false},
+        {{QStringLiteral("10000s-9:00")}, true, true},
+        {{QStringLiteral("10000s-9:00"), QStringLiteral("--no-tags")}, false, false},
+    };
+    for (const Case &c : cases) {
+        const Outcome outcome = work.run(QStringList{QStringLiteral("--split-time")} + c.options
+                                         + QStringList{QStringLiteral("song.mp3"), QStringLiteral("--output"),
+                                                       QStringLiteral("piece.mp3")});
+        QCOMPARE(outcome.status, 0);
+        TagLib::MPEG::File piece(QFile::encodeName(work.path(QStringLiteral("piece.mp3"))).constData(), false);
+        QCOMPARE(piece.hasID3v2Tag(), c.id3v2);
+        QCOMPARE(piece.hasID3v1Tag(), c.id3v1);
+        if (c.id3v2) {
+            QCOMPARE(QString::fromStdString(piece.ID3v2Tag()->title().to8Bit(true)), QStringLiteral("Whole Song"));
+            QCOMPARE(QString::fromStdString(piece.ID3v2Tag()->album().to8Bit(true)), QStringLiteral("Fixtures"));
+            QCOMPARE(piece.ID3v2Tag()->frameList("APIC").size(), 1u);
+        }
+        if (c.id3v1)
+            QCOMPARE(QString::fromStdString(piece.ID3v1Tag()->artist().to8Bit(true)), QStringLiteral("Parvane"));
+        const QByteArray bytes = readBytes(work.path(QStringLiteral("piece.mp3")));
+        if (!c.id3v2)
+            QVERIFY(!bytes.startsWith("ID3"));
+    }
+    QCOMPARE(readBytes(work.path(QStringLiteral("song.mp3"))), source);
+}
+
+void TestBatch::exactMessages_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");
+
+    // headless.mp3 was cut from another file: its first frame borrows
+    // bytes (the bit reservoir) it does not hold, so nothing before the
+    // decoder's own delay of 529 samples can be made exact.
+    QTest::newRow("reservoir beyond the file's start") << "headless.mp3" << "0-1000" << 0
+                                                       << QByteArray("the piece starts at sample 529 instead of 0");
+    QTest::newRow("format change") << "rate_change.mp3" << "1000-2000" << 1
+                                   << QByteArray("changes format partway, at 1516 ms");
+    QTest::newRow("from at the length") << "cbr.mp3" << "1500-2000" << 1
+                                        << QByteArray("1500 ms is at or past the end of the audio (66150 samples");
+    QTest::newRow("the same sample twice") << "cbr.mp3" << "1000-44100s" << 1
+                                           << QByteArray("1000 ms and 44100 samples are the same sample");
+    QTest::newRow("no audio") << "random.mp3" << "0-100" << 1 << QByteArray("holds no MPEG audio");
+    QTest::newRow("layer II") << "layer2.mp3" << "0-100" << 1 << QByteArray("is MPEG layer II audio");
+}
+
+// What cannot be made exact is said: a start moved says where it went (and
+// the piece is made), a source that cannot be cut at all is refused and
+// nothing is made.
+void TestBatch::exactMessages()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, range);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    if (file == QLatin1String("layer2.mp3")) {
+        // Layer II frames: 44.1 kHz stereo at 192 kbit/s, the header
+        // repeated with zeros behind it, as many as a run needs.
+        QByteArray frame(626, '\0');
+        frame[0] = char(0xff);
+        frame[1] = char(0xfd);
+        frame[2] = char(0xa0);
+        frame[3] = char(0x04);
+        writeBytes(work.path(file), frame.repeated(40));
+    } else {
+        work.add(file, file);
+    }
+    const QStringList before = work.names();
+    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, file, QStringLiteral("--output"),
+                                      QStringLiteral("piece.mp3")});
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
+    if (status != 0)
+        QCOMPARE(work.names(), before);
+    else
+        QVERIFY(QFileInfo(work.path(QStringLiteral("piece.mp3"))).size() > 0);
 }
 
 void TestBatch::length_data()
@@ -586,7 +825,9 @@ void TestBatch::length_data()
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
-// The length is the player's, to the millisecond, damaged files included.
+// The length is the player's, to the millisecond, damaged files included;
+// for a stream of one format it is what a gapless decoder plays (the LAME
+// tag's delay and padding left out).
 void TestBatch::length()
 {
     QFETCH(QString, file);
@@ -598,8 +839,10 @@ void TestBatch::length()
     QCOMPARE(outcome.err, QByteArray());
     QCOMPARE(outcome.out, QByteArray::number(playerLength(fixture(file))) + '\n');
     const ReferenceFrames frames = referenceFrames(fixture(file));
-    if (frames.oneRate)
-        QCOMPARE(outcome.out, QByteArray::number(frames.lengthMs()) + '\n');
+    if (frames.oneRate) {
+        const GaplessDecode played = decodeGapless(fixture(file));
+        QCOMPARE(outcome.out, QByteArray::number(played.length() * 1000 / played.rate) + '\n');
+    }
 }
 
 void TestBatch::lengthFailures_data()
@@ -708,6 +951,17 @@ void TestBatch::badArguments_data()
                                        << QByteArray("TO must be later than FROM");
     QTest::newRow("time, end before start") << QStringList{"--split-time", "62000-1:00.5", "song.mp3"}
                                             << QByteArray("TO must be later than FROM");
+    for (const char *range : {"1.5s-2s", "s-10s", "-5s", "10s-", "1:00s-2:00", "1e3s-2000s"})
+        QTest::addRow("samples '%s'", range) << QStringList{"--split-time", range, "song.mp3"} << notTimes;
+    QTest::newRow("samples, empty range") << QStringList{"--split-time", "100s-100s", "song.mp3"}
+                                          << QByteArray("TO must be later than FROM");
+    QTest::newRow("whole frames without tags") << QStringList{"--split-time", "0-5", "song.mp3", "--whole-frames",
+                                                              "--no-tags"}
+                                               << QByteArray("--no-tags and --whole-frames cannot be used together");
+    QTest::newRow("whole frames alone") << QStringList{"--split-bytes", "0:5", "song.mp3", "--whole-frames"}
+                                        << QByteArray("--whole-frames cannot be used with --split-bytes");
+    QTest::newRow("no tags with the length") << QStringList{"--length", "song.mp3", "--no-tags"}
+                                             << QByteArray("--no-tags cannot be used with --length");
 
     QTest::newRow("unknown option") << QStringList{"--length", "song.mp3", "--fast"}
                                     << QByteArray("Unknown option 'fast'");
@@ -786,7 +1040,8 @@ void TestBatch::helpAndVersion()
         QCOMPARE(outcome.out, QByteArray("MP3 Parvane " PARVANE_VERSION "\n"));
         return;
     }
-    for (const char *name : {"--split-bytes FIRST:END SOURCE", "--split-time FROM-TO SOURCE", "--length FILE",
+    for (const char *name : {"--split-bytes FIRST:END SOURCE", "--split-time FROM-TO SOURCE", "--whole-frames",
+                             "--no-tags", "--length FILE",
                              "--song-list FOLDER", "--output FILE", "--ext TEXT", "--all", "--sep TEXT", "--no-sep",
                              "--version", "Exit status: 0 done, 1 the work failed, 2 a bad option or value."})
         QVERIFY2(outcome.out.contains(name), name);

@@ -4,6 +4,7 @@
 // found at known places, --dry-run, a disk that fills part-way, an
 // interruption, and the progress line on a terminal.
 
+#include "tests/fakes/GaplessDecode.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QDir>
@@ -14,6 +15,9 @@
 #include <QTest>
 
 #include <mpg123.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -174,31 +178,6 @@ ReferenceFrames referenceFrames(const QString &path)
     return frames;
 }
 
-// The samples a gapless decoder (libmpg123, its gapless trimming on) plays.
-qint64 gaplessLength(const QString &path)
-{
-    qint64 samples = 0;
-    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
-    mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
-    if (mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK) {
-        for (;;) {
-            off_t frame = 0;
-            unsigned char *audio = nullptr;
-            size_t bytes = 0;
-            const int ret = mpg123_decode_frame(handle, &frame, &audio, &bytes);
-            long rate = 0;
-            int channels = 1, encoding = 0;
-            mpg123_getformat(handle, &rate, &channels, &encoding);
-            samples += qint64(bytes) / mpg123_encsize(encoding) / channels;
-            if (ret != MPG123_OK && ret != MPG123_NEW_FORMAT)
-                break;
-        }
-        mpg123_close(handle);
-    }
-    mpg123_delete(handle);
-    return samples;
-}
-
 // "m:ss.fff" of a sample, to the nearest millisecond, as the program prints
 // places.
 QString clock(qint64 sample, long rate)
@@ -221,9 +200,9 @@ QStringList dryRunLines(const QByteArray &out)
     return lines;
 }
 
-// The pieces joined back hold the source's audio exactly: whole frames,
-// the first from the start of the file, the last to the end of the audio.
-void checkJoinsBack(const QByteArray &source, const QString &sourcePath, const QStringList &piecePaths)
+// Cut at whole frames, the pieces joined back are the source's bytes, from
+// the start of the file to the end of its audio.
+void checkBytesJoinBack(const QByteArray &source, const QString &sourcePath, const QStringList &piecePaths)
 {
     QByteArray joined;
     for (const QString &piece : piecePaths) {
@@ -233,6 +212,54 @@ void checkJoinsBack(const QByteArray &source, const QString &sourcePath, const Q
     }
     QCOMPARE(joined.size(), referenceFrames(sourcePath).audioEnd);
     QVERIFY(joined == source.left(joined.size()));
+}
+
+// libmpg123 rounds the sums of its synthesis filter by where its ring of
+// sixteen slots stands, and how depends on the filter. With its AVX filter
+// (the one it picks on a processor that has AVX) a sample-exact piece decodes
+// to exactly the source's samples, but in MPEG 2 mono, where the frames that
+// settle the decoder cannot always line the ring up; there, and with the
+// other filters, a few samples may differ by one step of rounding.
+const char *referenceDecoder()
+{
+    return decoderSupported("AVX") ? "AVX" : nullptr;
+}
+
+// Sample-exact pieces, each decoded gapless by libmpg123, are their stretch
+// of the source's own decode, one after another: joined back they hold it
+// exactly, with no gap and no overlap. Each piece starts where the dry run
+// said, to the millisecond.
+void checkExactPieces(const QString &sourcePath, const QStringList &piecePaths, const QStringList &dryRun)
+{
+    const GaplessDecode source = decodeGapless(sourcePath, referenceDecoder());
+    QVERIFY(source.opened && source.length() > 0);
+    const bool exactly = referenceDecoder() && !(source.channels == 1 && source.rate <= 24000);
+    qint64 at = 0;
+    for (qsizetype k = 0; k < piecePaths.size(); ++k) {
+        const GaplessDecode piece = decodeGapless(piecePaths[k], referenceDecoder());
+        QVERIFY2(piece.opened && piece.length() > 0, qPrintable(piecePaths[k]));
+        QCOMPARE(piece.rate, source.rate);
+        QCOMPARE(piece.channels, source.channels);
+        const QTime from = QTime::fromString(dryRun[k].section(QLatin1Char('\t'), 1, 1), QStringLiteral("m:ss.zzz"));
+        QVERIFY2(qAbs((at * 1000 + source.rate / 2) / source.rate - from.msecsSinceStartOfDay()) <= 1,
+                 qPrintable(dryRun[k]));
+        QVERIFY2(at + piece.length() <= source.length(), qPrintable(piecePaths[k]));
+        const std::vector<qint16> expected = source.span(at, at + piece.length());
+        const QString where = QStringLiteral("%1, samples %2 to %3 of the source").arg(piecePaths[k]).arg(at).arg(at + piece.length());
+        if (exactly) {
+            QVERIFY2(piece.samples == expected, qPrintable(where));
+        } else {
+            qint64 differ = 0;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                QVERIFY2(qAbs(int(piece.samples[i]) - int(expected[i])) <= 1,
+                         qPrintable(QStringLiteral("%1: sample %2 differs by more than rounding").arg(where).arg(i)));
+                differ += piece.samples[i] != expected[i];
+            }
+            QVERIFY2(differ * 100 <= qint64(expected.size()), qPrintable(QStringLiteral("%1: %2 samples differ").arg(where).arg(differ)));
+        }
+        at += piece.length();
+    }
+    QCOMPARE(at, source.length());
 }
 
 QByteArray sheet(const QStringList &lines, const char *lineEnd, bool latin1, bool bom = false)
@@ -268,6 +295,8 @@ private slots:
     void modes();
     void cueSheets_data();
     void cueSheets();
+    void tagsOfThePieces_data();
+    void tagsOfThePieces();
     void silenceAtKnownPlaces_data();
     void silenceAtKnownPlaces();
     void failures_data();
@@ -323,6 +352,17 @@ void TestSplit::modes_data()
         << "id3v2_large.mp3" << QStringList{"--split-at", "700", "concert.mp3", "--output-dir", "out/pieces"}
         << QStringList{"0:00.000", "0:00.700", "out/pieces/Split - concert - 1.mp3", "0:00.700", end,
                        "out/pieces/Split - concert - 2.mp3"};
+    QTest::newRow("every 250 ms of an MPEG 1 VBR source")
+        << "vbr_xing.mp3" << QStringList{"--split-every", "250", "concert.mp3"}
+        << QStringList{"0:00.000", "0:00.250", "Split - concert - 1.mp3", "0:00.250", "0:00.500",
+                       "Split - concert - 2.mp3", "0:00.500", "0:00.750", "Split - concert - 3.mp3",
+                       "0:00.750", "0:01.000", "Split - concert - 4.mp3", "0:01.000", end,
+                       "Split - concert - 5.mp3"};
+    QTest::newRow("at places in samples")
+        << "cbr.mp3" << QStringList{"--split-at", "1s,22050s,44101s", "concert.mp3"}
+        << QStringList{"0:00.000", "0:00.000", "Split - concert - 1.mp3", "0:00.000", "0:00.500",
+                       "Split - concert - 2.mp3", "0:00.500", "0:01.000", "Split - concert - 3.mp3",
+                       "0:01.000", end, "Split - concert - 4.mp3"};
     QTest::newRow("titles in the names")
         << "pauses.mp3" << QStringList{"--split-at", "5000", "concert.mp3", "--name", "{title}"}
         << QStringList{"0:00.000", "0:05.000", "concert (1-2).mp3", "0:05.000", end, "concert (2-2).mp3"};
@@ -358,11 +398,8 @@ void TestSplit::modes()
     const QStringList before = work.names();
     const ReferenceFrames frames = referenceFrames(work.path(QStringLiteral("concert.mp3")));
 
-    // The search for silence counts in what a gapless decoder plays; the
-    // cuts at whole frames count every sample of every frame.
-    const qint64 length = arguments.contains(u"--split-silence")
-                              ? gaplessLength(work.path(QStringLiteral("concert.mp3")))
-                              : frames.samples;
+    // Every mode counts in what a gapless decoder plays of the source.
+    const qint64 length = decodeGapless(work.path(QStringLiteral("concert.mp3"))).length();
     QStringList expected;
     for (qsizetype i = 0; i + 2 < pieces.size(); i += 3) {
         const QString to = pieces[i + 1] == u"end" ? clock(length, frames.rate) : pieces[i + 1];
@@ -386,8 +423,18 @@ void TestSplit::modes()
     QStringList printed = QString::fromUtf8(outcome.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     printed.removeIf([](const QString &line) { return !line.startsWith(u"Made "); });
     QCOMPARE(printed, made);
-    checkJoinsBack(source, work.path(QStringLiteral("concert.mp3")), paths);
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, expected);
     QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+
+    // At whole frames, the same pieces hold the source's bytes (a piece of
+    // a sample has no frame of its own).
+    if (pieces.contains(u"0:00.000") && pieces.count(QStringLiteral("0:00.000")) > 2)
+        return;
+    for (const QString &path : paths)
+        QFile::remove(path);
+    const Outcome atFrames = work.run(arguments + QStringList{QStringLiteral("--whole-frames")});
+    QCOMPARE(atFrames.status, 0);
+    checkBytesJoinBack(source, work.path(QStringLiteral("concert.mp3")), paths);
 }
 
 void TestSplit::cueSheets_data()
@@ -435,7 +482,97 @@ void TestSplit::cueSheets()
         QVERIFY2(QFileInfo::exists(work.path(name)), qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(outcome.out)));
         paths << work.path(name);
     }
-    checkJoinsBack(source, work.path(QStringLiteral("concert.mp3")), paths);
+    const Outcome dry = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + sources
+                                 + QStringList{QStringLiteral("--dry-run")});
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+
+    // Each piece's tag: its track's title and performer, the sheet's album
+    // and performer, its number of the count.
+    const QStringList titles = {QStringLiteral("Ouverture"), QStringLiteral("Zweite/Seconde"), QStringLiteral("Finale")};
+    const QStringList performers = {QStringLiteral("Zoé & the Tones"), QStringLiteral("Guest"),
+                                    QStringLiteral("Zoé & the Tones")};
+    for (qsizetype k = 0; k < paths.size(); ++k) {
+        TagLib::MPEG::File file(QFile::encodeName(paths[k]).constData(), false);
+        QVERIFY(file.hasID3v2Tag());
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        QCOMPARE(QString::fromStdString(tag->title().to8Bit(true)), titles[k]);
+        QCOMPARE(QString::fromStdString(tag->artist().to8Bit(true)), performers[k]);
+        QCOMPARE(QString::fromStdString(tag->album().to8Bit(true)), QStringLiteral("Live à Paris"));
+        QCOMPARE(QString::fromStdString(tag->frameListMap()["TPE2"].front()->toString().to8Bit(true)),
+                 QStringLiteral("Zoé & the Tones"));
+        QCOMPARE(QString::fromStdString(tag->frameListMap()["TRCK"].front()->toString().to8Bit(true)),
+                 QStringLiteral("%1/3").arg(k + 1));
+    }
+}
+
+namespace {
+
+QString frameText(TagLib::ID3v2::Tag *tag, const char *id)
+{
+    const TagLib::ID3v2::FrameList frames = tag->frameListMap()[id];
+    return frames.isEmpty() ? QString() : QString::fromStdString(frames.front()->toString().to8Bit(true));
+}
+
+} // namespace
+
+void TestSplit::tagsOfThePieces_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("names");  // the pieces' files
+    QTest::addColumn<QStringList>("titles"); // their titles, track numbers, artist, album; empty: no tag
+    QTest::addColumn<bool>("picture");       // each keeps the source's cover
+
+    // tagged.mp3: "Whole Song" by "Parvane" on "Fixtures", track 3/12, a cover.
+    QTest::newRow("the source's tags, each piece's own title and number")
+        << "tagged.mp3" << QStringList{"--split-at", "400", "--name", "{performer} - {title}"}
+        << QStringList{"Parvane - Whole Song (1-2).mp3", "Parvane - Whole Song (2-2).mp3"}
+        << QStringList{"Whole Song (1/2)", "1/2", "Parvane", "Fixtures", "Whole Song (2/2)", "2/2", "Parvane",
+                       "Fixtures"}
+        << true;
+    QTest::newRow("a source without tags: a tag of their own")
+        << "pauses.mp3" << QStringList{"--split-at", "5000"}
+        << QStringList{"Split - concert - 1.mp3", "Split - concert - 2.mp3"}
+        << QStringList{"concert (1/2)", "1/2", "", "", "concert (2/2)", "2/2", "", ""} << false;
+    QTest::newRow("no tags") << "tagged.mp3" << QStringList{"--split-at", "400", "--no-tags"}
+                             << QStringList{"Split - concert - 1.mp3", "Split - concert - 2.mp3"} << QStringList{}
+                             << false;
+}
+
+// Each piece carries the source's tags (pictures too), with its own title
+// ("(n/N)" after the source's) and track number n/N.
+void TestSplit::tagsOfThePieces()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, picture);
+
+    Workspace work;
+    work.add(fixtureName, QStringLiteral("concert.mp3"));
+    options.insert(2, QStringLiteral("concert.mp3"));
+    const Outcome outcome = work.run(options);
+    QCOMPARE(outcome.status, 0);
+    QStringList paths;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        paths << work.path(names[k]);
+        TagLib::MPEG::File file(QFile::encodeName(paths.last()).constData(), false);
+        QVERIFY2(file.isValid(), qPrintable(names[k]));
+        if (titles.isEmpty()) {
+            QVERIFY(!file.hasID3v2Tag());
+            continue;
+        }
+        QVERIFY(file.hasID3v2Tag());
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        QCOMPARE(frameText(tag, "TIT2"), titles[k * 4]);
+        QCOMPARE(frameText(tag, "TRCK"), titles[k * 4 + 1]);
+        QCOMPARE(frameText(tag, "TPE1"), titles[k * 4 + 2]);
+        QCOMPARE(frameText(tag, "TALB"), titles[k * 4 + 3]);
+        QCOMPARE(!tag->frameListMap()["APIC"].isEmpty(), picture);
+    }
+    const Outcome dry = work.run(options + QStringList{QStringLiteral("--dry-run")});
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
 }
 
 void TestSplit::silenceAtKnownPlaces_data()
@@ -570,7 +707,7 @@ void TestSplit::badValues_data()
     QTest::addColumn<QByteArray>("message");
 
     QTest::newRow("a time that is none") << QStringList{"--split-at", "1000,abc", "a.mp3"}
-                                         << QByteArray("'abc' is not a time; --split-at takes times");
+                                         << QByteArray("'abc' is not a time; --split-at takes places");
     QTest::newRow("an empty time") << QStringList{"--split-at", "1000,,2000", "a.mp3"}
                                    << QByteArray("'' is not a time");
     QTest::newRow("a length of 0") << QStringList{"--split-every", "0", "a.mp3"}
@@ -762,8 +899,9 @@ void TestSplit::interruptedLeavesNoHalfPiece()
     QCOMPARE(process->exitStatus(), QProcess::CrashExit);
     QVERIFY2(!QFileInfo::exists(QFile::decodeName(second)),
              qPrintable(QStringLiteral("%1 bytes left (%2 seen)").arg(QFileInfo(QFile::decodeName(second)).size()).arg(seen)));
-    QCOMPARE(out, QByteArray("Made Split - long - 1.mp3 (11912 bytes)\n"));
-    QCOMPARE(QFileInfo(work.path(QStringLiteral("Split - long - 1.mp3"))).size(), 11912);
+    QCOMPARE(out, QStringLiteral("Made Split - long - 1.mp3 (%1 bytes)\n")
+                      .arg(QFileInfo(work.path(QStringLiteral("Split - long - 1.mp3"))).size())
+                      .toUtf8());
 }
 
 void TestSplit::progressOnATerminal_data()

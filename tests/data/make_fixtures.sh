@@ -28,6 +28,16 @@ sox -n -r 8000 -c 1 -b 16 "$TMP/tone8.wav" synth 1.3 sine 500
 "${LAME[@]}" -b 32 -m m "$TMP/tone22.wav" "$OUT/mono22k.mp3"           # MPEG 2, 22.05 kHz mono
 "${LAME[@]}" -b 96 --resample 44.1 --tt "Tagged" --ta "Parvane" --pad-id3v2-size 65536 \
     "$TMP/tone44.wav" "$OUT/id3v2_large.mp3"                           # 64 KB ID3v2 tag
+"${LAME[@]}" -V 6 --resample 24 "$TMP/mix44.wav" "$OUT/vbr24k.mp3"    # MPEG 2 VBR, with Xing frame and LAME tag
+"${LAME[@]}" -b 32 --resample 48 "$TMP/mix44.wav" "$OUT/cbr32k48.mp3" # MPEG 1 at its lowest bitrate: a deep reservoir
+"${LAME[@]}" -V 4 -m m "$TMP/mix44.wav" "$OUT/vbr_mono.mp3"            # MPEG 1 mono VBR, with Xing frame
+"${LAME[@]}" -V 4 -m m --resample 22.05 "$TMP/mix44.wav" "$OUT/vbr22k_mono.mp3" # MPEG 2 mono VBR
+
+# A cover picture (a 1 x 1 PNG) in the ID3v2 tag, and an ID3v1 tag at the end.
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\nIDATx\x9cc\0\x01\0\0\x05\0\x01\r\n-\xb4\0\0\0\0IEND\xaeB`\x82' \
+    > "$TMP/cover.png"
+"${LAME[@]}" -V 6 --add-id3v2 --tt "Whole Song" --ta "Parvane" --tl "Fixtures" --tn 3/12 --ti "$TMP/cover.png" \
+    "$TMP/mix44.wav" "$OUT/tagged.mp3"
 
 # ID3v1 and APEv2 at the end: audio, then the APE tag, then ID3v1.
 ape_item() { # key value
@@ -56,6 +66,10 @@ head -c $((size / 2 + 77)) "$OUT/cbr.mp3" > "$OUT/truncated.mp3"          # ends
   tail -c +$((size / 2 + 1)) "$OUT/cbr_noinfo.mp3"; } > "$OUT/junk_middle.mp3"  # 3 KB of junk mid-file
 { printf 'ID3\x03\x00\x00\x7f\x7f\x7f\x7f'; cat "$OUT/cbr_noinfo.mp3"; } > "$OUT/id3v2_huge_size.mp3"
 cat "$OUT/cbr.mp3" "$OUT/mono22k.mp3" > "$OUT/rate_change.mp3"           # 44.1 kHz stereo, then 22.05 kHz mono
+# Cut from another file at its 20th frame, by bytes: no header, and its first
+# frame borrows main data from a frame that is not there.
+at=$(LC_ALL=C grep -obUaP '\xff\xfb[\x70\x72]' "$OUT/cbr_noinfo.mp3" | sed -n 20p | cut -d: -f1)
+tail -c +$((at + 1)) "$OUT/cbr_noinfo.mp3" > "$OUT/headless.mp3"
 
 # Tones and pauses at known places, for finding silence (22.05 kHz mono,
 # MPEG 2): 0.4 s of silence at the start, then tones with, between them,

@@ -311,9 +311,30 @@ private slots:
         auto *control = about.findChild<QWidget *>(name);
         QVERIFY(control);
         QCOMPARE(control->parentWidget()->objectName(), parent);
+        // The disclaimer's text moves down, as one, by as much as the style's
+        // caption needs beyond the 16 pixels the places allow for.
+        if (parent == QLatin1String("GroupBox2"))
+            place.translate(0, qMax(0, about.GroupBox2->contentsRect().top() - 16));
         QCOMPARE(control->geometry(), place);
         QCOMPARE(control->font().family(), family);
         QCOMPARE(control->font().pixelSize(), pixels);
+    }
+
+    // The disclaimer's first line stands below its group's caption and the
+    // frame's top line as the style draws them, and the rest of the
+    // disclaimer keeps its place below it, inside the group.
+    void disclaimerBelowItsCaption()
+    {
+        TFrmabout2 about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QRect contents = about.GroupBox2->contentsRect();
+        QVERIFY2(about.Label2->y() >= contents.top(),
+                 qPrintable(QStringLiteral("Label2 at %1, contents from %2").arg(about.Label2->y()).arg(contents.top())));
+        QCOMPARE(about.Label3->y() - about.Label2->y(), 63 - 16);
+        QCOMPARE(about.Label4->y() - about.Label2->y(), 116 - 16);
+        for (QLabel *label : {about.Label2, about.Label3, about.Label4})
+            QVERIFY(about.GroupBox2->rect().contains(label->geometry()));
     }
 
     void aboutWindowAndTexts()

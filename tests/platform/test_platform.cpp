@@ -10,10 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <stdexcept>
 
 class TestPlatform : public QObject
@@ -43,24 +48,43 @@ class TestPlatform : public QObject
     }
 
     // Runs answer on the next modal window as soon as it shows (a box or a
-    // file dialog run by the code under test).
+    // file dialog run by the code under test). A modal that is still open
+    // a while after its answer (the answer failed, or the modal did not take
+    // it) is closed here and counted in m_leftOpen: a test that goes wrong
+    // fails, it never waits for ever.
     template <typename Answer>
-    static void whenModalShows(Answer answer)
+    void whenModalShows(Answer answer)
     {
         auto *poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                poll->stop();
-                poll->deleteLater();
-                answer(modal);
-            }
+        QObject::connect(poll, &QTimer::timeout, [this, poll, answer] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            answer(modal);
+            // The modal is destroyed when its run ends, and the timer with it.
+            QTimer::singleShot(kModalLimitMs, modal, [this, modal] {
+                if (!modal->isVisible())
+                    return;
+                ++m_leftOpen;
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            });
         });
         poll->start(10);
     }
 
+    static constexpr int kModalLimitMs = 10000;
+    int m_leftOpen = 0;
     QTemporaryDir m_dir;
 
 private slots:
+    void init() { m_leftOpen = 0; }
+    void cleanup() { QCOMPARE(m_leftOpen, 0); }
+
     void guardReportsWithAFullStop_data()
     {
         QTest::addColumn<int>("kind");
@@ -135,6 +159,57 @@ private slots:
         QCOMPARE(text, QStringLiteral("Unable to write to /music/a<b>x</b>.mp3: No space left on device"));
     }
 
+    // A name without blanks wider than the box (a file name of 255 bytes)
+    // wraps like the rest of the text, so all of it can be read: the text
+    // lies inside the box, with the height that every line of it needs.
+    void boxesWrapLongNames()
+    {
+        QtDialogs dialogs;
+        const QString name = QStringLiteral("/music/") + QString(240, QLatin1Char('x')) + QStringLiteral("END.mp3");
+        const QString text = QStringLiteral("An error occurred trying to play ") + name
+                             + QStringLiteral(". The file appears to be corrupt.");
+        QString shownText;
+        QRect box;
+        QRect area;
+        QRect textPlace;
+        int needed = 0;
+        bool wider = false;
+        whenModalShows([&](QWidget *modal) {
+            auto *messageBox = qobject_cast<QMessageBox *>(modal);
+            QWidget *shown = modal->findChild<QWidget *>(QStringLiteral("qt_msgbox_label"));
+            if (!messageBox || !shown) {
+                modal->close();
+                return;
+            }
+            shownText = messageBox->text();
+            box = modal->rect();
+            area = modal->screen()->availableGeometry();
+            textPlace = QRect(shown->mapTo(modal, QPoint(0, 0)), shown->size());
+            wider = QFontMetrics(shown->font()).horizontalAdvance(QString(240, QLatin1Char('x'))) > shown->width();
+            // The lines the text takes at the width it is given.
+            QTextLayout layout(text, shown->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            qreal height = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(shown->width());
+                height += line.height();
+            }
+            layout.endLayout();
+            needed = int(std::ceil(height));
+            messageBox->accept();
+        });
+        dialogs.error(text);
+        QCOMPARE(shownText, text);
+        QVERIFY(wider); // or the case shows nothing
+        QVERIFY(box.width() <= area.width());
+        QVERIFY(box.contains(textPlace));
+        QVERIFY2(textPlace.height() >= needed,
+                 qPrintable(QStringLiteral("%1 pixels for %2 of text").arg(textPlace.height()).arg(needed)));
+    }
+
     // The save dialog opens in the folder it is given until a name has been
     // confirmed; then it offers that name, also after a cancel.
     void saveDialogOpensInTheGivenFolderFirst()
@@ -148,22 +223,41 @@ private slots:
         QStringList offered;
         const auto record = [&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog)
-                qFatal("the save dialog did not show");
-            shownIn << dialog->directory().absolutePath();
-            offered << dialog->selectedFiles().value(0);
+            if (dialog) {
+                shownIn << dialog->directory().absolutePath();
+                offered << dialog->selectedFiles().value(0);
+            }
             return dialog;
         };
 
-        whenModalShows([&](QWidget *modal) { record(modal)->reject(); });
+        whenModalShows([&](QWidget *modal) {
+            if (QFileDialog *dialog = record(modal))
+                dialog->reject();
+        });
         QCOMPARE(dialogs.getSaveFileName(music), QString());
         whenModalShows([&](QWidget *modal) {
             QFileDialog *dialog = record(modal);
+            if (!dialog)
+                return;
+            // As a user would: into the other folder, the name typed in the
+            // name field (which, when it has the focus, selectFile leaves
+            // alone); accepted once the dialog stands there with that name.
             dialog->selectFile(chosen);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return;
+            name->setText(QFileInfo(chosen).fileName());
+            if (!QTest::qWaitFor([&] {
+                    return dialog->directory().absolutePath() == other && dialog->selectedFiles() == QStringList{chosen};
+                }))
+                return;
             QMetaObject::invokeMethod(dialog, "accept");
         });
         QCOMPARE(dialogs.getSaveFileName(music), chosen);
-        whenModalShows([&](QWidget *modal) { record(modal)->reject(); });
+        whenModalShows([&](QWidget *modal) {
+            if (QFileDialog *dialog = record(modal))
+                dialog->reject();
+        });
         QCOMPARE(dialogs.getSaveFileName(music), QString());
 
         QCOMPARE(shownIn, (QStringList{music, music, other}));

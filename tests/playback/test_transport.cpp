@@ -158,6 +158,55 @@ private slots:
         QVERIFY(w.ScrollBar1->value() > 0);
     }
 
+    // The thumb dragged with the mouse while the player holds no file: the
+    // first move's seek fails and shows its box, which lets go of the bar.
+    // One drag is one box: no command runs for that release inside the box,
+    // none after it, and the position timer stays off, as the drag's first
+    // move left it.
+    void dragWhoseSeekFailsShowsOneBox_data()
+    {
+        QTest::addColumn<bool>("afterFailedOpen");
+        QTest::newRow("before a source") << false;
+        QTest::newRow("a source played, then one that did not open") << true;
+    }
+
+    void dragWhoseSeekFailsShowsOneBox()
+    {
+        QFETCH(bool, afterFailedOpen);
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        if (afterFailedOpen) {
+            h.select(h.makeFile(QStringLiteral("song.mp3"), 100000));
+            w.CmdPlay->click();
+            h.sourcePlayer->advance(20000);
+            QTRY_COMPARE(w.ScrollBar1->value(), 20000);
+            const QString bad = h.makeFile(QStringLiteral("bad.mp3"), 5000);
+            h.sourcePlayer->unplayable << bad;
+            h.select(bad);
+            QCOMPARE(h.dialogs.boxes.size(), 1);
+            QVERIFY(w.Timer2->isActive()); // the selection leaves it running
+        }
+        const QList<MessageBox> before = h.dialogs.boxes;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QScrollBar *bar = w.ScrollBar1;
+        const QPoint thumb = centreOf(bar, QStyle::SC_ScrollBarSlider);
+        QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+        QVERIFY(bar->isSliderDown());
+        QTest::mouseMove(bar, thumb + QPoint(40, 0));
+        QCOMPARE(h.dialogs.boxes, before + QList<MessageBox>{noDeviceBox()});
+        QVERIFY(!bar->isSliderDown());
+        QVERIFY(!w.Timer2->isActive());
+
+        // The hand goes on moving and lets go, as over the box.
+        QTest::mouseMove(bar, thumb + QPoint(80, 0));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, thumb + QPoint(80, 0));
+        QTest::qWait(120);
+        QCOMPARE(h.dialogs.boxes, before + QList<MessageBox>{noDeviceBox()});
+        QVERIFY(!w.Timer2->isActive());
+    }
+
     // An arrow of the bar held down before a source: its step shows a box,
     // and the bar must not go on stepping under it, each step another box.
     void arrowHeldUnderABoxStepsOnce()
@@ -434,25 +483,32 @@ private slots:
         QCOMPARE(h.dialogs.boxes, (QList<MessageBox>{error, {error.icon, error.caption, kPauseFailed}}));
     }
 
-    // The steps: whole numbers 1 to 35000, 1500 at start; a field left with
-    // a value outside goes back to the nearer limit; a text that is no
-    // number counts as 1.
+    // The steps: whole numbers 1 to 35000, 1500 at start. The field takes
+    // what is typed; left with a value outside, it goes back to the nearer
+    // limit; a text that is no number counts as 1. Letters cannot be typed.
     void stepFields_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("read");  // while the field still has the focus
-        QTest::addColumn<int>("value"); // once it has lost it
-        QTest::newRow("a number") << "250" << 250 << 250;
-        QTest::newRow("the upper limit") << "35000" << 35000 << 35000;
-        QTest::newRow("beyond the limit: the last digit is refused") << "40000" << 4000 << 4000;
-        QTest::newRow("0") << "0" << 1 << 1;
-        QTest::newRow("empty") << "" << 1 << 1;
-        QTest::newRow("a lone sign") << "+" << 1 << 1;
+        QTest::addColumn<QString>("shown"); // what the field shows while it has the focus
+        QTest::addColumn<int>("read");      // the step used meanwhile
+        QTest::addColumn<int>("value");     // once it has lost the focus
+        QTest::newRow("a number") << "250" << "250" << 250 << 250;
+        QTest::newRow("the upper limit") << "35000" << "35000" << 35000 << 35000;
+        QTest::newRow("beyond the upper limit") << "40000" << "40000" << 35000 << 35000;
+        QTest::newRow("far beyond it") << "123456789012345678901234" << "123456789012345678901234" << 35000
+                                       << 35000;
+        QTest::newRow("below the lower limit") << "-20" << "-20" << 1 << 1;
+        QTest::newRow("0") << "0" << "0" << 1 << 1;
+        QTest::newRow("empty") << "" << "" << 1 << 1;
+        QTest::newRow("a lone sign") << "+" << "+" << 1 << 1;
+        QTest::newRow("a lone minus") << "-" << "-" << 1 << 1;
+        QTest::newRow("letters refused") << "12a" << "12" << 12 << 12;
     }
 
     void stepFields()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, shown);
         QFETCH(int, read);
         QFETCH(int, value);
         MainWindowHarness h;
@@ -462,6 +518,7 @@ private slots:
         w.SpinEdit1->selectAll();
         QTest::keyClick(w.SpinEdit1, Qt::Key_Delete);
         QTest::keyClicks(w.SpinEdit1, typed);
+        QCOMPARE(w.SpinEdit1->text(), shown);
         w.CmdPlay->click();
         h.sourcePlayer->advance(50000);
         w.CmdRewind->click();
@@ -470,6 +527,42 @@ private slots:
         QCOMPARE(w.SpinEdit1->value(), value);
         QCOMPARE(w.SpinEdit1->text(), QString::number(value));
         QCOMPARE(w.SpinEdit2->value(), 1500);
+    }
+
+    // A click on Rewind takes the focus from the field, which corrects what
+    // was typed before the step is taken; the arrows stay within the limits.
+    void rewindTakesTheCorrectedStep_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("value");
+        QTest::newRow("beyond the upper limit") << "40000" << 35000;
+        QTest::newRow("below the lower limit") << "-20" << 1;
+    }
+
+    void rewindTakesTheCorrectedStep()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, value);
+        MainWindowHarness h;
+        TFrmsplit &w = prepare(h);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.CmdPlay->click();
+        h.sourcePlayer->advance(50000);
+        QSpinBox *field = w.SpinEdit1;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), typed);
+
+        QTest::mouseClick(w.CmdRewind, Qt::LeftButton);
+        QVERIFY(w.CmdRewind->hasFocus());
+        QCOMPARE(field->text(), QString::number(value));
+        QCOMPARE(field->value(), value);
+        QCOMPARE(h.sourcePlayer->seekTargets, QList<qint32>{50000 - value});
+
+        field->stepBy(value == 1 ? -1 : 1);
+        QCOMPARE(field->value(), value);
     }
 
     void stepValue_data()
@@ -482,6 +575,8 @@ private slots:
         QTest::newRow("a number") << "1500" << 1500;
         QTest::newRow("0") << "0" << 1;
         QTest::newRow("above") << "99999999999" << 35000;
+        QTest::newRow("below") << "-99999999999" << 1;
+        QTest::newRow("blanks around") << " 250 " << 250;
     }
 
     void stepValue()

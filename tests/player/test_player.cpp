@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -32,8 +33,9 @@ QString fixture(const char *name)
 }
 
 // Everything libmpg123 plays out of a file, decoded in full with the
-// player's settings: 16-bit at the stream's own rate, no gapless trimming,
-// unlimited resync.
+// player's settings: 16-bit at the stream's own rate, unlimited resync, and
+// gapless (the LAME tag's delay and padding left out) for a stream of one
+// format.
 struct Decoded
 {
     std::map<long, qint64> samplesPerRate;
@@ -53,11 +55,11 @@ struct Decoded
     }
 };
 
-Decoded decodeAll(const QString &path)
+Decoded decodeAll(const QString &path, bool gapless)
 {
     Decoded result;
     mpg123_handle *h = mpg123_new(nullptr, nullptr);
-    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | (gapless ? MPG123_GAPLESS : 0), 0);
     mpg123_param(h, MPG123_RESYNC_LIMIT, -1, 0);
     mpg123_format_none(h);
     const long *rates = nullptr;
@@ -90,6 +92,41 @@ Decoded decodeAll(const QString &path)
     }
     mpg123_delete(h);
     return result;
+}
+
+// Whether every frame libmpg123 reads in the file holds as many samples (one
+// version and layer).
+bool oneFrameSize(const QString &path)
+{
+    mpg123_handle *h = mpg123_new(nullptr, nullptr);
+    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(h, MPG123_RESYNC_LIMIT, -1, 0);
+    std::set<int> sizes;
+    if (mpg123_open(h, QFile::encodeName(path).constData()) == MPG123_OK) {
+        for (int ret = mpg123_framebyframe_next(h); ret == MPG123_OK || ret == MPG123_NEW_FORMAT;
+             ret = mpg123_framebyframe_next(h))
+            sizes.insert(mpg123_spf(h));
+        mpg123_close(h);
+    }
+    mpg123_delete(h);
+    return sizes.size() == 1;
+}
+
+// As the player plays: gapless when the stream has one format throughout.
+Decoded decodeAll(const QString &path)
+{
+    const Decoded whole = decodeAll(path, false);
+    return whole.samplesPerRate.size() == 1 && oneFrameSize(path) ? decodeAll(path, true) : whole;
+}
+
+// What the scan says the player plays, per rate: its samples less those a
+// gapless decoder drops.
+std::map<long, qint64> playedPerRate(const MpegScan &scan)
+{
+    std::map<long, qint64> played = scan.samplesPerRate;
+    if (played.size() == 1)
+        played.begin()->second -= scan.droppedAtStart + scan.droppedAtEnd;
+    return played;
 }
 
 const QString kNoDevice = QStringLiteral("No MCI device open");
@@ -253,7 +290,7 @@ void checkPlaysLike(const QString &path, const QString &clean)
 {
     const Decoded decoded = decodeAll(clean);
     QVERIFY(!decoded.samplesPerRate.empty());
-    QCOMPARE(scanMpegFile(path).samplesPerRate, decoded.samplesPerRate);
+    QCOMPARE(playedPerRate(scanMpegFile(path)), decoded.samplesPerRate);
 
     auto output = std::make_shared<ManualAudioOutput>();
     auto cleanOutput = std::make_shared<ManualAudioOutput>();
@@ -372,7 +409,7 @@ void TestPlayer::lengthIsExact()
     QVERIFY(!decoded.samplesPerRate.empty());
 
     const MpegScan scan = scanMpegFile(file);
-    QCOMPARE(scan.samplesPerRate, decoded.samplesPerRate);
+    QCOMPARE(playedPerRate(scan), decoded.samplesPerRate);
     QCOMPARE(!scan.byDecoder, walked);
 
     AudioFilePlayer player(std::make_shared<ManualAudioOutput>());
@@ -616,7 +653,8 @@ void TestPlayer::operationsNeedAnOpenFile()
 
 void TestPlayer::operations_data()
 {
-    // A script of operations on cbr.mp3 (1541 ms) through a hand-driven
+    // A script of operations on cbr.mp3 (1500 ms as a gapless player plays
+    // it, 1541 ms of frames) through a hand-driven
     // output, then the mode and the position (-1: the length).
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("mode");
@@ -656,7 +694,7 @@ void TestPlayer::operations()
     AudioFilePlayer player(output);
     player.setFileName(fixture("cbr.mp3"));
     player.open();
-    QCOMPARE(player.length(), 1541);
+    QCOMPARE(player.length(), 1500);
     for (const QString &step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString &op = words.at(0);
@@ -1042,7 +1080,7 @@ void TestPlayer::craftedFilesHaveExactLength()
     const Decoded decoded = decodeAll(path);
 
     const MpegScan scan = scanMpegFile(path);
-    QCOMPARE(scan.samplesPerRate, decoded.samplesPerRate);
+    QCOMPARE(playedPerRate(scan), decoded.samplesPerRate);
     MpegScan walk;
     QCOMPARE(walkMpegFrames(path, walk), walked);
 
@@ -1124,9 +1162,9 @@ void TestPlayer::mutatedFilesMatchTheDecoder()
         QVERIFY(writeFile(path, bytes));
         const Decoded decoded = decodeAll(tagClaimsTooMuch(bytes) ? writeBehindHeader(bytes) : path);
         const MpegScan scan = scanMpegFile(path);
-        QVERIFY2(scan.samplesPerRate == decoded.samplesPerRate,
+        QVERIFY2(playedPerRate(scan) == decoded.samplesPerRate,
                  qPrintable(QStringLiteral("round %1 (damage %2): %3 samples, the decoder plays %4")
-                                .arg(round).arg(kind).arg(scan.totalSamples())
+                                .arg(round).arg(kind).arg(scan.playedSamples())
                                 .arg(std::accumulate(decoded.samplesPerRate.begin(), decoded.samplesPerRate.end(),
                                                      qint64(0), [](qint64 sum, const auto &entry) {
                                                          return sum + entry.second;
@@ -1198,7 +1236,7 @@ void TestPlayer::diskDriverWritesTheSound()
     QVERIFY(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
     // Float stereo at 44.1 kHz: at least the track's length, and not silence.
-    QVERIFY2(bytes.size() >= 1541 * 441 / 10 * 8, qPrintable(QString::number(bytes.size())));
+    QVERIFY2(bytes.size() >= 1500 * 441 / 10 * 8, qPrintable(QString::number(bytes.size())));
     const auto *samples = reinterpret_cast<const float *>(bytes.constData());
     float peak = 0;
     for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(float)); ++i)

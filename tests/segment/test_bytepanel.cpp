@@ -487,6 +487,63 @@ private slots:
         QVERIFY(w.state().PreviewClosed);
         QVERIFY(!w.Timer3->isActive());
     }
+
+    // A selection that stops before the byte bars are set (a source of
+    // 2 GiB or more, a file that had gone) leaves the earlier file's range
+    // on them while the window already names the new file: "Split File
+    // Now" never cuts that range out of the new file.
+    void rangeBelongsToTheFileOfTheBars_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::newRow("2 GiB or more") << "large";
+        QTest::newRow("a file that had gone") << "gone";
+    }
+
+    void rangeBelongsToTheFileOfTheBars()
+    {
+        QFETCH(QString, door);
+        MainWindowHarness h;
+        prepare(h, 1000);
+        TFrmsplit &w = *h.window;
+        w.ScrollStart->setValue(100);
+        w.ScrollEnd->setValue(300);
+
+        QString other = h.filesFolder() + QStringLiteral("/gone.mp3");
+        if (door == QLatin1String("large")) {
+            other = h.filesFolder() + QStringLiteral("/large.mp3");
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(3000000000LL)); // sparse
+        }
+        h.select(other);
+        QCOMPARE(h.dialogs.boxes.size(), 1); // why the selection stopped
+        QCOMPARE(w.state().SourcePath, other);
+        const QStringList filesBefore = QDir(h.filesFolder()).entryList(QDir::Files);
+
+        w.BitBtn1->click();
+        QCOMPARE(h.dialogs.boxes.size(), 2);
+        if (door == QLatin1String("gone")) {
+            QCOMPARE(h.dialogs.boxes[1], plainBox(kCannotRead));
+        } else {
+            QCOMPARE(h.dialogs.boxes[1],
+                     (MessageBox{MessageBox::Icon::Error, QStringLiteral("Error"),
+                                 QStringLiteral("The MP3 shown as selected (%1) is not the one the byte bars were set "
+                                                "for, because its selection did not finish. Nothing was created. "
+                                                "Please select the MP3 file again.")
+                                     .arg(other)}));
+        }
+        QCOMPARE(QDir(h.filesFolder()).entryList(QDir::Files), filesBefore);
+
+        // Once a selection finishes, the bars cut that file.
+        const QString song = h.filesFolder() + QStringLiteral("/song.mp3");
+        h.select(song);
+        w.ScrollStart->setValue(150);
+        w.ScrollEnd->setValue(350);
+        w.BitBtn1->click();
+        QCOMPARE(h.dialogs.boxes.size(), 3);
+        QCOMPARE(h.dialogs.boxes[2], plainBox(successText(h.filesFolder() + QStringLiteral("/Split - song.mp3"))));
+        QCOMPARE(readBytes(h.filesFolder() + QStringLiteral("/Split - song.mp3")), bytes(song, 150, 200));
+    }
 };
 
 QTEST_MAIN(TestBytePanel)

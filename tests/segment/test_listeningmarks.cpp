@@ -245,29 +245,85 @@ private slots:
         QCOMPARE(QDir(h.filesFolder()).entryList(QDir::Files), QStringList{QStringLiteral("song.mp3")});
     }
 
-    // A source beyond 2 GiB chosen after the start was marked in a smaller
-    // one: its offsets do not fit the range, so no part of it is copied.
-    void offsetsBeyondTheRangeMakeNothing()
+    // A selection that stops before the player loads the new file leaves
+    // the earlier file playing (or none) while the window already names the
+    // new one. Marks taken on what plays must never cut the file named:
+    // both marks refuse, nothing is made, and the start stays as it was.
+    void marksBelongToThePlayingFile_data()
     {
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::newRow("2 GiB or more, marks inside the first 2 GiB") << "large" << 24000 << 48000;
+        QTest::newRow("2 GiB or more, marks beyond the first 2 GiB") << "large" << 192000 << 216000;
+        QTest::newRow("history file not writable") << "history" << 24000 << 48000;
+        QTest::newRow("player cannot open it") << "unplayable" << 24000 << 48000;
+    }
+
+    void marksBelongToThePlayingFile()
+    {
+        QFETCH(QString, door);
+        QFETCH(int, start);
+        QFETCH(int, end);
         MainWindowHarness h;
         prepare(h);
         TFrmsplit &w = *h.window;
-        playTo(h, 192000); // 80 %
+        playTo(h, start);
         w.CmdStart->click();
-        const QString large = h.filesFolder() + QStringLiteral("/large.mp3");
-        QFile file(large);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(3000000000LL)); // sparse
-        file.close();
-        h.select(large);
-        QCOMPARE(h.dialogs.boxes.size(), 1); // the size does not convert
-        playTo(h, 216000);
+
+        QString other = h.filesFolder() + QStringLiteral("/other.mp3");
+        if (door == QLatin1String("large")) {
+            other = h.filesFolder() + QStringLiteral("/large.mp3");
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(3000000000LL)); // sparse
+        } else {
+            h.makeFile(QStringLiteral("other.mp3"), 1000000);
+            h.sourcePlayer->lengths.insert(other, kLength);
+            if (door == QLatin1String("history")) {
+                QVERIFY(QFile::remove(h.historyIni()));
+                QVERIFY(QDir().mkdir(h.historyIni())); // a folder where the file should be
+            } else {
+                h.sourcePlayer->unplayable << other;
+            }
+        }
+        const QStringList filesBefore = QDir(h.filesFolder()).entryList(QDir::Files);
+        h.select(other);
+        QCOMPARE(h.dialogs.boxes.size(), 1); // why the selection stopped
+        QCOMPARE(w.state().SourcePath, other);
+
+        const MessageBox refused{MessageBox::Icon::Error, QStringLiteral("Error"),
+                                 QStringLiteral("The MP3 shown as selected (%1) is not the one loaded for "
+                                                "listening, because its selection did not finish. No position was "
+                                                "marked and nothing was created. Please select the MP3 file again.")
+                                     .arg(other)};
+        h.sourcePlayer->setPosition(end); // the earlier file plays on, or none
         w.CmdEnd->click();
         QCOMPARE(h.dialogs.boxes.size(), 2);
-        QCOMPARE(h.dialogs.boxes[1].icon, MessageBox::Icon::Error);
-        QVERIFY2(h.dialogs.boxes[1].text.startsWith(QStringLiteral("The marked part lies beyond")),
-                 qPrintable(h.dialogs.boxes[1].text));
-        QVERIFY(!QFile::exists(h.filesFolder() + QStringLiteral("/Split - large.mp3")));
+        QCOMPARE(h.dialogs.boxes[1], refused);
+        QVERIFY(w.LblPosE->text().isEmpty());
+        QCOMPARE(QDir(h.filesFolder()).entryList(QDir::Files), filesBefore);
+        QCOMPARE(w.state().SegmentLength, 0);
+
+        w.CmdStart->click();
+        QCOMPARE(h.dialogs.boxes.size(), 3);
+        QCOMPARE(h.dialogs.boxes[2], refused);
+        QCOMPARE(w.LblPosS->text(), QString::number(start));
+
+        // Once a selection finishes, the marks work again, on that file.
+        if (door == QLatin1String("large"))
+            return;
+        if (door == QLatin1String("history")) {
+            QVERIFY(QDir().rmdir(h.historyIni()));
+            writeBytes(h.historyIni(), "[Stat]\r\nNumber=0\r\n");
+        } else {
+            h.sourcePlayer->unplayable.clear();
+        }
+        h.select(other);
+        QCOMPARE(h.dialogs.boxes.size(), 3);
+        mark(h, 24000, 48000);
+        QCOMPARE(readBytes(h.filesFolder() + QStringLiteral("/Split - other.mp3")),
+                 readBytes(other).mid(100000, 100000));
     }
 };
 

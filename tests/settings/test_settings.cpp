@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -87,6 +86,8 @@ private slots:
     void usableWindowSide();
     void placedOnScreen_data();
     void placedOnScreen();
+    void heldWithinArea_data();
+    void heldWithinArea();
 
     void splitCount_data();
     void splitCount();
@@ -107,9 +108,10 @@ private slots:
     void askStoreCannotBeOpened_data();
     void askStoreCannotBeOpened();
     void askWriteFails();
-    void askLockLeftBehind_data();
-    void askLockLeftBehind();
-    void askLockHeldByALivingProgram();
+    void askWritesAreSeenAtOnce();
+    void askLockPlaysNoPart_data();
+    void askLockPlaysNoPart();
+    void askFileFormat();
 
 private:
     // Writes the "Ask" store's file as another program (or the user) would.
@@ -516,6 +518,30 @@ void TestSettings::placedOnScreen()
     QCOMPARE(::placedOnScreen(frame, available), topLeft);
 }
 
+void TestSettings::heldWithinArea_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QSize>("held");
+    const QMargins titleBar(1, 24, 1, 1);
+    QTest::newRow("fits with its frame") << QSize(502, 609) << titleBar << QSize(1280, 1024) << QSize(502, 609);
+    QTest::newRow("just fits") << QSize(1278, 999) << titleBar << QSize(1280, 1024) << QSize(1278, 999);
+    QTest::newRow("a maximized window's size") << QSize(1280, 1005) << titleBar << QSize(1280, 1024)
+                                               << QSize(1278, 999);
+    QTest::newRow("too tall only") << QSize(600, 1024) << titleBar << QSize(1280, 1024) << QSize(600, 999);
+    QTest::newRow("no frame known") << QSize(1280, 1024) << QMargins() << QSize(1280, 1024) << QSize(1280, 1024);
+}
+
+void TestSettings::heldWithinArea()
+{
+    QFETCH(QSize, size);
+    QFETCH(QMargins, frame);
+    QFETCH(QSize, area);
+    QFETCH(QSize, held);
+    QCOMPARE(::heldWithinArea(size, frame, area), held);
+}
+
 // ------------------------------------------------------------- history file
 
 void TestSettings::splitCount_data()
@@ -838,52 +864,80 @@ void TestSettings::askWriteFails()
     QCOMPARE(errorOf([] { AskStore::readAtStartup(); }), failed); // creating the absent value
 }
 
-void TestSettings::askLockLeftBehind_data()
+// Each write is seen by the next read of this process at once, also a value
+// of the same size written within one tick of the file clock (QSettings,
+// which reads the store, tells a changed file by its size and time).
+void TestSettings::askWritesAreSeenAtOnce()
+{
+    ScopedConfigHome home;
+    for (int i = 0; i < 200; ++i) {
+        const bool ask = i % 2 == 1;
+        AskStore::writeAtClose(ask);
+        QVERIFY2(AskStore::readAtStartup() == ask, qPrintable(QStringLiteral("write %1 unseen").arg(i)));
+    }
+    QCOMPARE(storedAsk(home), QVariant(QStringLiteral("1")));
+}
+
+void TestSettings::askLockPlaysNoPart_data()
 {
     QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<bool>("held");
     // A process that has ended: its number names no running program.
     QProcess ended;
     ended.start(QStringLiteral("true"));
     ended.waitForFinished();
     const QByteArray gone = QByteArray::number(ended.processId()) + "\nmp3parvane\n"
                             + QSysInfo::machineHostName().toUtf8() + "\n";
-    QTest::newRow("empty, from a kill while it was written") << QByteArray();
-    QTest::newRow("unreadable") << QByteArray("\x01\x02 not a lock");
-    QTest::newRow("owner gone") << gone;
+    QTest::newRow("empty, from a kill while it was written") << QByteArray() << false;
+    QTest::newRow("unreadable") << QByteArray("\x01\x02 not a lock") << false;
+    QTest::newRow("owner gone") << gone << false;
+    QTest::newRow("held by a running program") << QByteArray() << true;
 }
 
-// A lock that nobody holds any more is taken over at once: the close does
-// not freeze (the store would otherwise wait 30 s for an empty lock), and
-// the value is written.
-void TestSettings::askLockLeftBehind()
+// The value is written without QSettings' lock, whose take waits without a
+// limit: a lock that nobody holds any more, or one that a running program
+// holds, neither keeps the close waiting nor stops the write, and is left
+// to whoever made it.
+void TestSettings::askLockPlaysNoPart()
 {
     QFETCH(QByteArray, lock);
+    QFETCH(bool, held);
     ScopedConfigHome home;
     writeAskFile(home.path(), "[General]\nAsk=1\n");
     const QString lockFile = askFilePath(home) + ".lock";
-    writeBytes(lockFile, lock);
+    std::optional<QLockFile> holder;
+    if (held) {
+        holder.emplace(lockFile);
+        QVERIFY(holder->tryLock(0));
+    } else {
+        writeBytes(lockFile, lock);
+    }
 
-    QElapsedTimer waited; // a freeze, not a speed
-    waited.start();
-    AskStore::writeAtClose(false);
-    QVERIFY2(waited.elapsed() < 10000, "the close waited for a lock nobody holds");
+    QCOMPARE(errorOf([] { AskStore::writeAtClose(false); }), QStringLiteral("<no error>"));
 
     QCOMPARE(storedAsk(home), QVariant(QStringLiteral("0")));
-    QVERIFY(!QFileInfo::exists(lockFile));
+    QVERIFY(!AskStore::readAtStartup());
+    if (held)
+        QVERIFY(holder->isLocked());
+    else
+        QCOMPARE(readBytes(lockFile), lock);
 }
 
-// A store that a running program keeps locked is not taken from it; the
-// write fails after a moment, with the store's usual error.
-void TestSettings::askLockHeldByALivingProgram()
+// The store stays a file of the per-user settings: "Ask" in [General],
+// every other line as it was; a new store holds just that.
+void TestSettings::askFileFormat()
 {
     ScopedConfigHome home;
-    writeAskFile(home.path(), "[General]\nAsk=1\n");
-    QLockFile held(askFilePath(home) + ".lock");
-    QVERIFY(held.tryLock(0));
+    AskStore::writeAtClose(false);
+    QCOMPARE(readBytes(askFilePath(home)), QByteArray("[General]\r\nAsk=0\r\n"));
 
-    QCOMPARE(errorOf([] { AskStore::writeAtClose(false); }), QStringLiteral("Failed to set data for 'Ask'"));
-    QVERIFY(held.isLocked());
-    QCOMPARE(storedAsk(home), QVariant(QStringLiteral("1")));
+    writeAskFile(home.path(), "[General]\nOther=x\nAsk=0\n\n[Window]\nAsk=9\n");
+    AskStore::writeAtClose(true);
+    QCOMPARE(readBytes(askFilePath(home)), QByteArray("[General]\nOther=x\nAsk=1\r\n\n[Window]\nAsk=9\n"));
+    QSettings store(askFilePath(home), QSettings::IniFormat);
+    QCOMPARE(store.value(QStringLiteral("Ask")), QVariant(QStringLiteral("1")));
+    QCOMPARE(store.value(QStringLiteral("Other")), QVariant(QStringLiteral("x")));
+    QCOMPARE(store.value(QStringLiteral("Window/Ask")), QVariant(QStringLiteral("9")));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -111,6 +112,30 @@ private slots:
             w.BitBtn1->click();
         }));
         QVERIFY(h.dialogs.boxes.isEmpty());
+    }
+
+    // The window's own size is 537 by 277, read as the main window's 502 by
+    // 609 is (the window manager's frame lies outside it), so nothing of its
+    // groups and buttons is cut off; each time it opens it stands centred
+    // on the screen with its frame, as the main window does.
+    void sizeAndPlace()
+    {
+        Harness h;
+        QCOMPARE(h.window->size(), QSize(502, 609));
+        for (int opening = 0; opening < 2; ++opening) {
+            QVERIFY(h.whileOpen([](TFrmPrint &w) {
+                QCOMPARE(w.size(), QSize(537, 277));
+                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                const QRect area = w.screen()->availableGeometry();
+                const QRect frame = w.frameGeometry();
+                QVERIFY(frame.contains(w.geometry()));
+                QVERIFY((frame.center() - area.center()).manhattanLength() <= 1);
+                for (QWidget *control : {static_cast<QWidget *>(w.BitBtn1), static_cast<QWidget *>(w.GroupBox1),
+                                         static_cast<QWidget *>(w.GroupBox2)})
+                    QVERIFY(w.rect().contains(control->geometry()));
+                w.BitBtn1->click();
+            }));
+        }
     }
 
     // Tab: "Choose a folder", the separator group, the extension group,

@@ -295,6 +295,11 @@ void TestSplitting::silenceProblems()
 
 using Bounds = QList<qint64>; // from, to, from, to, ...
 
+TrackTime ms(qint64 value)
+{
+    return {value, TrackTime::Unit::Milliseconds};
+}
+
 Bounds boundsOf(const PiecePlan &plan)
 {
     Bounds bounds;
@@ -313,17 +318,19 @@ void TestSplitting::plans_data()
     QTest::newRow("at three points")
         << planAtPoints({{1, "1s"}, {220500, "5000"}, {440999, "9999.99"}}, length, 44100)
         << Bounds{0, 1, 1, 220500, 220500, 440999, 440999, length};
-    QTest::newRow("every 3 s") << planEvery(3000, length, 44100)
+    QTest::newRow("every 3 s") << planEvery(ms(3000), length, 44100)
                                << Bounds{0, 132300, 132300, 264600, 264600, 396900, 396900, length};
-    QTest::newRow("every 5 s, no empty piece at the end") << planEvery(5000, length, 44100)
+    QTest::newRow("every 5 s, no empty piece at the end") << planEvery(ms(5000), length, 44100)
                                                           << Bounds{0, 220500, 220500, length};
-    QTest::newRow("every length or more: one piece") << planEvery(10000, length, 44100) << Bounds{0, length};
+    QTest::newRow("every length or more: one piece") << planEvery(ms(10000), length, 44100) << Bounds{0, length};
     // 1001 ms is 44144.1 samples: each boundary is the sample at its time,
     // so the ninth is at 9009 ms, not nine rounded pieces on.
     QTest::newRow("every length that is no whole number of samples")
-        << planEvery(1001, 88300, 44100) << Bounds{0, 44144, 44144, 88288, 88288, 88300};
+        << planEvery(ms(1001), 88300, 44100) << Bounds{0, 44144, 44144, 88288, 88288, 88300};
+    QTest::newRow("every 30000 samples") << planEvery({30000, TrackTime::Unit::Samples}, 70000, 44100)
+                                         << Bounds{0, 30000, 30000, 60000, 60000, 70000};
     QTest::newRow("every 333 ms at 22.05 kHz")
-        << planEvery(333, 22050, 22050) << Bounds{0, 7342, 7342, 14685, 14685, 22027, 22027, 22050};
+        << planEvery(ms(333), 22050, 22050) << Bounds{0, 7342, 7342, 14685, 14685, 22027, 22027, 22050};
 
     CueSheet sheet;
     sheet.tracks = {{1, 0, "One", "", 5}, {2, 75 * 3 + 1, "Two", "", 8}, {3, 75 * 7, "Three", "", 11}};
@@ -361,7 +368,7 @@ void TestSplitting::planProblems_data()
                                      << "1000 does not come after 2000: the times must rise";
     QTest::newRow("one time twice") << planAtPoints({{88200, "2000"}, {88200, "0:02"}}, length, 44100)
                                     << "0:02 does not come after 2000: the times must rise";
-    QTest::newRow("every 0 ms") << planEvery(0, length, 44100) << "a piece must be at least one sample long";
+    QTest::newRow("every 0 ms") << planEvery(ms(0), length, 44100) << "a piece must be at least one sample long";
 
     CueSheet sheet;
     sheet.tracks = {{1, 0, "One", "", 5}, {2, 75 * 10, "Two", "", 8}};
@@ -437,14 +444,14 @@ void TestSplitting::shortPiecesJoin()
 
 void TestSplitting::titles()
 {
-    PiecePlan plan = planEvery(1000, 3 * 44100, 44100);
+    PiecePlan plan = planEvery(ms(1000), 3 * 44100, 44100);
     labelPieces(plan, QStringLiteral("Concert"), QStringLiteral("Band"), QStringLiteral("concert-2024"));
     QCOMPARE(plan.pieces[0].title, QStringLiteral("Concert (1/3)"));
     QCOMPARE(plan.pieces[2].title, QStringLiteral("Concert (3/3)"));
     QCOMPARE(plan.pieces[2].performer, QString());
     QCOMPARE(plan.pieces[2].namePerformer, QStringLiteral("Band"));
 
-    plan = planEvery(1000, 2 * 44100, 44100);
+    plan = planEvery(ms(1000), 2 * 44100, 44100);
     labelPieces(plan, QString(), QString(), QStringLiteral("concert-2024"));
     QCOMPARE(plan.pieces[1].title, QStringLiteral("concert-2024 (2/2)"));
 

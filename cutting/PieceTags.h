@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The tags a piece carries: the source's, read and rendered by TagLib, with
+// what belongs to the piece itself put over them.
+
+// What a piece's tag says of the piece rather than of the source; each field
+// replaces the source's when given.
+struct PieceTagEdits
+{
+    std::optional<QString> title;
+    std::optional<QString> artist;
+    std::optional<QString> album;
+    // "3" or "3/12".
+    std::optional<QString> track;
+    std::optional<QString> albumArtist;
+    // When the source has no ID3v2 tag: a new one holding these fields
+    // (with none given, there is still no tag).
+    bool tagWhenNone = false;
+};
+
+struct PieceTags
+{
+    // The source's ID3v2 tag with every frame (pictures included), in its
+    // own version (2.3, else 2.4); empty when it has none.
+    QByteArray id3v2;
+    // The source's ID3v1 tag (128 bytes), for a piece that reaches the end
+    // of the source; empty when it has none.
+    QByteArray id3v1;
+    // What the source's own tags (ID3v2, else ID3v1) give as its title and
+    // artist; empty when they give none.
+    QString title;
+    QString artist;
+};
+
+// Reads the source's tags without ever opening it for writing. A tag TagLib
+// cannot read counts as none.
+PieceTags pieceTags(const QString &sourcePath, const PieceTagEdits &edits = {});

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
+
+// One MPEG audio frame as its first bytes describe it: the four bytes of the
+// header, and for layer III the side information behind them (where the
+// frame's main data begins) and the Info/Xing frame with its LAME tag that
+// an encoder puts first. No file access: callers hand in the bytes.
+
+struct MpegHeader
+{
+    quint32 bits = 0;
+    int version = 0;     // 1 = MPEG 1, 2 = MPEG 2, 25 = MPEG 2.5
+    int layer = 0;
+    int rate = 0;        // samples a second
+    int bitrate = 0;     // kbit/s
+    int channelMode = 0; // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    bool padded = false;
+    bool hasCrc = false; // two bytes of CRC follow the header
+    qint64 size = 0;     // the whole frame, header included
+    int samples = 0;     // per channel
+
+    bool mono() const { return channelMode == 3; }
+    // Layer III: the side information's size, which follows the header (and
+    // its CRC), and how far back the main data may begin (9 bits in MPEG 1,
+    // 8 in MPEG 2 and 2.5).
+    int sideInfoSize() const;
+    int maxMainDataBegin() const { return version == 1 ? 511 : 255; }
+    // Layer III: the bytes of the frame that carry main data (its own or a
+    // later frame's): all but the header, its CRC and the side information.
+    qint64 mainDataSize() const;
+    // Same stream: version, layer, sample rate and mono or not, which is what
+    // libmpg123 holds a stream to.
+    bool sameFormat(const MpegHeader &other) const;
+};
+
+// Decodes a frame header as libmpg123 sizes it. Free-format frames (bitrate
+// index 0), the reserved version, layer and sample rate give nothing.
+std::optional<MpegHeader> parseMpegHeader(quint32 bits);
+std::optional<MpegHeader> parseMpegHeader(const uchar *fourBytes);
+
+// The bitrate index (1 to 14) whose frames at this header's version, layer
+// and rate hold at least `bytes` bytes without padding; nothing when none is
+// that large.
+std::optional<int> smallestBitrateIndexFor(const MpegHeader &header, qint64 bytes);
+// The frame size at a bitrate index, without padding.
+qint64 frameSizeAt(const MpegHeader &header, int bitrateIndex);
+
+// Layer III: main_data_begin, the number of bytes of main data that this
+// frame takes from the frames before it (the bit reservoir). `frame` points
+// at the header and holds at least 4 + 2 + sideInfoSize() bytes.
+int mainDataBegin(const MpegHeader &header, const uchar *frame);
+
+// What an Info or Xing frame says about the stream behind it: written by the
+// encoder as the first frame, which a decoder reads and does not play.
+struct InfoTag
+{
+    bool vbr = false; // "Xing"; "Info" is written for constant bitrate
+    int samplesPerFrame = 0; // of the Info frame, and so of the stream behind it
+    std::optional<quint32> frames; // audio frames behind the Info frame
+    std::optional<quint32> bytes;  // the Info frame and those frames
+    std::optional<std::array<uchar, 100>> toc;
+    std::optional<quint32> quality;
+    // The LAME tag behind the Xing fields (there when its encoder name is
+    // not empty): the 36 bytes as they stand, and the samples the encoder
+    // put before the audio (delay) and after it (padding), which a gapless
+    // decoder drops.
+    bool hasLameTag = false;
+    QByteArray lameTag;
+    int delay = 0;
+    int padding = 0;
+};
+
+// Layer III: the Info/Xing frame at `frame` (of `size` bytes, the header's
+// frame size or less), by the test libmpg123 uses: zeros in the side
+// information, then "Xing" or "Info". Nothing when it is an audio frame.
+std::optional<InfoTag> parseInfoTag(const MpegHeader &header, const uchar *frame, qint64 size);
+// Where "Xing"/"Info" stands in a layer III frame: behind the header and the
+// side information (an Info frame has no CRC).
+int infoTagOffset(const MpegHeader &header);
+// The LAME tag's size: 9 bytes of encoder name, then its fields up to two
+// CRCs.
+constexpr int kLameTagSize = 36;
+// The Xing fields before it: "Xing", flags, frames, bytes, TOC, quality.
+constexpr int kXingFieldsSize = 4 + 4 + 4 + 4 + 100 + 4;
+
+// libmpg123's decoder delay: a gapless decoder drops the encoder delay plus
+// these samples at the start, and plays as many more at the end.
+constexpr int kDecoderDelay = 529;
+
+// What a gapless decoder (libmpg123 with MPG123_GAPLESS, ffmpeg) plays of a
+// layer III stream of `frames` frames of `samplesPerFrame` samples: the
+// samples [begin, end) of what the frames decode to: all of them when no
+// Info frame counts the frames, else less the decoder's delay and the LAME
+// tag's delay at the start and its padding at the end.
+struct GaplessRange
+{
+    qint64 begin = 0;
+    qint64 end = 0;
+    qint64 length() const { return end - begin; }
+};
+GaplessRange gaplessRange(const std::optional<InfoTag> &info, qint64 frames, int samplesPerFrame);
