@@ -53,18 +53,21 @@ constexpr BatchOption kOptions[] = {
      "byte of the frame that holds FROM to the first byte of\n"
      "the frame that holds TO, or to the end of the audio"},
     {"no-tags", nullptr, Role::Modifier, "split-time split-at split-every split-cue split-silence", "whole-frames",
-     "leave the source's ID3v2 and ID3v1 tags out"},
+     "leave the tags out (the source's ID3v2 and ID3v1, and\n"
+     "the pieces' own)"},
     {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
      "the new file; by default \"Split - NAME\" beside SOURCE.\n"
      "\".mp3\" is added to a name that does not end in it. An\n"
      "existing file is replaced; SOURCE itself, under any\n"
      "name, never is"},
     {"split-at", "T1,T2,...", Role::WorkOnSource, nullptr, nullptr,
-     "cut SOURCE into pieces at the times T1, T2, ...: from\n"
+     "cut SOURCE into pieces at the places T1, T2, ...: from\n"
      "the start to T1, from T1 to T2, ..., from the last to the\n"
-     "end. Times as for --split-time; they must rise"},
+     "end, each to the sample with the source's tags and its\n"
+     "own title and number. Places as for --split-time; they\n"
+     "must rise"},
     {"split-every", "LENGTH", Role::WorkOnSource, nullptr, nullptr,
-     "cut SOURCE into pieces of LENGTH each (as a time, 10:00\n"
+     "cut SOURCE into pieces of LENGTH each (as a place, 10:00\n"
      "for ten minutes); the last piece holds what is left"},
     {"split-cue", "SHEET", Role::WorkOnSourceIfGiven, nullptr, nullptr,
      "cut one piece per track of the cue sheet SHEET, from the\n"
