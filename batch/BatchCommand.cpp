@@ -1,6 +1,7 @@
 #include "batch/BatchCommand.h"
 
 #include "batch/FrameCut.h"
+#include "batch/SplitCommand.h"
 #include "base/AppError.h"
 #include "base/Text.h"
 #include "player/MpegScan.h"
@@ -47,17 +48,56 @@ constexpr BatchOption kOptions[] = {
      "source's tags. Places are milliseconds (90500),\n"
      "[h:]mm:ss[.fff] (1:30.5) or samples (44100s); TO at\n"
      "or past the length is the end"},
-    {"whole-frames", nullptr, Role::Modifier, "split-time", nullptr,
+    {"whole-frames", nullptr, Role::Modifier, "split-time split-at split-every split-cue split-silence", nullptr,
      "cut at frames instead, adding nothing: from the first\n"
      "byte of the frame that holds FROM to the first byte of\n"
      "the frame that holds TO, or to the end of the audio"},
-    {"no-tags", nullptr, Role::Modifier, "split-time", "whole-frames",
-     "leave the source's ID3v2 and ID3v1 tags out"},
+    {"no-tags", nullptr, Role::Modifier, "split-time split-at split-every split-cue split-silence", "whole-frames",
+     "leave the tags out (the source's ID3v2 and ID3v1, and\n"
+     "the pieces' own)"},
     {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
      "the new file; by default \"Split - NAME\" beside SOURCE.\n"
      "\".mp3\" is added to a name that does not end in it. An\n"
      "existing file is replaced; SOURCE itself, under any\n"
      "name, never is"},
+    {"split-at", "T1,T2,...", Role::WorkOnSource, nullptr, nullptr,
+     "cut SOURCE into pieces at the places T1, T2, ...: from\n"
+     "the start to T1, from T1 to T2, ..., from the last to the\n"
+     "end, each to the sample with the source's tags and its\n"
+     "own title and number. Places as for --split-time; they\n"
+     "must rise"},
+    {"split-every", "LENGTH", Role::WorkOnSource, nullptr, nullptr,
+     "cut SOURCE into pieces of LENGTH each (as a place, 10:00\n"
+     "for ten minutes); the last piece holds what is left"},
+    {"split-cue", "SHEET", Role::WorkOnSourceIfGiven, nullptr, nullptr,
+     "cut one piece per track of the cue sheet SHEET, from the\n"
+     "track's INDEX 01 to the next track's. The recording is\n"
+     "SOURCE, or the sheet's FILE (beside the sheet)"},
+    {"split-silence", nullptr, Role::WorkOnSource, nullptr, nullptr,
+     "cut SOURCE in the middle of each silence; the places\n"
+     "found are printed"},
+    {"min-silence", "SECONDS", Role::Modifier, "split-silence", nullptr,
+     "the shortest silence that counts (default 2)"},
+    {"threshold", "DB", Role::Modifier, "split-silence", nullptr,
+     "quieter than DB dBFS is silence (default -48)"},
+    {"min-length", "SECONDS", Role::Modifier, "split-silence", nullptr,
+     "a piece shorter than this joins its shorter neighbour\n"
+     "(default 10)"},
+    {"output-dir", "DIR", Role::Modifier, "split-at split-every split-cue split-silence", nullptr,
+     "write the pieces into DIR (made when missing); by\n"
+     "default beside SOURCE"},
+    {"name", "PATTERN", Role::Modifier, "split-at split-every split-cue split-silence", nullptr,
+     "name the pieces by PATTERN (default \"Split - {source} -\n"
+     "{n}.mp3\"; \".mp3\" added when missing): {n} is the\n"
+     "piece's number, with zeros in front to the width of the\n"
+     "count, {title} and {performer} its title and performer,\n"
+     "{source} SOURCE's name without its extension. Existing\n"
+     "files are replaced; SOURCE itself, under any name, never is"},
+    {"quiet", nullptr, Role::Modifier, "split-at split-every split-cue split-silence", "dry-run",
+     "print nothing but errors (no progress line either)"},
+    {"dry-run", nullptr, Role::Modifier, "split-at split-every split-cue split-silence", nullptr,
+     "print the pieces (number, from, to, file) and write\n"
+     "nothing"},
     {"length", "FILE", Role::Work, nullptr, nullptr,
      "print the exact length of FILE in milliseconds, as a\n"
      "gapless player plays it"},
@@ -135,7 +175,7 @@ bool isBatchArgument(QStringView arg)
 // with what the work printed before.
 void printOut(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    writeStandardOutput(bytes);
 }
 
 int fail(const QString &text)
@@ -432,10 +472,12 @@ int run(const QStringList &arguments)
     if (output.endsWith(QLatin1Char('/')) || (!output.isEmpty() && QFileInfo(output).isDir()))
         return badUsage(QStringLiteral("--output %1 is a folder: name the new file").arg(output));
     const QStringList positional = args.positionalArguments();
-    const bool onSource = findOption(workName)->role == Role::WorkOnSource;
-    if (onSource && positional.size() != 1)
+    const Role role = findOption(workName)->role;
+    if (role == Role::WorkOnSource && positional.size() != 1)
         return badUsage(QStringLiteral("--%1 needs exactly one SOURCE file").arg(workName));
-    if (!onSource && !positional.isEmpty())
+    if (role == Role::WorkOnSourceIfGiven && positional.size() > 1)
+        return badUsage(QStringLiteral("--%1 takes at most one SOURCE file").arg(workName));
+    if (role == Role::Work && !positional.isEmpty())
         return badUsage(QStringLiteral("unexpected argument '%1'").arg(positional.constFirst()));
     for (const BatchOption &option : kOptions) {
         if (option.excludes && args.isSet(nameOf(option)) && args.isSet(QLatin1String(option.excludes)))
@@ -444,6 +486,25 @@ int run(const QStringList &arguments)
     }
 
     const QString value = args.value(workName);
+    if (isSplitMode(workName)) {
+        const auto given = [&args](const char *name) -> std::optional<QString> {
+            return args.isSet(QLatin1String(name)) ? std::optional(args.value(QLatin1String(name))) : std::nullopt;
+        };
+        SplitRequest request;
+        request.mode = workName;
+        request.value = value;
+        request.positional = positional;
+        request.outputDir = given("output-dir");
+        request.name = given("name");
+        request.minSilence = given("min-silence");
+        request.threshold = given("threshold");
+        request.minLength = given("min-length");
+        request.dryRun = args.isSet(QStringLiteral("dry-run"));
+        request.quiet = args.isSet(QStringLiteral("quiet"));
+        request.wholeFrames = args.isSet(QStringLiteral("whole-frames"));
+        request.tags = !args.isSet(QStringLiteral("no-tags"));
+        return runSplit(request);
+    }
     if (workName == u"split-bytes")
         return splitBytes(value, positional.constFirst(), output);
     if (workName == u"split-time") {
@@ -462,12 +523,26 @@ QString batchHelpText()
     // The usage of each work: its own options first, then those it shares
     // with other work; an option and the one it excludes as one choice.
     QString text = QStringLiteral("Without a window:\n");
+    // A usage longer than a terminal's line goes on, indented, before one
+    // of its options.
+    constexpr qsizetype kLineWidth = 80;
+    qsizetype lineStart = 0;
+    const auto add = [&text, &lineStart](const QString &part) {
+        if (text.size() - lineStart + part.size() > kLineWidth) {
+            text += QStringLiteral("\n     ");
+            lineStart = text.size() - 5;
+        }
+        text += part;
+    };
     for (const BatchOption &work : kOptions) {
         if (work.role == Role::Modifier)
             continue;
+        lineStart = text.size();
         text += QStringLiteral("  mp3parvane ") + spelled(work);
         if (work.role == Role::WorkOnSource)
             text += QStringLiteral(" SOURCE");
+        if (work.role == Role::WorkOnSourceIfGiven)
+            text += QStringLiteral(" [SOURCE]");
         for (const bool shared : {false, true}) {
             for (const BatchOption &option : kOptions) {
                 const QStringList works = worksOf(option);
@@ -475,10 +550,10 @@ QString batchHelpText()
                     continue;
                 if (isExcludedByAnother(option))
                     continue; // shown with the option that excludes it
-                text += QStringLiteral(" [") + spelled(option);
+                QString usage = QStringLiteral(" [") + spelled(option);
                 if (option.excludes)
-                    text += QStringLiteral(" | ") + spelled(*findOption(QString::fromLatin1(option.excludes)));
-                text += QLatin1Char(']');
+                    usage += QStringLiteral(" | ") + spelled(*findOption(QString::fromLatin1(option.excludes)));
+                add(usage + QLatin1Char(']'));
             }
         }
         text += QLatin1Char('\n');
@@ -522,13 +597,29 @@ std::optional<int> runBatchIfRequested(int argc, char **argv)
     return finishStandardOutput(run(QCoreApplication::arguments()));
 }
 
+namespace {
+// Why the first write to standard output that failed did: the buffer of
+// standard output hands a long text to the system as it fills, so the
+// reason may come long before the flush at the end.
+int standardOutputError = 0;
+} // namespace
+
+void writeStandardOutput(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) && standardOutputError == 0)
+        standardOutputError = errno;
+}
+
 int finishStandardOutput(int status)
 {
     // Output that never reached its reader (a full disk behind a
     // redirection) is a failure of the work, not a success.
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
+        const int error = errno ? errno : standardOutputError;
         std::fputs(qPrintable(QStringLiteral("mp3parvane: cannot write to standard output%1\n")
                                   .arg(error ? QStringLiteral(": ") + systemErrorText(error) : QString())),
                    stderr);

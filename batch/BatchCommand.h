@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <span>
 
 // The command line's work without a window: --split-bytes, --split-time,
-// --length and --song-list (see batchHelpText, or run mp3parvane --help).
+// the modes that cut many pieces (SplitCommand), --length and --song-list (see batchHelpText, or run mp3parvane --help).
 //
 // Called first thing in main, before any application object exists. When
 // the arguments ask for none of these, returns nothing and touches nothing:
@@ -15,6 +16,10 @@
 // is printed), 1 the work failed (a message on standard error), 2 a bad
 // option or value (a message on standard error, nothing done).
 std::optional<int> runBatchIfRequested(int argc, char **argv);
+
+// Writes to standard output, keeping the reason of the first write that
+// fails for finishStandardOutput.
+void writeStandardOutput(QByteArrayView bytes);
 
 // Flushes standard output and returns status, or 1 in place of a success
 // when what was printed could not be written (a message says so).
@@ -29,6 +34,7 @@ struct BatchOption
     enum class Role {
         Work,         // asks for a kind of work
         WorkOnSource, // asks for a kind of work on one SOURCE file
+        WorkOnSourceIfGiven, // the same, where the work can also find its SOURCE itself
         Modifier,     // changes the work of the options named in worksWith
     };
     const char *name;      // without the leading "--"

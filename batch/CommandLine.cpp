@@ -98,7 +98,7 @@ std::optional<int> answerWithoutWindow(int argc, char *argv[], QStringList &file
         files = command.files;
         return std::nullopt;
     }
-    std::fputs(command.output.toLocal8Bit().constData(), stdout);
+    writeStandardOutput(command.output.toLocal8Bit());
     std::fputs(command.error.toLocal8Bit().constData(), stderr);
     return finishStandardOutput(command.exitCode);
 }

@@ -25,6 +25,11 @@ void setTextFrame(TagLib::ID3v2::Tag &tag, const char *id, const QString &text)
     tag.addFrame(frame); // the tag owns it
 }
 
+QString qString(const TagLib::String &text)
+{
+    return QString::fromStdString(text.to8Bit(true)).trimmed();
+}
+
 QByteArray bytesOf(const TagLib::ByteVector &vector)
 {
     return QByteArray(vector.data(), int(vector.size()));
@@ -43,18 +48,35 @@ PieceTags pieceTags(const QString &sourcePath, const PieceTagEdits &edits)
     if (!file.isValid())
         return tags;
 
-    if (file.hasID3v2Tag()) {
-        TagLib::ID3v2::Tag &v2 = *file.ID3v2Tag();
+    // The source's own title and artist, before any edit.
+    for (const TagLib::Tag *tag : {static_cast<const TagLib::Tag *>(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr),
+                                   static_cast<const TagLib::Tag *>(file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr)}) {
+        if (!tag)
+            continue;
+        if (tags.title.isEmpty())
+            tags.title = qString(tag->title());
+        if (tags.artist.isEmpty())
+            tags.artist = qString(tag->artist());
+    }
+
+    // A piece of a source without an ID3v2 tag gets one of its own when
+    // asked, holding only what is its own.
+    TagLib::ID3v2::Tag fresh;
+    const bool hasV2 = file.hasID3v2Tag();
+    if (hasV2 || edits.tagWhenNone) {
+        TagLib::ID3v2::Tag &v2 = hasV2 ? *file.ID3v2Tag() : fresh;
         if (edits.title)
             setTextFrame(v2, "TIT2", *edits.title);
         if (edits.artist)
             setTextFrame(v2, "TPE1", *edits.artist);
         if (edits.album)
             setTextFrame(v2, "TALB", *edits.album);
+        if (edits.albumArtist)
+            setTextFrame(v2, "TPE2", *edits.albumArtist);
         if (edits.track)
             setTextFrame(v2, "TRCK", *edits.track);
         if (!v2.frameList().isEmpty()) {
-            const auto version = v2.header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
+            const auto version = hasV2 && v2.header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
             tags.id3v2 = bytesOf(v2.render(version));
         }
     }

@@ -17,6 +17,10 @@ struct PieceTagEdits
     std::optional<QString> album;
     // "3" or "3/12".
     std::optional<QString> track;
+    std::optional<QString> albumArtist;
+    // When the source has no ID3v2 tag: a new one holding these fields
+    // (with none given, there is still no tag).
+    bool tagWhenNone = false;
 };
 
 struct PieceTags
@@ -27,6 +31,10 @@ struct PieceTags
     // The source's ID3v1 tag (128 bytes), for a piece that reaches the end
     // of the source; empty when it has none.
     QByteArray id3v1;
+    // What the source's own tags (ID3v2, else ID3v1) give as its title and
+    // artist; empty when they give none.
+    QString title;
+    QString artist;
 };
 
 // Reads the source's tags without ever opening it for writing. A tag TagLib

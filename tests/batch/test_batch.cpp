@@ -959,9 +959,9 @@ void TestBatch::badArguments_data()
                                                               "--no-tags"}
                                                << QByteArray("--no-tags and --whole-frames cannot be used together");
     QTest::newRow("whole frames alone") << QStringList{"--split-bytes", "0:5", "song.mp3", "--whole-frames"}
-                                        << QByteArray("--whole-frames belongs to --split-time");
+                                        << QByteArray("--whole-frames cannot be used with --split-bytes");
     QTest::newRow("no tags with the length") << QStringList{"--length", "song.mp3", "--no-tags"}
-                                             << QByteArray("--no-tags belongs to --split-time");
+                                             << QByteArray("--no-tags cannot be used with --length");
 
     QTest::newRow("unknown option") << QStringList{"--length", "song.mp3", "--fast"}
                                     << QByteArray("Unknown option 'fast'");

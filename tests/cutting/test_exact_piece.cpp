@@ -521,8 +521,10 @@ void TestExactPiece::tags()
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("piece.mp3"));
     PieceLayout layout;
-    const PieceTags found = pieceTags(source, {QStringLiteral("Second Half"), std::nullopt, std::nullopt,
-                                               QStringLiteral("2/2")});
+    PieceTagEdits edits;
+    edits.title = QStringLiteral("Second Half");
+    edits.track = QStringLiteral("2/2");
+    const PieceTags found = pieceTags(source, edits);
     layout.front = found.id3v2;
     layout.back = found.id3v1;
     layout.infoFrame = piece.infoFrame;

@@ -71,6 +71,20 @@ cat "$OUT/cbr.mp3" "$OUT/mono22k.mp3" > "$OUT/rate_change.mp3"           # 44.1 
 at=$(LC_ALL=C grep -obUaP '\xff\xfb[\x70\x72]' "$OUT/cbr_noinfo.mp3" | sed -n 20p | cut -d: -f1)
 tail -c +$((at + 1)) "$OUT/cbr_noinfo.mp3" > "$OUT/headless.mp3"
 
+# Tones and pauses at known places, for finding silence (22.05 kHz mono,
+# MPEG 2): 0.4 s of silence at the start, then tones with, between them,
+# 1 s of silence from 2.0 s, 0.6 s of noise at -65 dBFS from 4.2 s, 0.8 s of a
+# quiet tone at -40 dBFS from 5.8 s, 1.4 s of silence from 7.6 s, and 0.3 s of
+# silence at the end (10.3 s in all). VBR, so that a LAME tag says where
+# the audio starts and ends (a CBR frame this small has no room for one).
+tone() { sox -n -r 22050 -c 1 -b 16 "$TMP/$1.wav" synth "$2" sine "$3" gain "$4" fade 0.01 "$2" 0.01; }
+quiet() { sox -n -r 22050 -c 1 -b 16 "$TMP/$1.wav" trim 0 "$2"; }
+quiet p0 0.4; tone t1 1.6 440 -6; quiet p1 1.0; tone t2 1.2 660 -6
+sox -n -r 22050 -c 1 -b 16 "$TMP/p2.wav" synth 0.6 whitenoise gain -65
+tone t3 1.0 550 -6; tone p3 0.8 500 -40; tone t4 1.0 440 -6; quiet p4 1.4; tone t5 1.0 770 -6; quiet p5 0.3
+sox "$TMP"/{p0,t1,p1,t2,p2,t3,p3,t4,p4,t5,p5}.wav "$TMP/pauses.wav"
+"${LAME[@]}" -V 7 -m m --resample 22.05 "$TMP/pauses.wav" "$OUT/pauses.mp3"
+
 # Files without any MPEG audio.
 head -c 4096 /dev/urandom > "$OUT/random.mp3"
 printf 'This is a text file that only pretends to be an MP3 file.\nNothing to hear here.\n' > "$OUT/text.mp3"

@@ -12,7 +12,8 @@ set(may_include_settings base)
 set(may_include_player base)
 set(may_include_cutting base player)
 set(may_include_listing base)
-set(may_include_batch base settings player cutting listing)
+set(may_include_splitting base player cutting)
+set(may_include_batch base settings player cutting listing splitting)
 set(may_include_platform base)
 set(may_include_formkit settings)
 set(may_include_mainform base settings player cutting platform formkit)
@@ -20,10 +21,10 @@ set(may_include_segment base settings player cutting platform mainform)
 set(may_include_playback base player platform mainform)
 set(may_include_songlist base listing platform formkit)
 set(may_include_info settings platform formkit mainform)
-set(may_include_app base settings player cutting listing batch platform formkit mainform segment playback
+set(may_include_app base settings player cutting listing splitting batch platform formkit mainform segment playback
     songlist info)
 
-set(folders base settings player cutting listing batch platform formkit mainform segment playback songlist
+set(folders base settings player cutting listing splitting batch platform formkit mainform segment playback songlist
     info app)
 set(broken "")
 foreach(folder IN LISTS folders)

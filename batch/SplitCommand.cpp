@@ -1,0 +1,523 @@
+#include "batch/SplitCommand.h"
+
+#include "batch/BatchCommand.h"
+#include "batch/PieceMaker.h"
+#include "batch/ProgressLine.h"
+#include "base/Text.h"
+#include "cutting/PieceTags.h"
+#include "cutting/SegmentFiles.h"
+#include "cutting/TrackTime.h"
+#include "player/MpegScan.h"
+#include "splitting/CueSheet.h"
+#include "splitting/PiecePlan.h"
+#include "splitting/SilenceFinder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum ExitStatus { Done = 0, Failed = 1, BadUsage = 2 };
+
+void printOut(const QString &text)
+{
+    writeStandardOutput(text.toLocal8Bit());
+    // A script that watches the output sees each piece as it is made.
+    std::fflush(stdout);
+}
+
+int fail(const QString &text)
+{
+    std::fputs(qPrintable(QStringLiteral("mp3parvane: ") + text + QLatin1Char('\n')), stderr);
+    return Failed;
+}
+
+int badUsage(const QString &text)
+{
+    std::fputs(qPrintable(QStringLiteral("mp3parvane: ") + text
+                          + QStringLiteral("\nTry 'mp3parvane --help' for more information.\n")),
+               stderr);
+    return BadUsage;
+}
+
+// Seconds with an optional fraction: "2", "0.5".
+std::optional<double> parseSeconds(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,6})?$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    return text.toDouble();
+}
+
+// Decibels below full scale: "-48", "-48.5", "-48dB", "-48 dBFS".
+std::optional<double> parseDecibels(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([+-]?[0-9]{1,3}(\\.[0-9]{1,3})?) ?(dB|dBFS)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toDouble();
+}
+
+// The source's name without its folder and extension: {source}.
+QString baseName(const QString &path)
+{
+    const QString name = fileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// "pieces 1 to 3 were made", "piece 1 was made", "no piece was made".
+QString madeSoFar(int made)
+{
+    if (made == 0)
+        return QStringLiteral("no piece was made");
+    if (made == 1)
+        return QStringLiteral("piece 1 was made");
+    return QStringLiteral("pieces 1 to %1 were made").arg(made);
+}
+
+// An interruption (Ctrl-C, a hang-up, a kill) while a piece is being
+// written takes that piece away before the program ends, so that no half
+// piece is left that looks whole: a file the run created is removed, one it
+// was replacing is emptied, as a failed write leaves them. Only what a
+// signal handler may do is done there.
+namespace interrupted {
+
+char piecePath[PATH_MAX];
+volatile sig_atomic_t pieceState = 0; // 0 none being written, 1 created by this run, 2 replacing a file
+dev_t sourceDevice = 0;
+ino_t sourceInode = 0;
+
+void handler(int signal)
+{
+    struct stat now = {};
+    const bool isSource = ::lstat(piecePath, &now) == 0 && now.st_dev == sourceDevice && now.st_ino == sourceInode;
+    if (!isSource && S_ISREG(now.st_mode)) {
+        if (pieceState == 1)
+            ::unlink(piecePath);
+        else if (pieceState == 2)
+            [[maybe_unused]] const int emptied = ::truncate(piecePath, 0);
+    }
+    // The handler was reset as it ran (SA_RESETHAND): the signal now ends
+    // the program as it would have.
+    std::raise(signal);
+}
+
+// Installs the handler for as long as it lives. A signal the program was
+// started to ignore (nohup) stays ignored.
+class Guard
+{
+public:
+    explicit Guard(const struct stat &source)
+    {
+        sourceDevice = source.st_dev;
+        sourceInode = source.st_ino;
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], nullptr, &m_before[i]);
+            if (m_before[i].sa_handler == SIG_IGN)
+                continue;
+            struct sigaction action = {};
+            action.sa_handler = handler;
+            action.sa_flags = SA_RESETHAND;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(kSignals[i], &action, nullptr);
+        }
+    }
+    ~Guard()
+    {
+        pieceState = 0;
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &m_before[i], nullptr);
+    }
+    Guard(const Guard &) = delete;
+    Guard &operator=(const Guard &) = delete;
+
+    // The piece about to be written (one whose name is longer than a path
+    // can be is not written at all).
+    static void writing(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        pieceState = 0;
+        if (size_t(name.size()) >= sizeof piecePath)
+            return;
+        std::memcpy(piecePath, name.constData(), size_t(name.size()) + 1);
+        struct stat existing = {};
+        pieceState = ::lstat(piecePath, &existing) == 0 ? 2 : 1;
+    }
+    static void written() { pieceState = 0; }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_before[std::size(kSignals)] = {};
+};
+
+} // namespace interrupted
+
+class SplitRun
+{
+public:
+    explicit SplitRun(const SplitRequest &request) : m_request(request), m_progress(!request.quiet) {}
+
+    int run();
+
+private:
+    int checkValues();
+    int findSource();
+    int plan();
+    int writePieces();
+    void say(const QString &text);
+
+    const SplitRequest &m_request;
+    ProgressLine m_progress;
+
+    // The values, once checked.
+    NamePattern m_pattern;
+    std::vector<TrackTime> m_places; // --split-at
+    QStringList m_placeTexts;
+    TrackTime m_every;
+    PieceKind m_kind = PieceKind::Exact;
+    SilenceSettings m_silence;
+    double m_minLengthSeconds = 10.0;
+
+    QString m_sheetPath;
+    CueSheet m_sheet;
+    QString m_source;
+    struct stat m_sourceInfo = {};
+    MpegFile m_file;
+    MpegScan m_scan;
+    long m_rate = 0;
+    qint64 m_length = 0;
+    PiecePlan m_plan;
+    QStringList m_paths;
+};
+
+void SplitRun::say(const QString &text)
+{
+    if (m_request.quiet)
+        return;
+    m_progress.clear();
+    printOut(text);
+}
+
+int SplitRun::checkValues()
+{
+    const SplitRequest &r = m_request;
+    QString problem;
+    const std::optional<NamePattern> pattern = NamePattern::parse(r.name.value_or(kDefaultNamePattern), &problem);
+    if (!pattern)
+        return badUsage(problem);
+    m_pattern = *pattern;
+    if (r.outputDir && r.outputDir->isEmpty())
+        return badUsage(QStringLiteral("--output-dir needs a folder"));
+
+    m_kind = r.wholeFrames ? PieceKind::WholeFrames : PieceKind::Exact;
+    if (r.mode == u"split-at") {
+        const QStringList times = r.value.split(QLatin1Char(','));
+        for (const QString &text : times) {
+            const std::optional<TrackTime> place = parseTrackTime(text.trimmed());
+            if (!place) {
+                return badUsage(QStringLiteral("'%1' is not a time; --split-at takes places T1,T2,... each in "
+                                               "milliseconds, [h:]mm:ss[.fff] or samples (44100s)")
+                                    .arg(text));
+            }
+            m_places.push_back(*place);
+            m_placeTexts << text.trimmed();
+        }
+    } else if (r.mode == u"split-every") {
+        const std::optional<TrackTime> length = parseTrackTime(r.value);
+        if (!length || length->value == 0) {
+            return badUsage(QStringLiteral("'%1' is not a length of a piece; a length is milliseconds, "
+                                           "[h:]mm:ss[.fff] or samples (44100s), more than 0")
+                                .arg(r.value));
+        }
+        m_every = *length;
+    } else if (r.mode == u"split-silence") {
+        if (r.minSilence) {
+            const std::optional<double> seconds = parseSeconds(*r.minSilence);
+            if (!seconds || *seconds <= 0)
+                return badUsage(QStringLiteral("--min-silence '%1' is not a number of seconds above 0").arg(*r.minSilence));
+            m_silence.minimumSeconds = *seconds;
+        }
+        if (r.threshold) {
+            const std::optional<double> db = parseDecibels(*r.threshold);
+            if (!db || *db > 0) {
+                return badUsage(QStringLiteral("--threshold '%1' is not a level in dB at or below 0 (such as -48)")
+                                    .arg(*r.threshold));
+            }
+            m_silence.thresholdDb = *db;
+        }
+        if (r.minLength) {
+            const std::optional<double> seconds = parseSeconds(*r.minLength);
+            if (!seconds)
+                return badUsage(QStringLiteral("--min-length '%1' is not a number of seconds").arg(*r.minLength));
+            m_minLengthSeconds = *seconds;
+        }
+    }
+
+    const qsizetype sources = r.positional.size();
+    if (r.mode == u"split-cue" ? sources > 1 : sources != 1) {
+        return badUsage(r.mode == u"split-cue" ? QStringLiteral("--split-cue takes at most one SOURCE file")
+                                               : QStringLiteral("--%1 needs exactly one SOURCE file").arg(r.mode));
+    }
+    return Done;
+}
+
+int SplitRun::findSource()
+{
+    if (m_request.mode == u"split-cue") {
+        m_sheetPath = m_request.value;
+        const CueSheetResult read = readCueSheet(m_sheetPath);
+        if (!read.problem.isEmpty())
+            return fail(QStringLiteral("cannot read the cue sheet %1: %2").arg(m_sheetPath, read.problem));
+        m_sheet = read.sheet;
+        if (!m_request.positional.isEmpty()) {
+            m_source = m_request.positional.constFirst();
+        } else if (m_sheet.file.isEmpty()) {
+            return fail(QStringLiteral("the cue sheet %1 names no FILE: give the SOURCE after the sheet").arg(m_sheetPath));
+        } else {
+            // The sheet names its recording relative to where it lies.
+            m_source = QDir::isAbsolutePath(m_sheet.file) ? m_sheet.file : joinPath(folderPart(m_sheetPath), m_sheet.file);
+        }
+    } else {
+        m_source = m_request.positional.constFirst();
+    }
+
+    const QByteArray name = QFile::encodeName(m_source);
+    if (::stat(name.constData(), &m_sourceInfo) != 0)
+        return fail(QStringLiteral("cannot read %1: %2").arg(m_source, systemErrorText(errno)));
+    if (S_ISDIR(m_sourceInfo.st_mode))
+        return fail(QStringLiteral("cannot read %1: %2").arg(m_source, systemErrorText(EISDIR)));
+    errno = 0;
+    m_file = openMpegFile(m_source);
+    if (!m_file.isOpen())
+        return fail(QStringLiteral("cannot read %1: %2").arg(m_source, systemErrorText(errno ? errno : EINVAL)));
+    m_scan = scanMpegFile(m_file, FrameIndex::EveryFrame);
+    const SourceTimeline timeline = sourceTimeline(m_scan);
+    if (!timeline.problem.isEmpty())
+        return fail(QStringLiteral("cannot split %1: %2").arg(m_source, timeline.problem));
+    m_rate = timeline.rate;
+    m_length = timeline.length;
+    return Done;
+}
+
+int SplitRun::plan()
+{
+    const QString &mode = m_request.mode;
+    if (mode == u"split-at") {
+        std::vector<CutPoint> points;
+        for (size_t i = 0; i < m_places.size(); ++i)
+            points.push_back({m_places[i].toSamples(m_rate), m_placeTexts[qsizetype(i)]});
+        m_plan = planAtPoints(points, m_length, m_rate);
+    } else if (mode == u"split-every") {
+        m_plan = planEvery(m_every, m_length, m_rate);
+    } else if (mode == u"split-cue") {
+        m_plan = planCueSheet(m_sheet, m_length, m_rate);
+    } else {
+        m_progress.start(QStringLiteral("Seeking silence"));
+        const SilenceSearch search = findSilences(m_source, m_scan.skipped, m_silence,
+                                                  [this](qint64 done, qint64 total) { m_progress.show(done, total); });
+        m_progress.clear();
+        if (!search.problem.isEmpty())
+            return fail(QStringLiteral("cannot search %1 for silence: %2").arg(m_source, search.problem));
+        m_rate = search.rate;
+        m_length = search.length;
+        const std::vector<SilenceCut> cuts =
+            silenceCuts(search.silences, m_length, qint64(m_minLengthSeconds * double(m_rate)));
+        if (cuts.empty()) {
+            say(QStringLiteral("No silence of %1 s or more below %2 dBFS between sounds\n")
+                    .arg(m_silence.minimumSeconds)
+                    .arg(m_silence.thresholdDb));
+        }
+        for (const SilenceCut &cut : cuts) {
+            say(QStringLiteral("Silence %1 to %2: %3\n")
+                    .arg(clockText(cut.silence.from, m_rate), clockText(cut.silence.to, m_rate),
+                         cut.kept ? QStringLiteral("cut at %1").arg(clockText(cut.at, m_rate))
+                                  : QStringLiteral("no cut, a piece would be shorter than --min-length")));
+        }
+        m_plan = planSilenceCuts(cuts, m_length);
+    }
+    if (!m_plan.problem.isEmpty()) {
+        return fail(mode == u"split-cue" ? QStringLiteral("cannot split %1 by the cue sheet %2: %3")
+                                               .arg(m_source, m_sheetPath, m_plan.problem)
+                                         : QStringLiteral("cannot split %1: %2").arg(m_source, m_plan.problem));
+    }
+
+    // The pieces' titles stand on the source's own title, or its name.
+    const QString base = baseName(m_source);
+    const PieceTags sourceTags = pieceTags(m_source);
+    labelPieces(m_plan, sourceTags.title, sourceTags.artist, base);
+    const QString folder = m_request.outputDir.value_or(folderPart(m_source));
+    QStringList names;
+    const int count = int(m_plan.pieces.size());
+    for (int i = 0; i < count; ++i)
+        names << m_pattern.fileName(i + 1, count, m_plan.pieces[size_t(i)], base);
+    const QString problem = namesProblem(names);
+    if (!problem.isEmpty())
+        return fail(problem);
+    for (const QString &name : names)
+        m_paths << joinPath(folder, name);
+    return Done;
+}
+
+int SplitRun::writePieces()
+{
+    const int count = int(m_plan.pieces.size());
+    // Each piece is worked out before any is written (also for a dry run),
+    // so that a piece that cannot be made stops the run before it begins.
+    std::vector<PreparedPiece> prepared;
+    qint64 total = 0;
+    for (int i = 0; i < count; ++i) {
+        const PlannedPiece &piece = m_plan.pieces[size_t(i)];
+        prepared.push_back(preparePiece(m_source, m_file, m_scan, m_plan, size_t(i), m_kind, m_request.tags));
+        if (!prepared.back().problem.isEmpty()) {
+            return fail(QStringLiteral("cannot cut piece %1 (%2 to %3) of %4: %5")
+                            .arg(i + 1)
+                            .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_source,
+                                 prepared.back().problem));
+        }
+        // Never a piece placed elsewhere without a word, even when quiet.
+        if (!prepared.back().note.isEmpty()) {
+            m_progress.clear();
+            std::fputs(qPrintable(QStringLiteral("mp3parvane: %1: piece %2: %3\n")
+                                      .arg(m_source)
+                                      .arg(i + 1)
+                                      .arg(prepared.back().note)),
+                       stderr);
+        }
+        total += prepared.back().size();
+    }
+    if (m_request.dryRun) {
+        for (int i = 0; i < count; ++i) {
+            const PlannedPiece &piece = m_plan.pieces[size_t(i)];
+            printOut(QStringLiteral("%1\t%2\t%3\t%4\n")
+                         .arg(i + 1)
+                         .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_paths[i]));
+        }
+        return Done;
+    }
+
+    // Everything that can be known before a byte is written is checked
+    // first, so that a run either makes every piece or stops at a failure
+    // of the disk.
+    if (m_request.outputDir) {
+        const QString folder = *m_request.outputDir;
+        struct stat info = {};
+        if (::stat(QFile::encodeName(folder).constData(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode))
+                return fail(QStringLiteral("cannot write into %1: %2").arg(folder, systemErrorText(ENOTDIR)));
+        } else {
+            errno = 0;
+            if (!QDir().mkpath(folder)) {
+                return fail(QStringLiteral("cannot make the folder %1%2")
+                                .arg(folder, errno ? QStringLiteral(": ") + systemErrorText(errno) : QString()));
+            }
+        }
+    }
+    struct stat sheetInfo = {};
+    const bool haveSheet = !m_sheetPath.isEmpty() && ::stat(QFile::encodeName(m_sheetPath).constData(), &sheetInfo) == 0;
+    std::vector<std::pair<struct stat, int>> existing;
+    for (int i = 0; i < count; ++i) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(m_paths[i]).constData(), &info) != 0)
+            continue;
+        if (sameFile(info, m_sourceInfo)) {
+            return fail(QStringLiteral("piece %1 cannot be saved as %2, because that is the MP3 you are splitting, "
+                                       "and the original is never altered; choose another --name or --output-dir")
+                            .arg(i + 1)
+                            .arg(m_paths[i]));
+        }
+        if (haveSheet && sameFile(info, sheetInfo)) {
+            return fail(QStringLiteral("piece %1 cannot be saved as %2, because that is the cue sheet; choose "
+                                       "another --name or --output-dir")
+                            .arg(i + 1)
+                            .arg(m_paths[i]));
+        }
+        for (const auto &[other, j] : existing) {
+            if (sameFile(info, other)) {
+                return fail(QStringLiteral("pieces %1 and %2 would be written to one file, %3 and %4 are the same")
+                                .arg(j + 1)
+                                .arg(i + 1)
+                                .arg(m_paths[j], m_paths[i]));
+            }
+        }
+        existing.emplace_back(info, i);
+    }
+
+    const interrupted::Guard guard(m_sourceInfo);
+    m_progress.start(QStringLiteral("Writing pieces"));
+    qint64 done = 0;
+    for (int i = 0; i < count; ++i) {
+        m_progress.show(done, total, QStringLiteral("%1 of %2 pieces").arg(i).arg(count));
+        interrupted::Guard::writing(m_paths[i]);
+        const CopyResult result = writePreparedPiece(m_source, prepared[size_t(i)], m_paths[i]);
+        interrupted::Guard::written();
+        if (result.status != CopyResult::Status::Ok) {
+            m_progress.clear();
+            const QString where = QStringLiteral("piece %1 of %2").arg(i + 1).arg(count);
+            QString error = result.errorText;
+            if (error.endsWith(QLatin1Char('.')))
+                error.chop(1);
+            const QString after = QStringLiteral("%1, none after it").arg(madeSoFar(i));
+            switch (result.status) {
+            case CopyResult::Status::OutputIsSource:
+                return fail(QStringLiteral("%1 cannot be saved as %2, because that is the MP3 you are splitting, "
+                                           "and the original is never altered; %3")
+                                .arg(where, m_paths[i], after));
+            case CopyResult::Status::OutputFailed:
+                return fail(QStringLiteral("unable to write to %1 (%2): %3; %4")
+                                .arg(m_paths[i], where, error, after));
+            case CopyResult::Status::SourceEnded:
+                return fail(QStringLiteral("%1 became shorter while %2 was written; %3").arg(m_source, where, after));
+            default:
+                return fail(QStringLiteral("cannot read %1 (%2): %3; %4").arg(m_source, where, error, after));
+            }
+        }
+        done += prepared[size_t(i)].size();
+        say(QStringLiteral("Made %1 (%2 bytes)\n").arg(m_paths[i]).arg(result.bytesWritten));
+    }
+    m_progress.show(total, total, QStringLiteral("%1 of %1 pieces").arg(count));
+    m_progress.clear();
+    return Done;
+}
+
+int SplitRun::run()
+{
+    for (int (SplitRun::*step)() : {&SplitRun::checkValues, &SplitRun::findSource, &SplitRun::plan,
+                                    &SplitRun::writePieces}) {
+        const int status = (this->*step)();
+        if (status != Done)
+            return status;
+    }
+    return Done;
+}
+
+} // namespace
+
+bool isSplitMode(const QString &option)
+{
+    return option == u"split-at" || option == u"split-every" || option == u"split-cue" || option == u"split-silence";
+}
+
+int runSplit(const SplitRequest &request)
+{
+    SplitRun run(request);
+    return run.run();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The modes that cut a recording into many pieces at once: --split-at,
+// --split-every, --split-cue and --split-silence, with the options they
+// share (see batchHelpText).
+
+// What the command line asked for, its values as written.
+struct SplitRequest
+{
+    QString mode;   // the option's name: "split-at", "split-every", "split-cue" or "split-silence"
+    QString value;  // its value: the times, the length, the sheet; empty for split-silence
+    QStringList positional;
+    std::optional<QString> outputDir;
+    std::optional<QString> name;
+    std::optional<QString> minSilence;
+    std::optional<QString> threshold;
+    std::optional<QString> minLength;
+    bool dryRun = false;
+    bool quiet = false;
+    bool wholeFrames = false; // cut at whole frames, adding nothing
+    bool tags = true;         // the source's tags, with each piece's own over them
+};
+
+// Whether the option names one of these modes.
+bool isSplitMode(const QString &option);
+
+// Does the work and returns the exit status: 0 done, 1 the work failed, 2 a
+// bad value. Messages go to standard error; what was made (or, with
+// --dry-run, what would be) to standard output.
+int runSplit(const SplitRequest &request);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// A cue sheet: the tracks of one recording, each from its INDEX 01, with
+// the titles and performers the sheet gives.
+
+// Cue sheet times count CD frames: 75 to a second.
+constexpr qint64 kCueFramesPerSecond = 75;
+
+struct CueTrack
+{
+    int number = 0;       // as the TRACK line gives it
+    qint64 start = 0;     // INDEX 01, in CD frames
+    QString title;        // empty when the track has none
+    QString performer;
+    int line = 0;         // the TRACK line, counted from 1
+
+    // The sample at the start, at the given rate (rounded down).
+    qint64 startSample(long rate) const { return start * rate / kCueFramesPerSecond; }
+};
+
+struct CueSheet
+{
+    QString title;        // the album's: TITLE before the first TRACK
+    QString performer;    // the album's: PERFORMER before the first TRACK
+    QString file;         // the FILE line's name as written; empty without one
+    QList<CueTrack> tracks;
+};
+
+// What reading a sheet gives: the sheet, or why it is not one.
+struct CueSheetResult
+{
+    CueSheet sheet;
+    // Empty when the sheet was read; otherwise what is wrong, starting
+    // "line N: " when one line is to blame.
+    QString problem;
+};
+
+// The sheet's text: UTF-8 or UTF-16 after their byte-order mark, otherwise
+// UTF-8 when the bytes are valid UTF-8, else Latin-1.
+QString cueSheetText(const QByteArray &bytes);
+
+// Reads a sheet from its bytes. Lines may end in CR LF, LF or CR. Known
+// commands other than FILE, TRACK, INDEX, TITLE and PERFORMER (REM, FLAGS,
+// ISRC, PREGAP, CD-TEXT fields, ...) are passed over; anything else, a bad
+// time, a track or an index out of order, a track without INDEX 01, or a
+// second FILE is an error naming its line.
+CueSheetResult parseCueSheet(const QByteArray &bytes);
+
+// The same from a file. A sheet larger than 1 MiB, or one that holds NUL
+// bytes, is taken for another kind of file.
+CueSheetResult readCueSheet(const QString &path);
+
+// A time in CD frames as a sheet writes it: mm:ss:ff.
+QString cueTimeText(qint64 frames);

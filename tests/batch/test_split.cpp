@@ -1,0 +1,948 @@
+// The modes that cut many pieces at once, through the real program: the
+// pieces' count, names and boundaries for each mode, the pieces joined back
+// against the source, cue sheets in both encodings and line ends, silence
+// found at known places, --dry-run, a disk that fills part-way, an
+// interruption, and the progress line on a terminal.
+
+#include "tests/fakes/GaplessDecode.h"
+#include "tests/fakes/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <mpg123.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(PARVANE_TEST_DATA "/") + name;
+}
+
+struct Outcome
+{
+    int status = -1; // -1: the program crashed, was killed or did not finish
+    QByteArray out;
+    QByteArray err;
+    QByteArray terminal; // what it wrote to the terminal, when it had one
+};
+
+struct RunSetup
+{
+    rlim_t fileSizeLimit = 0; // when set, the largest file the program may write
+    bool terminal = false;    // standard error is a terminal (a pseudo-terminal the test reads)
+};
+
+// A folder for one test's files, and the program run in it without a
+// display and with a configuration folder of its own.
+class Workspace
+{
+public:
+    QString path(const QString &name = QString()) const { return m_dir.path() + QLatin1Char('/') + name; }
+
+    QByteArray add(const QString &fixtureName, const QString &as)
+    {
+        const QByteArray bytes = readBytes(fixture(fixtureName));
+        writeBytes(path(as), bytes);
+        return bytes;
+    }
+
+    // Every file and folder under the workspace, the configuration left out.
+    QStringList names() const
+    {
+        QStringList list;
+        QDir dir(m_dir.path());
+        for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                 QDir::Name)) {
+            if (name == u"config")
+                continue;
+            list << name;
+            if (QFileInfo(path(name)).isDir()) {
+                for (const QString &inner : QDir(path(name)).entryList(QDir::AllEntries | QDir::Hidden
+                                                                       | QDir::NoDotAndDotDot, QDir::Name))
+                    list << name + QLatin1Char('/') + inner;
+            }
+        }
+        return list;
+    }
+
+    QProcess *start(const QStringList &arguments, const RunSetup &setup = {}) const
+    {
+        auto *process = new QProcess;
+        process->setWorkingDirectory(m_dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
+        process->setProcessEnvironment(env);
+        const rlim_t limit = setup.fileSizeLimit;
+        const int terminal = m_terminalSide;
+        process->setChildProcessModifier([limit, terminal] {
+            if (limit > 0) {
+                // A write past the limit fails as on a full disk (the signal
+                // it would raise is ignored).
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit value = {limit, limit};
+                setrlimit(RLIMIT_FSIZE, &value);
+            }
+            if (terminal >= 0)
+                ::dup2(terminal, STDERR_FILENO);
+        });
+        process->start(QStringLiteral(PARVANE_BINARY), arguments);
+        return process;
+    }
+
+    Outcome run(const QStringList &arguments, const RunSetup &setup = {})
+    {
+        int master = -1;
+        if (setup.terminal) {
+            master = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+                qFatal("no pseudo-terminal");
+            m_terminalSide = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+            ::fcntl(master, F_SETFL, O_NONBLOCK);
+        }
+        std::unique_ptr<QProcess> process(start(arguments, setup));
+        Outcome outcome;
+        const auto readTerminal = [&] {
+            char buffer[4096];
+            for (ssize_t got; master >= 0 && (got = ::read(master, buffer, sizeof buffer)) > 0;)
+                outcome.terminal.append(buffer, got);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!process->waitForFinished(20) && clock.elapsed() < 120000)
+            readTerminal();
+        if (process->state() == QProcess::NotRunning && process->exitStatus() == QProcess::NormalExit)
+            outcome.status = process->exitCode();
+        outcome.out = process->readAllStandardOutput();
+        outcome.err = process->readAllStandardError();
+        if (master >= 0) {
+            ::close(m_terminalSide);
+            m_terminalSide = -1;
+            readTerminal();
+            ::close(master);
+        }
+        return outcome;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_terminalSide = -1;
+};
+
+// The audio frames of a file as libmpg123 reads them, with the player's
+// settings: where the audio ends, and the samples it plays without gapless
+// trimming.
+struct ReferenceFrames
+{
+    long rate = 0;
+    qint64 samples = 0;
+    qint64 audioEnd = 0;
+};
+
+ReferenceFrames referenceFrames(const QString &path)
+{
+    ReferenceFrames frames;
+    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
+    mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0);
+    if (mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK) {
+        for (int ret = mpg123_framebyframe_next(handle); ret == MPG123_OK || ret == MPG123_NEW_FORMAT;
+             ret = mpg123_framebyframe_next(handle)) {
+            mpg123_frameinfo info;
+            mpg123_info(handle, &info);
+            frames.rate = info.rate;
+            frames.samples += mpg123_spf(handle);
+            frames.audioEnd = mpg123_framepos(handle) + info.framesize;
+        }
+        mpg123_close(handle);
+    }
+    mpg123_delete(handle);
+    return frames;
+}
+
+// "m:ss.fff" of a sample, to the nearest millisecond, as the program prints
+// places.
+QString clock(qint64 sample, long rate)
+{
+    const qint64 ms = (sample * 1000 + rate / 2) / rate;
+    return QStringLiteral("%1:%2.%3")
+        .arg(ms / 60000)
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+// The lines --dry-run prints: number, from, to, file, separated by tabs.
+QStringList dryRunLines(const QByteArray &out)
+{
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.count(QLatin1Char('\t')) == 3)
+            lines << line;
+    }
+    return lines;
+}
+
+// Cut at whole frames, the pieces joined back are the source's bytes, from
+// the start of the file to the end of its audio.
+void checkBytesJoinBack(const QByteArray &source, const QString &sourcePath, const QStringList &piecePaths)
+{
+    QByteArray joined;
+    for (const QString &piece : piecePaths) {
+        const QByteArray bytes = readBytes(piece);
+        QVERIFY2(!bytes.isEmpty() && bytes != "<cannot read>", qPrintable(piece));
+        joined += bytes;
+    }
+    QCOMPARE(joined.size(), referenceFrames(sourcePath).audioEnd);
+    QVERIFY(joined == source.left(joined.size()));
+}
+
+// libmpg123 rounds the sums of its synthesis filter by where its ring of
+// sixteen slots stands, and how depends on the filter. With its AVX filter
+// (the one it picks on a processor that has AVX) a sample-exact piece decodes
+// to exactly the source's samples, but in MPEG 2 mono, where the frames that
+// settle the decoder cannot always line the ring up; there, and with the
+// other filters, a few samples may differ by one step of rounding.
+const char *referenceDecoder()
+{
+    return decoderSupported("AVX") ? "AVX" : nullptr;
+}
+
+// Sample-exact pieces, each decoded gapless by libmpg123, are their stretch
+// of the source's own decode, one after another: joined back they hold it
+// exactly, with no gap and no overlap. Each piece starts where the dry run
+// said, to the millisecond.
+void checkExactPieces(const QString &sourcePath, const QStringList &piecePaths, const QStringList &dryRun)
+{
+    const GaplessDecode source = decodeGapless(sourcePath, referenceDecoder());
+    QVERIFY(source.opened && source.length() > 0);
+    const bool exactly = referenceDecoder() && !(source.channels == 1 && source.rate <= 24000);
+    qint64 at = 0;
+    for (qsizetype k = 0; k < piecePaths.size(); ++k) {
+        const GaplessDecode piece = decodeGapless(piecePaths[k], referenceDecoder());
+        QVERIFY2(piece.opened && piece.length() > 0, qPrintable(piecePaths[k]));
+        QCOMPARE(piece.rate, source.rate);
+        QCOMPARE(piece.channels, source.channels);
+        const QTime from = QTime::fromString(dryRun[k].section(QLatin1Char('\t'), 1, 1), QStringLiteral("m:ss.zzz"));
+        QVERIFY2(qAbs((at * 1000 + source.rate / 2) / source.rate - from.msecsSinceStartOfDay()) <= 1,
+                 qPrintable(dryRun[k]));
+        QVERIFY2(at + piece.length() <= source.length(), qPrintable(piecePaths[k]));
+        const std::vector<qint16> expected = source.span(at, at + piece.length());
+        const QString where = QStringLiteral("%1, samples %2 to %3 of the source").arg(piecePaths[k]).arg(at).arg(at + piece.length());
+        if (exactly) {
+            QVERIFY2(piece.samples == expected, qPrintable(where));
+        } else {
+            qint64 differ = 0;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                QVERIFY2(qAbs(int(piece.samples[i]) - int(expected[i])) <= 1,
+                         qPrintable(QStringLiteral("%1: sample %2 differs by more than rounding").arg(where).arg(i)));
+                differ += piece.samples[i] != expected[i];
+            }
+            QVERIFY2(differ * 100 <= qint64(expected.size()), qPrintable(QStringLiteral("%1: %2 samples differ").arg(where).arg(differ)));
+        }
+        at += piece.length();
+    }
+    QCOMPARE(at, source.length());
+}
+
+QByteArray sheet(const QStringList &lines, const char *lineEnd, bool latin1, bool bom = false)
+{
+    const QString text = lines.join(QLatin1String(lineEnd)) + QLatin1String(lineEnd);
+    return (bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + (latin1 ? text.toLatin1() : text.toUtf8());
+}
+
+// A sheet for pauses.mp3: tracks at its pauses.
+QStringList concertSheet(const QString &file = QStringLiteral("FILE \"concert.mp3\" MP3"))
+{
+    QStringList lines = {QStringLiteral("PERFORMER \"Zoé & the Tones\""), QStringLiteral("TITLE \"Live à Paris\"")};
+    if (!file.isEmpty())
+        lines << file;
+    lines << QStringLiteral("  TRACK 01 AUDIO") << QStringLiteral("    TITLE \"Ouverture\"")
+          << QStringLiteral("    INDEX 01 00:00:00") << QStringLiteral("  TRACK 02 AUDIO")
+          << QStringLiteral("    TITLE \"Zweite/Seconde\"") << QStringLiteral("    PERFORMER \"Guest\"")
+          << QStringLiteral("    INDEX 01 00:02:37") << QStringLiteral("  TRACK 03 AUDIO")
+          << QStringLiteral("    TITLE \"Finale\"") << QStringLiteral("    INDEX 01 00:08:22");
+    return lines;
+}
+
+} // namespace
+
+class TestSplit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void modes_data();
+    void modes();
+    void cueSheets_data();
+    void cueSheets();
+    void tagsOfThePieces_data();
+    void tagsOfThePieces();
+    void silenceAtKnownPlaces_data();
+    void silenceAtKnownPlaces();
+    void failures_data();
+    void failures();
+    void badValues_data();
+    void badValues();
+    void sourceNeverWritten_data();
+    void sourceNeverWritten();
+    void dryRunWritesNothing();
+    void diskFullPartWay();
+    void interruptedLeavesNoHalfPiece();
+    void progressOnATerminal_data();
+    void progressOnATerminal();
+};
+
+void TestSplit::initTestCase()
+{
+    QVERIFY2(QFileInfo(QStringLiteral(PARVANE_BINARY)).isExecutable(), PARVANE_BINARY);
+}
+
+void TestSplit::modes_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QStringList>("arguments"); // the source is concert.mp3
+    QTest::addColumn<QStringList>("pieces");    // from, to and name of each; "end" for the end of the audio
+
+    const QString end = QStringLiteral("end");
+    QTest::newRow("at one time") << "pauses.mp3" << QStringList{"--split-at", "2500", "concert.mp3"}
+                                 << QStringList{"0:00.000", "0:02.500", "Split - concert - 1.mp3",
+                                                "0:02.500", end, "Split - concert - 2.mp3"};
+    QTest::newRow("at times in both forms")
+        << "pauses.mp3" << QStringList{"--split-at", "0:01.5,4000, 0:08.25", "concert.mp3"}
+        << QStringList{"0:00.000", "0:01.500", "Split - concert - 1.mp3", "0:01.500", "0:04.000",
+                       "Split - concert - 2.mp3", "0:04.000", "0:08.250", "Split - concert - 3.mp3",
+                       "0:08.250", end, "Split - concert - 4.mp3"};
+    QTest::newRow("every 3 s") << "pauses.mp3" << QStringList{"--split-every", "0:03", "concert.mp3"}
+                               << QStringList{"0:00.000", "0:03.000", "Split - concert - 1.mp3",
+                                              "0:03.000", "0:06.000", "Split - concert - 2.mp3",
+                                              "0:06.000", "0:09.000", "Split - concert - 3.mp3",
+                                              "0:09.000", end, "Split - concert - 4.mp3"};
+    QStringList ten;
+    for (int i = 0; i < 11; ++i) {
+        ten << QStringLiteral("0:%1.000").arg(i, 2, 10, QLatin1Char('0'))
+            << (i == 10 ? end : QStringLiteral("0:%1.000").arg(i + 1, 2, 10, QLatin1Char('0')))
+            << QStringLiteral("%1 concert.mp3").arg(i + 1, 2, 10, QLatin1Char('0'));
+    }
+    QTest::newRow("every second: eleven pieces, two digits")
+        << "pauses.mp3" << QStringList{"--split-every", "1000", "concert.mp3", "--name", "{n} {source}"} << ten;
+    QTest::newRow("every length or more: one piece")
+        << "pauses.mp3" << QStringList{"--split-every", "1:00", "concert.mp3"}
+        << QStringList{"0:00.000", end, "Split - concert - 1.mp3"};
+    QTest::newRow("a CBR source with a tag, into a folder")
+        << "id3v2_large.mp3" << QStringList{"--split-at", "700", "concert.mp3", "--output-dir", "out/pieces"}
+        << QStringList{"0:00.000", "0:00.700", "out/pieces/Split - concert - 1.mp3", "0:00.700", end,
+                       "out/pieces/Split - concert - 2.mp3"};
+    QTest::newRow("every 250 ms of an MPEG 1 VBR source")
+        << "vbr_xing.mp3" << QStringList{"--split-every", "250", "concert.mp3"}
+        << QStringList{"0:00.000", "0:00.250", "Split - concert - 1.mp3", "0:00.250", "0:00.500",
+                       "Split - concert - 2.mp3", "0:00.500", "0:00.750", "Split - concert - 3.mp3",
+                       "0:00.750", "0:01.000", "Split - concert - 4.mp3", "0:01.000", end,
+                       "Split - concert - 5.mp3"};
+    QTest::newRow("at places in samples")
+        << "cbr.mp3" << QStringList{"--split-at", "1s,22050s,44101s", "concert.mp3"}
+        << QStringList{"0:00.000", "0:00.000", "Split - concert - 1.mp3", "0:00.000", "0:00.500",
+                       "Split - concert - 2.mp3", "0:00.500", "0:01.000", "Split - concert - 3.mp3",
+                       "0:01.000", end, "Split - concert - 4.mp3"};
+    QTest::newRow("titles in the names")
+        << "pauses.mp3" << QStringList{"--split-at", "5000", "concert.mp3", "--name", "{title}"}
+        << QStringList{"0:00.000", "0:05.000", "concert (1-2).mp3", "0:05.000", end, "concert (2-2).mp3"};
+    QTest::newRow("by silence") << "pauses.mp3"
+                                << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
+                                               "--min-length", "0"}
+                                << QStringList{"0:00.000", "0:02.499", "Split - concert - 1.mp3",
+                                               "0:02.499", "0:04.500", "Split - concert - 2.mp3",
+                                               "0:04.500", "0:08.296", "Split - concert - 3.mp3",
+                                               "0:08.296", end, "Split - concert - 4.mp3"};
+    QTest::newRow("by silence, short pieces joined")
+        << "pauses.mp3"
+        << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5", "--min-length", "3"}
+        << QStringList{"0:00.000", "0:04.500", "Split - concert - 1.mp3", "0:04.500", end,
+                       "Split - concert - 2.mp3"};
+    QTest::newRow("by a cue sheet") << "pauses.mp3" << QStringList{"--split-cue", "concert.cue"}
+                                    << QStringList{"0:00.000", "0:02.493", "Split - concert - 1.mp3",
+                                                   "0:02.493", "0:08.293", "Split - concert - 2.mp3",
+                                                   "0:08.293", end, "Split - concert - 3.mp3"};
+}
+
+// Each mode: --dry-run lists the pieces, the run makes exactly those files,
+// and the pieces joined back are the source's audio.
+void TestSplit::modes()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, pieces);
+
+    Workspace work;
+    const QByteArray source = work.add(fixtureName, QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("concert.cue")), sheet(concertSheet(), "\r\n", false));
+    const QStringList before = work.names();
+    const ReferenceFrames frames = referenceFrames(work.path(QStringLiteral("concert.mp3")));
+
+    // Every mode counts in what a gapless decoder plays of the source.
+    const qint64 length = decodeGapless(work.path(QStringLiteral("concert.mp3"))).length();
+    QStringList expected;
+    for (qsizetype i = 0; i + 2 < pieces.size(); i += 3) {
+        const QString to = pieces[i + 1] == u"end" ? clock(length, frames.rate) : pieces[i + 1];
+        expected << QStringLiteral("%1\t%2\t%3\t%4").arg(i / 3 + 1).arg(pieces[i], to, pieces[i + 2]);
+    }
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    QCOMPARE(dry.err, QByteArray());
+    QCOMPARE(dryRunLines(dry.out), expected);
+    QCOMPARE(work.names(), before);
+
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QByteArray()); // no progress line: standard error is no terminal
+    QStringList made;
+    QStringList paths;
+    for (qsizetype i = 2; i < pieces.size(); i += 3) {
+        paths << work.path(pieces[i]);
+        made << QStringLiteral("Made %1 (%2 bytes)").arg(pieces[i]).arg(QFileInfo(work.path(pieces[i])).size());
+    }
+    QStringList printed = QString::fromUtf8(outcome.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    printed.removeIf([](const QString &line) { return !line.startsWith(u"Made "); });
+    QCOMPARE(printed, made);
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, expected);
+    QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+
+    // At whole frames, the same pieces hold the source's bytes (a piece of
+    // a sample has no frame of its own).
+    if (pieces.contains(u"0:00.000") && pieces.count(QStringLiteral("0:00.000")) > 2)
+        return;
+    for (const QString &path : paths)
+        QFile::remove(path);
+    const Outcome atFrames = work.run(arguments + QStringList{QStringLiteral("--whole-frames")});
+    QCOMPARE(atFrames.status, 0);
+    checkBytesJoinBack(source, work.path(QStringLiteral("concert.mp3")), paths);
+}
+
+void TestSplit::cueSheets_data()
+{
+    QTest::addColumn<QByteArray>("sheetBytes");
+    QTest::addColumn<QStringList>("sources"); // given after the sheet
+
+    QTest::newRow("UTF-8, CR LF") << sheet(concertSheet(), "\r\n", false) << QStringList{};
+    QTest::newRow("UTF-8 with a byte-order mark, LF") << sheet(concertSheet(), "\n", false, true) << QStringList{};
+    QTest::newRow("Latin-1, CR LF") << sheet(concertSheet(), "\r\n", true) << QStringList{};
+    QTest::newRow("Latin-1, LF") << sheet(concertSheet(), "\n", true) << QStringList{};
+    QTest::newRow("no FILE, the source given") << sheet(concertSheet(QString()), "\n", false)
+                                               << QStringList{"concert.mp3"};
+    QTest::newRow("the source given over the FILE line")
+        << sheet(concertSheet(QStringLiteral("FILE \"elsewhere.wav\" WAVE")), "\n", false)
+        << QStringList{"concert.mp3"};
+    QTest::newRow("FILE in another folder, relative to the sheet")
+        << sheet(concertSheet(QStringLiteral("FILE \"../concert.mp3\" MP3")), "\n", false) << QStringList{};
+}
+
+// A sheet in any of its encodings and line ends names its tracks' pieces;
+// the sheet lies in sheets/, the recording beside that folder.
+void TestSplit::cueSheets()
+{
+    QFETCH(QByteArray, sheetBytes);
+    QFETCH(QStringList, sources);
+
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    const bool inFolder = sheetBytes.contains("../concert.mp3");
+    const QString sheetName = inFolder ? QStringLiteral("sheets/live.cue") : QStringLiteral("live.cue");
+    QDir(work.path()).mkdir(QStringLiteral("sheets"));
+    writeBytes(work.path(sheetName), sheetBytes);
+
+    const Outcome outcome = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + sources
+                                     + QStringList{QStringLiteral("--name"), QStringLiteral("{n} {performer} - {title}"),
+                                                   QStringLiteral("--output-dir"), QStringLiteral("tracks")});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QByteArray());
+    const QStringList names = {QStringLiteral("tracks/1 Zoé & the Tones - Ouverture.mp3"),
+                               QStringLiteral("tracks/2 Guest - Zweite-Seconde.mp3"),
+                               QStringLiteral("tracks/3 Zoé & the Tones - Finale.mp3")};
+    QStringList paths;
+    for (const QString &name : names) {
+        QVERIFY2(QFileInfo::exists(work.path(name)), qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(outcome.out)));
+        paths << work.path(name);
+    }
+    const Outcome dry = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + sources
+                                 + QStringList{QStringLiteral("--dry-run")});
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+
+    // Each piece's tag: its track's title and performer, the sheet's album
+    // and performer, its number of the count.
+    const QStringList titles = {QStringLiteral("Ouverture"), QStringLiteral("Zweite/Seconde"), QStringLiteral("Finale")};
+    const QStringList performers = {QStringLiteral("Zoé & the Tones"), QStringLiteral("Guest"),
+                                    QStringLiteral("Zoé & the Tones")};
+    for (qsizetype k = 0; k < paths.size(); ++k) {
+        TagLib::MPEG::File file(QFile::encodeName(paths[k]).constData(), false);
+        QVERIFY(file.hasID3v2Tag());
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        QCOMPARE(QString::fromStdString(tag->title().to8Bit(true)), titles[k]);
+        QCOMPARE(QString::fromStdString(tag->artist().to8Bit(true)), performers[k]);
+        QCOMPARE(QString::fromStdString(tag->album().to8Bit(true)), QStringLiteral("Live à Paris"));
+        QCOMPARE(QString::fromStdString(tag->frameListMap()["TPE2"].front()->toString().to8Bit(true)),
+                 QStringLiteral("Zoé & the Tones"));
+        QCOMPARE(QString::fromStdString(tag->frameListMap()["TRCK"].front()->toString().to8Bit(true)),
+                 QStringLiteral("%1/3").arg(k + 1));
+    }
+}
+
+namespace {
+
+QString frameText(TagLib::ID3v2::Tag *tag, const char *id)
+{
+    const TagLib::ID3v2::FrameList frames = tag->frameListMap()[id];
+    return frames.isEmpty() ? QString() : QString::fromStdString(frames.front()->toString().to8Bit(true));
+}
+
+} // namespace
+
+void TestSplit::tagsOfThePieces_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("names");  // the pieces' files
+    QTest::addColumn<QStringList>("titles"); // their titles, track numbers, artist, album; empty: no tag
+    QTest::addColumn<bool>("picture");       // each keeps the source's cover
+
+    // tagged.mp3: "Whole Song" by "Parvane" on "Fixtures", track 3/12, a cover.
+    QTest::newRow("the source's tags, each piece's own title and number")
+        << "tagged.mp3" << QStringList{"--split-at", "400", "--name", "{performer} - {title}"}
+        << QStringList{"Parvane - Whole Song (1-2).mp3", "Parvane - Whole Song (2-2).mp3"}
+        << QStringList{"Whole Song (1/2)", "1/2", "Parvane", "Fixtures", "Whole Song (2/2)", "2/2", "Parvane",
+                       "Fixtures"}
+        << true;
+    QTest::newRow("a source without tags: a tag of their own")
+        << "pauses.mp3" << QStringList{"--split-at", "5000"}
+        << QStringList{"Split - concert - 1.mp3", "Split - concert - 2.mp3"}
+        << QStringList{"concert (1/2)", "1/2", "", "", "concert (2/2)", "2/2", "", ""} << false;
+    QTest::newRow("no tags") << "tagged.mp3" << QStringList{"--split-at", "400", "--no-tags"}
+                             << QStringList{"Split - concert - 1.mp3", "Split - concert - 2.mp3"} << QStringList{}
+                             << false;
+}
+
+// Each piece carries the source's tags (pictures too), with its own title
+// ("(n/N)" after the source's) and track number n/N.
+void TestSplit::tagsOfThePieces()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, picture);
+
+    Workspace work;
+    work.add(fixtureName, QStringLiteral("concert.mp3"));
+    options.insert(2, QStringLiteral("concert.mp3"));
+    const Outcome outcome = work.run(options);
+    QCOMPARE(outcome.status, 0);
+    QStringList paths;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        paths << work.path(names[k]);
+        TagLib::MPEG::File file(QFile::encodeName(paths.last()).constData(), false);
+        QVERIFY2(file.isValid(), qPrintable(names[k]));
+        if (titles.isEmpty()) {
+            QVERIFY(!file.hasID3v2Tag());
+            continue;
+        }
+        QVERIFY(file.hasID3v2Tag());
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        QCOMPARE(frameText(tag, "TIT2"), titles[k * 4]);
+        QCOMPARE(frameText(tag, "TRCK"), titles[k * 4 + 1]);
+        QCOMPARE(frameText(tag, "TPE1"), titles[k * 4 + 2]);
+        QCOMPARE(frameText(tag, "TALB"), titles[k * 4 + 3]);
+        QCOMPARE(!tag->frameListMap()["APIC"].isEmpty(), picture);
+    }
+    const Outcome dry = work.run(options + QStringList{QStringLiteral("--dry-run")});
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+}
+
+void TestSplit::silenceAtKnownPlaces_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QList<double>>("pauses"); // where each pause cut lies, start and end in seconds
+
+    // pauses.mp3, as the fixture script makes it: silence at 2.0-3.0, noise
+    // at -65 dBFS at 4.2-4.8, a tone at -40 dBFS at 5.8-6.6, silence at
+    // 7.6-9.0, and silence at the start (0.4 s) and the end (0.3 s).
+    QTest::newRow("half a second") << QStringList{"--min-silence", "0.5"} << QList<double>{2.0, 3.0, 4.2, 4.8, 7.6, 9.0};
+    QTest::newRow("the quiet tone too") << QStringList{"--min-silence", "0.5", "--threshold", "-30"}
+                                        << QList<double>{2.0, 3.0, 4.2, 4.8, 5.8, 6.6, 7.6, 9.0};
+    QTest::newRow("the threshold with its unit") << QStringList{"--min-silence", "0.5", "--threshold", "-30dB"}
+                                                 << QList<double>{2.0, 3.0, 4.2, 4.8, 5.8, 6.6, 7.6, 9.0};
+    QTest::newRow("a second and more") << QStringList{"--min-silence", "1"} << QList<double>{2.0, 3.0, 7.6, 9.0};
+    QTest::newRow("the start and the end separate nothing") << QStringList{"--min-silence", "0.25"}
+                                                            << QList<double>{2.0, 3.0, 4.2, 4.8, 7.6, 9.0};
+    QTest::newRow("the defaults: none that long") << QStringList{} << QList<double>{};
+}
+
+// Each cut lies within 50 ms of the middle of its pause, and the places
+// found are printed.
+void TestSplit::silenceAtKnownPlaces()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QList<double>, pauses);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    const Outcome outcome = work.run(QStringList{QStringLiteral("--split-silence"), QStringLiteral("concert.mp3"),
+                                                 QStringLiteral("--min-length"), QStringLiteral("0"),
+                                                 QStringLiteral("--dry-run")}
+                                     + options);
+    QCOMPARE(outcome.status, 0);
+    const QStringList pieces = dryRunLines(outcome.out);
+    QCOMPARE(pieces.size(), pauses.size() / 2 + 1);
+    QStringList places = QString::fromUtf8(outcome.out).split(QLatin1Char('\n'));
+    places.removeIf([](const QString &line) { return !line.startsWith(u"Silence "); });
+    QCOMPARE(places.size(), pauses.size() / 2);
+    for (qsizetype i = 0; i + 1 < pauses.size(); i += 2) {
+        const QString cutText = pieces[i / 2].section(QLatin1Char('\t'), 2, 2); // where piece k ends
+        const QTime cut = QTime::fromString(cutText, QStringLiteral("m:ss.zzz"));
+        QVERIFY2(cut.isValid(), qPrintable(cutText));
+        const double at = cut.msecsSinceStartOfDay() / 1000.0;
+        QVERIFY2(qAbs(at - (pauses[i] + pauses[i + 1]) / 2) <= 0.050,
+                 qPrintable(QStringLiteral("cut at %1 s for the pause %2-%3 s").arg(at).arg(pauses[i]).arg(pauses[i + 1])));
+        QVERIFY2(places[i / 2].endsWith(QStringLiteral("cut at ") + cutText), qPrintable(places[i / 2]));
+    }
+    if (pauses.isEmpty())
+        QVERIFY2(outcome.out.startsWith("No silence of 2 s or more below -48 dBFS"), outcome.out.constData());
+}
+
+void TestSplit::failures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("sheetBytes"); // written as live.cue
+    QTest::addColumn<QByteArray>("message");
+
+    const QByteArray good = sheet(concertSheet(), "\n", false);
+    QStringList late = concertSheet();
+    late.last() = QStringLiteral("    INDEX 01 00:11:00");
+    QStringList disordered = concertSheet();
+    disordered.swapItemsAt(6, 10); // TRACK 02 and TRACK 03
+    QStringList badTime = concertSheet();
+    badTime[9] = QStringLiteral("    INDEX 01 00:02:80");
+
+    QTest::newRow("a sheet without FILE") << QStringList{"--split-cue", "live.cue"}
+                                          << sheet(concertSheet(QString()), "\n", false)
+                                          << QByteArray("the cue sheet live.cue names no FILE: give the SOURCE after the sheet");
+    QTest::newRow("a bad time") << QStringList{"--split-cue", "live.cue"} << sheet(badTime, "\r\n", true)
+                                << QByteArray("cannot read the cue sheet live.cue: line 10: '00:02:80' is not a time "
+                                              "mm:ss:ff (seconds below 60, frames below 75)");
+    QTest::newRow("a track out of order") << QStringList{"--split-cue", "live.cue"} << sheet(disordered, "\n", false)
+                                          << QByteArray("cannot read the cue sheet live.cue: line 11: track 2 comes "
+                                                        "after track 3: tracks must be in order");
+    QTest::newRow("a track past the end") << QStringList{"--split-cue", "live.cue"} << sheet(late, "\n", false)
+                                          << QByteArray("line 11: track 3 starts at 00:11:00, at or past the end of "
+                                                        "the audio");
+    QTest::newRow("a FILE that is not there")
+        << QStringList{"--split-cue", "live.cue"} << sheet(concertSheet(QStringLiteral("FILE \"gone.wav\" WAVE")), "\n", false)
+        << QByteArray("cannot read gone.wav: No such file or directory");
+    QTest::newRow("a missing sheet") << QStringList{"--split-cue", "none.cue"} << good
+                                     << QByteArray("cannot read the cue sheet none.cue: No such file or directory");
+    QTest::newRow("an MP3 file for a sheet") << QStringList{"--split-cue", "concert.mp3"} << good
+                                             << QByteArray("cannot read the cue sheet concert.mp3: this is not a cue "
+                                                           "sheet: it holds binary data");
+    QTest::newRow("a time past the end") << QStringList{"--split-at", "1000,0:11", "concert.mp3"} << good
+                                         << QByteArray("cannot split concert.mp3: 0:11 is at or past the end of the audio");
+    QTest::newRow("times that fall") << QStringList{"--split-at", "2000,1000", "concert.mp3"} << good
+                                     << QByteArray("1000 does not come after 2000: the times must rise");
+    QTest::newRow("a missing source") << QStringList{"--split-every", "1000", "gone.mp3"} << good
+                                      << QByteArray("cannot read gone.mp3: No such file or directory");
+    QTest::newRow("a source without audio") << QStringList{"--split-silence", "text.mp3"} << good
+                                            << QByteArray("cannot split text.mp3: it holds no MPEG audio");
+    QTest::newRow("a source that changes format") << QStringList{"--split-every", "500", "joined.mp3"} << good
+                                                  << QByteArray("cannot split joined.mp3: its audio changes format");
+    QTest::newRow("two pieces of one name")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--name", "{source}"} << good
+        << QByteArray("pieces 1 and 2 would both be named concert.mp3: put {n} in the name pattern");
+    QTest::newRow("an output folder that is a file")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--output-dir", "concert.mp3"} << good
+        << QByteArray("cannot write into concert.mp3: Not a directory");
+}
+
+// Work that cannot be done: a message naming what is wrong, status 1, and
+// nothing written.
+void TestSplit::failures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, sheetBytes);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    work.add(QStringLiteral("text.mp3"), QStringLiteral("text.mp3"));
+    work.add(QStringLiteral("rate_change.mp3"), QStringLiteral("joined.mp3"));
+    writeBytes(work.path(QStringLiteral("live.cue")), sheetBytes);
+    const QStringList before = work.names();
+
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(work.names(), before);
+    QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+}
+
+void TestSplit::badValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("a time that is none") << QStringList{"--split-at", "1000,abc", "a.mp3"}
+                                         << QByteArray("'abc' is not a time; --split-at takes places");
+    QTest::newRow("an empty time") << QStringList{"--split-at", "1000,,2000", "a.mp3"}
+                                   << QByteArray("'' is not a time");
+    QTest::newRow("a length of 0") << QStringList{"--split-every", "0", "a.mp3"}
+                                   << QByteArray("'0' is not a length of a piece");
+    QTest::newRow("a threshold above full scale") << QStringList{"--split-silence", "a.mp3", "--threshold", "6"}
+                                                  << QByteArray("--threshold '6' is not a level in dB at or below 0");
+    QTest::newRow("a threshold that is none") << QStringList{"--split-silence", "a.mp3", "--threshold", "loud"}
+                                              << QByteArray("--threshold 'loud' is not a level");
+    QTest::newRow("no silence") << QStringList{"--split-silence", "a.mp3", "--min-silence", "0"}
+                                << QByteArray("--min-silence '0' is not a number of seconds above 0");
+    QTest::newRow("a length that is none") << QStringList{"--split-silence", "a.mp3", "--min-length", "-1"}
+                                           << QByteArray("--min-length '-1' is not a number of seconds");
+    QTest::newRow("a silence option with another mode")
+        << QStringList{"--split-at", "1000", "a.mp3", "--min-silence", "1"}
+        << QByteArray("--min-silence belongs to --split-silence");
+    QTest::newRow("--output with many pieces") << QStringList{"--split-every", "1000", "a.mp3", "--output", "x.mp3"}
+                                               << QByteArray("--output cannot be used with --split-every");
+    QTest::newRow("--name with a single cut") << QStringList{"--split-time", "0-1000", "a.mp3", "--name", "x"}
+                                              << QByteArray("--name cannot be used with --split-time");
+    QTest::newRow("quiet and dry") << QStringList{"--split-every", "1000", "a.mp3", "--quiet", "--dry-run"}
+                                   << QByteArray("--quiet and --dry-run cannot be used together");
+    QTest::newRow("two sources for a sheet") << QStringList{"--split-cue", "a.cue", "a.mp3", "b.mp3"}
+                                             << QByteArray("--split-cue takes at most one SOURCE file");
+    QTest::newRow("no source") << QStringList{"--split-silence"}
+                               << QByteArray("--split-silence needs exactly one SOURCE file");
+    QTest::newRow("two modes") << QStringList{"--split-every", "1000", "--split-silence", "a.mp3"}
+                               << QByteArray("cannot be used together");
+    QTest::newRow("a folder in the name") << QStringList{"--split-every", "1000", "a.mp3", "--name", "cd1/{n}"}
+                                          << QByteArray("the name pattern cd1/{n} names a folder");
+    QTest::newRow("an unknown field") << QStringList{"--split-every", "1000", "a.mp3", "--name", "{album}"}
+                                      << QByteArray("the name pattern has no field {album}");
+    QTest::newRow("an empty folder") << QStringList{"--split-every", "1000", "a.mp3", "--output-dir", ""}
+                                     << QByteArray("--output-dir needs a folder");
+}
+
+void TestSplit::badValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("a.mp3"));
+    const QStringList before = work.names();
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 2);
+    QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
+    QVERIFY(outcome.err.contains("Try 'mp3parvane --help'"));
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(work.names(), before);
+}
+
+void TestSplit::sourceNeverWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+
+    const QByteArray never = ", because that is the MP3 you are splitting, and the original is never altered";
+    QTest::newRow("the source's own name, .mp3 added")
+        << QStringList{"--split-every", "1:00", "concert.mp3", "--name", "concert"}
+        << "piece 1 cannot be saved as concert.mp3" + never;
+    QTest::newRow("another spelling of its folder")
+        << QStringList{"--split-every", "1:00", "concert.mp3", "--name", "concert", "--output-dir", "sub/.."}
+        << "piece 1 cannot be saved as sub/../concert.mp3" + never;
+    QTest::newRow("a symbolic link") << QStringList{"--split-at", "5000", "concert.mp3", "--name", "{n}link"}
+                                     << "piece 2 cannot be saved as 2link.mp3" + never;
+    QTest::newRow("a hard link") << QStringList{"--split-at", "5000", "concert.mp3", "--name", "{n}hard"}
+                                 << "piece 2 cannot be saved as 2hard.mp3" + never;
+    QTest::newRow("the cue sheet") << QStringList{"--split-cue", "2live.mp3", "concert.mp3", "--name", "{n}live"}
+                                   << QByteArray("piece 2 cannot be saved as 2live.mp3, because that is the cue sheet");
+}
+
+// No piece is written onto the source (or the sheet), under whatever name
+// reaches it: the run is refused before any piece is written.
+void TestSplit::sourceNeverWritten()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("sub")));
+    QCOMPARE(::link(QFile::encodeName(work.path(QStringLiteral("concert.mp3"))).constData(),
+                    QFile::encodeName(work.path(QStringLiteral("2hard.mp3"))).constData()),
+             0);
+    QVERIFY(QFile::link(QStringLiteral("concert.mp3"), work.path(QStringLiteral("2link.mp3"))));
+    writeBytes(work.path(QStringLiteral("2live.mp3")), sheet(concertSheet(), "\n", false));
+    const QStringList before = work.names();
+
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains(message), outcome.err.constData());
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(work.names(), before);
+    QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+    QCOMPARE(QFileInfo(work.path(QStringLiteral("2link.mp3"))).symLinkTarget(), work.path(QStringLiteral("concert.mp3")));
+}
+
+// --dry-run prints and writes nothing: no piece, and no folder for them.
+void TestSplit::dryRunWritesNothing()
+{
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("Split - concert - 1.mp3")), "an old piece");
+    const QStringList before = work.names();
+    for (const QStringList &arguments :
+         {QStringList{"--split-every", "2000", "concert.mp3", "--dry-run"},
+          QStringList{"--split-every", "2000", "concert.mp3", "--dry-run", "--output-dir", "new/folder"},
+          QStringList{"--split-silence", "concert.mp3", "--dry-run", "--min-silence", "0.5", "--min-length", "0"}}) {
+        const Outcome outcome = work.run(arguments);
+        QCOMPARE(outcome.status, 0);
+        QVERIFY(!dryRunLines(outcome.out).isEmpty());
+        QVERIFY(!outcome.out.contains("Made "));
+        QCOMPARE(work.names(), before);
+        QCOMPARE(readBytes(work.path(QStringLiteral("Split - concert - 1.mp3"))), QByteArray("an old piece"));
+    }
+}
+
+// A disk that fills while the third piece is written: the first two stay
+// whole, the third is taken away again, the fourth is never begun, and the
+// message says which were made.
+void TestSplit::diskFullPartWay()
+{
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    // Pieces of 1, 1, 6 and 2 s: only the third is larger than the limit.
+    const QStringList arguments = {QStringLiteral("--split-at"), QStringLiteral("1000,2000,8000"),
+                                   QStringLiteral("concert.mp3")};
+    const Outcome whole = work.run(arguments + QStringList{QStringLiteral("--output-dir"), QStringLiteral("whole")});
+    QCOMPARE(whole.status, 0);
+    const auto wholePiece = [&work](int n) {
+        return readBytes(work.path(QStringLiteral("whole/Split - concert - %1.mp3").arg(n)));
+    };
+    const qint64 third = wholePiece(3).size();
+    QVERIFY(third > wholePiece(1).size() && third > wholePiece(2).size() && third > wholePiece(4).size());
+
+    RunSetup setup;
+    setup.fileSizeLimit = rlim_t(third - 1);
+    const Outcome outcome = work.run(arguments, setup);
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.startsWith("mp3parvane: unable to write to Split - concert - 3.mp3 (piece 3 of 4): ")
+                 && outcome.err.endsWith("; pieces 1 to 2 were made, none after it\n"),
+             outcome.err.constData());
+    QCOMPARE(QString::fromUtf8(outcome.out),
+             QStringLiteral("Made Split - concert - 1.mp3 (%1 bytes)\nMade Split - concert - 2.mp3 (%2 bytes)\n")
+                 .arg(wholePiece(1).size())
+                 .arg(wholePiece(2).size()));
+    QCOMPARE(readBytes(work.path(QStringLiteral("Split - concert - 1.mp3"))), wholePiece(1));
+    QCOMPARE(readBytes(work.path(QStringLiteral("Split - concert - 2.mp3"))), wholePiece(2));
+    QVERIFY(!QFileInfo::exists(work.path(QStringLiteral("Split - concert - 3.mp3"))));
+    QVERIFY(!QFileInfo::exists(work.path(QStringLiteral("Split - concert - 4.mp3"))));
+}
+
+// Interrupted while a large piece is being written, the program takes that
+// piece away before it ends: every piece left is whole.
+void TestSplit::interruptedLeavesNoHalfPiece()
+{
+    Workspace work;
+    // About 60 MB: copies of a small CBR file one after the other.
+    const QByteArray copy = readBytes(fixture(QStringLiteral("cbr_noinfo.mp3")));
+    {
+        QFile file(work.path(QStringLiteral("long.mp3")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 3300; ++i)
+            QCOMPARE(file.write(copy), copy.size());
+    }
+    // A short first piece, then all the rest; the interruption comes once
+    // the second piece has begun to grow.
+    std::unique_ptr<QProcess> process(
+        work.start({QStringLiteral("--split-at"), QStringLiteral("1000"), QStringLiteral("long.mp3")}));
+    QVERIFY(process->waitForStarted());
+    const QByteArray second = QFile::encodeName(work.path(QStringLiteral("Split - long - 2.mp3")));
+    qint64 seen = 0;
+    for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 60000;) {
+        if (!clock.isValid())
+            clock.start();
+        struct stat info = {};
+        if (::stat(second.constData(), &info) == 0 && info.st_size > 0) {
+            seen = info.st_size;
+            ::kill(pid_t(process->processId()), SIGINT);
+            break;
+        }
+        if (process->state() == QProcess::NotRunning)
+            break;
+    }
+    QVERIFY(process->waitForFinished(60000));
+    const QByteArray out = process->readAllStandardOutput();
+    if (seen == 0 || out.contains("Made Split - long - 2.mp3"))
+        QSKIP("the second piece was not caught while it was written");
+    QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+    QVERIFY2(!QFileInfo::exists(QFile::decodeName(second)),
+             qPrintable(QStringLiteral("%1 bytes left (%2 seen)").arg(QFileInfo(QFile::decodeName(second)).size()).arg(seen)));
+    QCOMPARE(out, QStringLiteral("Made Split - long - 1.mp3 (%1 bytes)\n")
+                      .arg(QFileInfo(work.path(QStringLiteral("Split - long - 1.mp3"))).size())
+                      .toUtf8());
+}
+
+void TestSplit::progressOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("what"); // what the progress line says it is doing; empty: no line
+
+    QTest::newRow("writing") << QStringList{"--split-every", "2000", "concert.mp3"} << QByteArray("Writing pieces: ");
+    QTest::newRow("seeking silence") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
+                                                    "--min-length", "0"}
+                                     << QByteArray("Seeking silence: ");
+    QTest::newRow("quiet") << QStringList{"--split-every", "2000", "concert.mp3", "--quiet"} << QByteArray();
+    QTest::newRow("a dry run") << QStringList{"--split-every", "2000", "concert.mp3", "--dry-run"} << QByteArray();
+}
+
+// With standard error on a terminal, a line shows how far the work has
+// come, redrawn in place and taken away at the end; --quiet silences it and
+// everything else but errors.
+void TestSplit::progressOnATerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, what);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    RunSetup setup;
+    setup.terminal = true;
+    const Outcome outcome = work.run(arguments, setup);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QByteArray());
+    if (what.isEmpty()) {
+        QCOMPARE(outcome.terminal, QByteArray());
+        QCOMPARE(outcome.out.isEmpty(), arguments.contains(u"--quiet"));
+        return;
+    }
+    QVERIFY2(outcome.terminal.startsWith("\r" + what), outcome.terminal.constData());
+    QVERIFY2(outcome.terminal.contains(what + "100%"), outcome.terminal.constData());
+    // The line is cleared at the end, so the shell's prompt starts clean.
+    QVERIFY2(outcome.terminal.endsWith("\r\033[K"), outcome.terminal.constData());
+    QVERIFY(outcome.out.contains("Made Split - concert - 1.mp3"));
+}
+
+QTEST_GUILESS_MAIN(TestSplit)
+#include "test_split.moc"
