@@ -5,6 +5,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdio>
+
+#include <ftw.h>
+
 // Files as tests check them: byte for byte.
 
 // The file's bytes; "<cannot read>" when it cannot be read, so a missing
@@ -24,4 +28,18 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
+}
+
+// Removes a folder and everything in it by the names' bytes, also those
+// that are not UTF-8, which Qt's removal cannot name.
+inline void removeTree(const QString &path)
+{
+    nftw(
+        QFile::encodeName(path).constData(),
+        [](const char *name, const struct stat *, int, FTW *) {
+            std::remove(name);
+            return 0; // on with the rest
+        },
+        16,
+        FTW_DEPTH | FTW_PHYS);
 }
