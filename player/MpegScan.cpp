@@ -1,8 +1,8 @@
 #include "player/MpegScan.h"
 
 #include "base/FileDescriptor.h"
+#include "base/Text.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <mpg123.h>
@@ -622,7 +622,7 @@ MpegFile openMpegFile(const QString &path)
 {
     MpegFile file;
     // Not blocked on a pipe that has no writer: it is refused below.
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(::open(nameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
     if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return file;
