@@ -7,7 +7,9 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
 #include <ftw.h>
+#include <unistd.h>
 
 // Files as tests check them: byte for byte.
 
@@ -28,6 +30,25 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
+}
+
+// The same by the name's bytes, which need not be UTF-8 (Qt's file classes
+// would change them).
+inline QByteArray readNamedBytes(const QByteArray &path)
+{
+    QFile file;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QByteArray("<cannot read>");
+    return file.readAll();
+}
+
+inline void writeNamedBytes(const QByteArray &path, const QByteArray &bytes)
+{
+    QFile file;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", path.constData());
 }
 
 // Removes a folder and everything in it by the names' bytes, also those
