@@ -516,10 +516,12 @@ bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 
         samples += f.samples;
         pos += f.size;
     }
-    // libmpg123 checks the first frame it finds against the header that
-    // follows; a lone frame has none, fails the check and is not played.
-    if (frames == 0 || (frames == 1 && !infoFrame))
+    // A lone frame that runs from the start of the audio to its end is
+    // audio. libmpg123 would check it against the header that follows, find
+    // none and play nothing: its decoder is told not to check.
+    if (frames == 0)
         return false;
+    scan.loneFrame = frames == 1 && !infoFrame;
     scan.samplesPerRate[first.rate] = samples;
     scan.audioEnd = end - shift;
     return true;
@@ -741,6 +743,11 @@ bool configureDecoder(mpg123_handle *handle)
             return false;
     }
     return true;
+}
+
+bool loneFrameDecoding(mpg123_handle *handle)
+{
+    return mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0) == MPG123_OK;
 }
 
 MpegStream::MpegStream(int fd, qint64 fileSize, const std::vector<ByteRange> &skipped)

@@ -173,11 +173,13 @@ struct ReferenceFrames
     }
 };
 
-ReferenceFrames referenceFrames(const QString &path)
+// A lone frame libmpg123 reads only when told not to confirm it by the
+// header after it, as the player tells it.
+ReferenceFrames referenceFrames(const QString &path, bool loneFrame = false)
 {
     ReferenceFrames frames;
     mpg123_handle *handle = mpg123_new(nullptr, nullptr);
-    mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | (loneFrame ? MPG123_NO_READAHEAD : 0), 0);
     mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0);
     if (mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK) {
         for (int ret = mpg123_framebyframe_next(handle); ret == MPG123_OK || ret == MPG123_NEW_FORMAT;
@@ -770,7 +772,7 @@ void TestBatch::length_data()
 
     for (const char *name : {"cbr.mp3", "cbr24k.mp3", "vbr_xing.mp3", "vbr_noxing.mp3", "mono8k.mp3",
                              "mono22k.mp3", "id3v2_large.mp3", "ape_id3v1.mp3", "truncated.mp3",
-                             "junk_middle.mp3", "rate_change.mp3"})
+                             "junk_middle.mp3", "rate_change.mp3", "one_frame.mp3"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -785,7 +787,8 @@ void TestBatch::length()
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QByteArray());
     QCOMPARE(outcome.out, QByteArray::number(playerLength(fixture(file))) + '\n');
-    const ReferenceFrames frames = referenceFrames(fixture(file));
+    const ReferenceFrames frames = referenceFrames(fixture(file), file == u"one_frame.mp3");
+    QVERIFY(!frames.samples.empty());
     if (frames.oneRate)
         QCOMPARE(outcome.out, QByteArray::number(frames.lengthMs()) + '\n');
 }

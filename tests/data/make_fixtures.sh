@@ -56,6 +56,7 @@ head -c $((size / 2 + 77)) "$OUT/cbr.mp3" > "$OUT/truncated.mp3"          # ends
   tail -c +$((size / 2 + 1)) "$OUT/cbr_noinfo.mp3"; } > "$OUT/junk_middle.mp3"  # 3 KB of junk mid-file
 { printf 'ID3\x03\x00\x00\x7f\x7f\x7f\x7f'; cat "$OUT/cbr_noinfo.mp3"; } > "$OUT/id3v2_huge_size.mp3"
 cat "$OUT/cbr.mp3" "$OUT/mono22k.mp3" > "$OUT/rate_change.mp3"           # 44.1 kHz stereo, then 22.05 kHz mono
+head -c 313 "$OUT/cbr_noinfo.mp3" > "$OUT/one_frame.mp3"                # its first frame alone: 26 ms
 
 # Files without any MPEG audio.
 head -c 4096 /dev/urandom > "$OUT/random.mp3"
