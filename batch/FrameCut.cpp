@@ -8,9 +8,10 @@ std::optional<qint64> parseTimeMs(const QString &text)
 {
     // Digit counts are bounded so that no time can overflow the arithmetic
     // that places it in a file.
-    static const QRegularExpression milliseconds(QStringLiteral("^[0-9]{1,12}$"));
+    // \z, not $: a $ also matches before a line break that ends the text.
+    static const QRegularExpression milliseconds(QStringLiteral("^[0-9]{1,12}\\z"));
     static const QRegularExpression clock(
-        QStringLiteral("^(?:([0-9]{1,6}):)?([0-9]{1,6}):([0-9]{2})(?:\\.([0-9]{1,3}))?$"));
+        QStringLiteral("^(?:([0-9]{1,6}):)?([0-9]{1,6}):([0-9]{2})(?:\\.([0-9]{1,3}))?\\z"));
 
     if (milliseconds.match(text).hasMatch())
         return text.toLongLong();

@@ -919,6 +919,10 @@ void TestBatch::badArguments_data()
                               "1:100:00-2:00:00", "1.5-2000", "1:5-2:00", "0:00.1234-1:00", "1:2:3:4-5", "",
                               "1 - 2"})
         QTest::addRow("time '%s'", range) << QStringList{"--split-time", range, "song.mp3"} << notTimes;
+    QTest::newRow("time, a line break after FROM") << QStringList{"--split-time", "1000\n-2000", "song.mp3"}
+                                                   << notTimes;
+    QTest::newRow("time, a line break after TO") << QStringList{"--split-time", "0-1:00\n", "song.mp3"}
+                                                 << notTimes;
     QTest::newRow("time, empty range") << QStringList{"--split-time", "1:00-60000", "song.mp3"}
                                        << QByteArray("TO must be later than FROM");
     QTest::newRow("time, end before start") << QStringList{"--split-time", "62000-1:00.5", "song.mp3"}
