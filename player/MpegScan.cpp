@@ -43,8 +43,9 @@ constexpr qint64 kResyncShare = 4096;
 class WindowReader
 {
 public:
+    // No read is larger than the file: a small file gets a small buffer.
     WindowReader(int fd, qint64 size)
-        : m_fd(fd), m_size(size), m_buffer(static_cast<size_t>(kChunk))
+        : m_fd(fd), m_size(size), m_buffer(static_cast<size_t>(qBound<qint64>(0, size, kChunk)))
     {
     }
 
@@ -429,7 +430,11 @@ void addToIndex(MpegScan &scan, qint64 frame, qint64 offset, FrameIndex index)
 class BufferedSource
 {
 public:
-    explicit BufferedSource(const MpegStream &stream) : m_stream(stream), m_buffer(static_cast<size_t>(kChunk)) {}
+    // Reads of at most the stream's size, into a buffer of that size.
+    explicit BufferedSource(const MpegStream &stream)
+        : m_stream(stream), m_buffer(static_cast<size_t>(qBound<qint64>(1, stream.size(), kChunk)))
+    {
+    }
 
     static mpg123_ssize_t read(void *handle, void *dst, size_t n)
     {
@@ -440,7 +445,8 @@ public:
             if (self->m_pos == self->m_fill) {
                 self->m_start += qint64(self->m_fill);
                 self->m_pos = self->m_fill = 0;
-                const qint64 got = self->m_stream.read(self->m_start, self->m_buffer.data(), kChunk);
+                const qint64 got = self->m_stream.read(self->m_start, self->m_buffer.data(),
+                                                       qint64(self->m_buffer.size()));
                 if (got < 0)
                     return done > 0 ? mpg123_ssize_t(done) : -1;
                 if (got == 0)
