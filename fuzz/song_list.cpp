@@ -12,9 +12,11 @@
 #include "listing/SongList.h"
 
 #include <QByteArrayList>
+#include <QCollatorSortKey>
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -86,11 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // By the sort keys of the names without their hyphens and apostrophes;
     // names equal by those, by the collator's order of the whole names, then
     // by their bytes.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(sorted.size()));
+    for (const QByteArray &name : sorted)
+        keys.push_back(collator.sortKey(sortText(name)));
     for (qsizetype i = 1; i < sorted.size(); ++i) {
         const QByteArray &a = sorted[i - 1];
         const QByteArray &b = sorted[i];
-        const int byKey = collator.sortKey(sortText(a)).compare(collator.sortKey(sortText(b)));
-        const int whole = collator.compare(QString::fromUtf8(a), QString::fromUtf8(b));
+        const int byKey = keys[size_t(i - 1)].compare(keys[size_t(i)]);
+        const int whole = byKey == 0 ? collator.compare(QString::fromUtf8(a), QString::fromUtf8(b)) : 0;
         if (byKey > 0 || (byKey == 0 && (whole > 0 || (whole == 0 && a > b)))) {
             std::fprintf(stderr, "out of order: %s before %s (keys %d, whole names %d)\n", a.toHex(' ').constData(),
                          b.toHex(' ').constData(), byKey, whole);
