@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFile>
+#include "base/Text.h"
+
 #include <QString>
 
 #include <cerrno>
@@ -31,9 +32,10 @@ public:
     }
 
     // Opens a file for reading only; check isOpen() (errno tells why not).
+    // The name reaches the system as nameBytes gives it.
     static int openForReading(const QString &path)
     {
-        return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        return ::open(nameBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     }
 
     int get() const { return m_fd; }

@@ -22,3 +22,22 @@ QByteArray trimBlanks(QByteArrayView text);
 
 // The system's text for an errno value, as the C library words it.
 QString systemErrorText(int error);
+
+// Names as the system holds them: bytes, most often UTF-8 but not always (a
+// disk written by an older system holds Latin-1 names such as "caf\xe9.mp3").
+// fromNameBytes keeps every byte: UTF-8 becomes its characters, and each
+// byte that is not part of UTF-8 becomes one of the 128 codes U+DC80 to
+// U+DCFF (lone low surrogates, which no UTF-8 text decodes to). nameBytes
+// turns those codes back into their bytes and the rest into UTF-8, so
+// nameBytes(fromNameBytes(b)) is b for every b. For a name in UTF-8 both are
+// QFile's own encodeName and decodeName; text with such codes is for the
+// system calls of this program alone (Qt's file classes would change them).
+QString fromNameBytes(QByteArrayView bytes);
+QByteArray nameBytes(QStringView text);
+
+// Whether the text holds bytes kept by fromNameBytes, that is, a name that
+// is not UTF-8.
+bool holdsNameBytes(QStringView text);
+
+// The text for a person to read: each kept byte shown as \xNN (caf\xE9.mp3).
+QString readableName(QStringView text);

@@ -15,14 +15,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,9 +58,11 @@ constexpr BatchOption kOptions[] = {
      "the pieces' own)"},
     {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
      "the new file; by default \"Split - NAME\" beside SOURCE.\n"
-     "\".mp3\" is added to a name that does not end in it. An\n"
-     "existing file is replaced; SOURCE itself, under any\n"
-     "name, never is"},
+     "\".mp3\" is added to a name that does not end in it; a\n"
+     "device, a pipe or /dev/stdout is written as named (when\n"
+     "it is standard output, the report goes to standard\n"
+     "error). An existing file is replaced; SOURCE itself,\n"
+     "under any name, never is"},
     {"split-at", "T1,T2,...", Role::WorkOnSource, nullptr, nullptr,
      "cut SOURCE into pieces at the places T1, T2, ...: from\n"
      "the start to T1, from T1 to T2, ..., from the last to the\n"
@@ -105,8 +108,9 @@ constexpr BatchOption kOptions[] = {
      "print the song list of FOLDER, one line each; with\n"
      "--output, write it to that file with CR LF line ends"},
     {"ext", "TEXT", Role::Modifier, "song-list", "all",
-     "list the files with extension TEXT, in any letter case\n"
-     "(default MP3; empty: names without an extension)"},
+     "list the files whose names match *.TEXT, where * and ?\n"
+     "are wildcards and letter case does not count (default\n"
+     "MP3; empty: names without an extension)"},
     {"all", nullptr, Role::Modifier, "song-list", nullptr, "list every file"},
     {"sep", "TEXT", Role::Modifier, "song-list", "no-sep",
      "group the names under the artist before TEXT (default -)"},
@@ -178,25 +182,57 @@ void printOut(const QByteArray &bytes)
     writeStandardOutput(bytes);
 }
 
+// Text goes out as nameBytes gives it: a name that was given as bytes that
+// are not UTF-8 is printed as those bytes.
+void printError(const QString &text)
+{
+    std::fputs(nameBytes(QStringLiteral("mp3parvane: ") + text).constData(), stderr);
+}
+
 int fail(const QString &text)
 {
-    std::fputs(qPrintable(QStringLiteral("mp3parvane: ") + text + QLatin1Char('\n')), stderr);
+    printError(text + QLatin1Char('\n'));
     return Failed;
 }
 
 int badUsage(const QString &text)
 {
-    std::fputs(qPrintable(QStringLiteral("mp3parvane: ") + text
-                          + QStringLiteral("\nTry 'mp3parvane --help' for more information.\n")),
-               stderr);
+    printError(text + QStringLiteral("\nTry 'mp3parvane --help' for more information.\n"));
     return BadUsage;
 }
 
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the file named is the one that standard output writes to: named
+// as /dev/stdout, or by the name it was redirected to.
+bool isStandardOutput(const QString &path)
+{
+    struct stat named = {};
+    struct stat out = {};
+    return ::stat(nameBytes(path).constData(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0
+        && sameFile(named, out);
+}
+
+// The report of what was made: on standard output, unless the work itself
+// went there, which then carries the work's bytes and nothing else.
+void report(const QString &text, const QString &outputPath)
+{
+    if (isStandardOutput(outputPath))
+        std::fputs(nameBytes(text).constData(), stderr);
+    else
+        printOut(nameBytes(text));
+}
+
 // A source that can be read as a file: its size, or the reason it cannot.
+// Only a regular file is a source: a pipe would keep the work waiting for a
+// writer, and a device has no length to measure or cut.
 std::optional<qint64> sourceSize(const QString &path, QString &problem)
 {
     struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+    if (::stat(nameBytes(path).constData(), &info) != 0) {
         problem = QStringLiteral("cannot read %1: %2").arg(path, systemErrorText(errno));
         return std::nullopt;
     }
@@ -204,19 +240,58 @@ std::optional<qint64> sourceSize(const QString &path, QString &problem)
         problem = QStringLiteral("cannot read %1: %2").arg(path, systemErrorText(EISDIR));
         return std::nullopt;
     }
+    if (!S_ISREG(info.st_mode)) {
+        const QString kind = S_ISFIFO(info.st_mode) ? QStringLiteral("a pipe")
+            : S_ISSOCK(info.st_mode)                ? QStringLiteral("a socket")
+                                                    : QStringLiteral("a device");
+        problem = QStringLiteral("cannot read %1: it is %2, not a regular file").arg(path, kind);
+        return std::nullopt;
+    }
     return qint64(info.st_size);
+}
+
+// Whether a name leads to a descriptor of a process (/dev/stdout,
+// /dev/stderr, /dev/fd/3, /proc/self/fd/1): it stands for a file already
+// open, whatever that file is, and is never a place for a new file. Follows
+// the name's links as the system would, and looks at the folder each one
+// lies in.
+bool namesDescriptor(const QString &name)
+{
+    static const QRegularExpression descriptorFolder(QStringLiteral("^/proc/[0-9]+(/task/[0-9]+)?/fd$"));
+    QByteArray path = nameBytes(name);
+    for (int links = 0; links <= 40; ++links) {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+        char resolved[PATH_MAX];
+        if (!::realpath(folder.constData(), resolved))
+            return false;
+        if (descriptorFolder.match(QString::fromUtf8(resolved)).hasMatch())
+            return true;
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return false;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return false;
+        target.truncate(length);
+        path = target.startsWith('/') ? target : folder + '/' + target;
+    }
+    return false;
 }
 
 // The output's name by the same rules as the window: "Split - NAME" beside
 // the source unless one is given, ".mp3" added when the name does not end in
-// it. A name that already stands for a device or a pipe (/dev/stdout) is
-// taken as it is: adding ".mp3" would make a new file beside the device.
+// it. A name that stands for a device or a pipe, or for a file that is
+// already open (/dev/stdout, also when it is redirected to a file), is taken
+// as it is: adding ".mp3" would make a new file beside the device.
 QString outputName(const QString &sourcePath, const QString &given)
 {
     if (!given.isEmpty()) {
         struct stat info = {};
-        if (::stat(QFile::encodeName(given).constData(), &info) == 0 && !S_ISREG(info.st_mode)
-            && !S_ISDIR(info.st_mode))
+        if (namesDescriptor(given)
+            || (::stat(nameBytes(given).constData(), &info) == 0 && !S_ISREG(info.st_mode)
+                && !S_ISDIR(info.st_mode)))
             return given;
     }
     return withMp3Extension(given.isEmpty() ? defaultOutputName(sourcePath) : given);
@@ -246,7 +321,7 @@ int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start
         return fail(QStringLiteral("%1 ended during the copy: only %2 of %3 bytes could be copied")
                         .arg(sourcePath, QString::number(result.bytesWritten), QString::number(end - start)));
     }
-    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)).toLocal8Bit());
+    report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)), outputPath);
     return Done;
 }
 
@@ -353,7 +428,9 @@ int printLength(const QString &path)
 // it replaced is left as far as it got.
 int writeList(const QList<QByteArray> &lines, const QString &path)
 {
-    const bool existed = QFileInfo::exists(path);
+    const QByteArray bytes = nameBytes(path);
+    struct stat info = {};
+    const bool existed = ::lstat(bytes.constData(), &info) == 0;
     qint64 size = 0;
     try {
         ListTextFile file(path);
@@ -363,22 +440,25 @@ int writeList(const QList<QByteArray> &lines, const QString &path)
         }
         file.close();
     } catch (const AppError &e) {
-        if (!existed && QFileInfo(path).isFile())
-            QFile::remove(path);
+        if (!existed && ::lstat(bytes.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(bytes.constData());
         return fail(QStringLiteral("unable to write to %1: %2").arg(path, e.text()));
     }
-    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(size)).toLocal8Bit());
+    report(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(size)), path);
     return Done;
 }
 
 // The song list's lines, as the song list window makes them.
 int songList(const QCommandLineParser &args, const QString &folder, const QString &output)
 {
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        return fail(QStringLiteral("cannot list %1: %2").arg(folder, systemErrorText(info.exists() ? ENOTDIR : ENOENT)));
-    if (!info.isReadable() || !info.isExecutable())
-        return fail(QStringLiteral("cannot list %1: %2").arg(folder, systemErrorText(EACCES)));
+    const QByteArray bytes = nameBytes(folder);
+    struct stat info = {};
+    if (::stat(bytes.constData(), &info) != 0)
+        return fail(QStringLiteral("cannot list %1: %2").arg(folder, systemErrorText(errno)));
+    if (!S_ISDIR(info.st_mode))
+        return fail(QStringLiteral("cannot list %1: %2").arg(folder, systemErrorText(ENOTDIR)));
+    if (::access(bytes.constData(), R_OK | X_OK) != 0)
+        return fail(QStringLiteral("cannot list %1: %2").arg(folder, systemErrorText(errno)));
 
     // An option's value, its default when it is not given, or none when the
     // option that switches it off is given.
@@ -469,7 +549,9 @@ int run(const QStringList &arguments)
         return badUsage(QStringLiteral("--output needs a file name"));
     // The extension rule would turn a folder "out" into a file "out.mp3"
     // beside it, and "out/" into a hidden "out/.mp3": name the file instead.
-    if (output.endsWith(QLatin1Char('/')) || (!output.isEmpty() && QFileInfo(output).isDir()))
+    struct stat outputInfo = {};
+    if (output.endsWith(QLatin1Char('/'))
+        || (!output.isEmpty() && ::stat(nameBytes(output).constData(), &outputInfo) == 0 && S_ISDIR(outputInfo.st_mode)))
         return badUsage(QStringLiteral("--output %1 is a folder: name the new file").arg(output));
     const QStringList positional = args.positionalArguments();
     const Role role = findOption(workName)->role;
@@ -587,14 +669,15 @@ bool requestsBatch(const QStringList &arguments)
 
 std::optional<int> runBatchIfRequested(int argc, char **argv)
 {
+    // Every argument as the bytes given: a file name need not be UTF-8.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << fromNameBytes(argv[i]);
     if (!requestsBatch(arguments))
         return std::nullopt;
 
     QCoreApplication app(argc, argv);
-    return finishStandardOutput(run(QCoreApplication::arguments()));
+    return finishStandardOutput(run(arguments));
 }
 
 namespace {

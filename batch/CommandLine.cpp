@@ -3,6 +3,7 @@
 #include "batch/BatchCommand.h"
 #include "settings/InfoPages.h"
 #include "base/AppError.h"
+#include "base/Text.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -90,9 +91,11 @@ QString programFolder()
 
 std::optional<int> answerWithoutWindow(int argc, char *argv[], QStringList &files)
 {
+    // As the bytes given: the window tells a name that is not UTF-8 from a
+    // missing file.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << fromNameBytes(argv[i]);
     const CommandLine command = parseCommandLine(arguments, programFolder());
     if (!command.ends) {
         files = command.files;

@@ -3,7 +3,6 @@
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -159,7 +158,7 @@ CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint6
     // The source is never written: an output that resolves to the source
     // file, under whatever name, is refused before it is opened for writing.
     OutputFile output;
-    output.path = QFile::encodeName(outputPath);
+    output.path = nameBytes(outputPath);
     struct stat existing = {};
     if (::stat(output.path.constData(), &existing) == 0 && sameInode(existing, sourceInfo))
         return failure(Status::OutputIsSource, QString());

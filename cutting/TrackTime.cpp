@@ -18,11 +18,12 @@ QString TrackTime::text() const
 std::optional<TrackTime> parseTrackTime(const QString &text)
 {
     // Digit counts are bounded so that no place can overflow the arithmetic
-    // that puts it in a file.
-    static const QRegularExpression milliseconds(QStringLiteral("^[0-9]{1,12}$"));
-    static const QRegularExpression samples(QStringLiteral("^([0-9]{1,15})s$"));
+    // that puts it in a file. \z, not $: a $ also matches before a line
+    // break that ends the text.
+    static const QRegularExpression milliseconds(QStringLiteral("^[0-9]{1,12}\\z"));
+    static const QRegularExpression samples(QStringLiteral("^([0-9]{1,15})s\\z"));
     static const QRegularExpression clock(
-        QStringLiteral("^(?:([0-9]{1,6}):)?([0-9]{1,6}):([0-9]{2})(?:\\.([0-9]{1,3}))?$"));
+        QStringLiteral("^(?:([0-9]{1,6}):)?([0-9]{1,6}):([0-9]{2})(?:\\.([0-9]{1,3}))?\\z"));
 
     if (milliseconds.match(text).hasMatch())
         return TrackTime{text.toLongLong(), TrackTime::Unit::Milliseconds};

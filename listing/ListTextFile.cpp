@@ -1,12 +1,24 @@
 #include "listing/ListTextFile.h"
 
 #include "base/AppError.h"
+#include "base/Text.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 ListTextFile::ListTextFile(const QString &path)
-    : m_file(path)
 {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Opened by its bytes, so that a name that is not UTF-8 is the file
+    // the user named; the file then writes through QFile's buffer.
+    const int fd = ::open(nameBytes(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw AppError(systemErrorText(errno));
+    if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         fail();
+    }
 }
 
 void ListTextFile::writeLine(QByteArrayView line)

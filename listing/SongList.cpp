@@ -4,27 +4,58 @@
 #include "base/Text.h"
 
 #include <QCollatorSortKey>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 namespace SongList {
 
 namespace {
 
-// The text after the last dot, or nothing for a name without a dot.
-QString extensionOf(QByteArrayView name)
+EntryReader g_readEntry = &::readdir;
+
+// Which names an extension lets through. The search pattern is "*." and the
+// extension, read as the system's wildcard search reads it: "*" any run of
+// characters, "?" any one character, every other character itself, letter
+// case ignored. An empty extension lets through the names without one.
+class ExtensionFilter
 {
-    const qsizetype dot = name.lastIndexOf('.');
-    return dot < 0 ? QString() : QString::fromUtf8(name.sliced(dot + 1));
-}
+public:
+    explicit ExtensionFilter(const std::optional<QString> &extension)
+        : m_all(!extension), m_none(extension && extension->isEmpty())
+    {
+        if (m_all || m_none)
+            return;
+        m_pattern = "*.";
+        // fnmatch would read "[" as the start of a set of characters; "[[]"
+        // is a set holding "[" alone. A backslash is itself (FNM_NOESCAPE).
+        for (const char c : nameBytes(*extension))
+            m_pattern += c == '[' ? QByteArrayView("[[]") : QByteArrayView(&c, 1);
+    }
+
+    bool admits(const char *name) const
+    {
+        if (m_all)
+            return true;
+        if (m_none)
+            return !std::strchr(name, '.') || name[std::strlen(name) - 1] == '.';
+        return fnmatch(m_pattern.constData(), name, FNM_CASEFOLD | FNM_NOESCAPE) == 0;
+    }
+
+private:
+    bool m_all;
+    bool m_none;
+    QByteArray m_pattern;
+};
 
 bool isFolder(int dirFd, const dirent &entry)
 {
@@ -46,22 +77,36 @@ struct DirCloser
 
 QList<QByteArray> searchFolder(const QString &folder, const std::optional<QString> &extension)
 {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(folder).constData()));
+    std::unique_ptr<DIR, DirCloser> dir(opendir(nameBytes(folder).constData()));
     if (!dir) {
         const int error = errno;
         throw AppError(QStringLiteral("Cannot read the folder %1: %2").arg(folder, systemErrorText(error)));
     }
     const int dirFd = dirfd(dir.get());
+    const ExtensionFilter filter(extension);
     QList<QByteArray> names;
-    while (const dirent *entry = readdir(dir.get())) {
+    for (;;) {
+        // readdir tells the end of the folder from a failed read only by
+        // errno, which the checks below may change.
+        errno = 0;
+        const dirent *entry = g_readEntry(dir.get());
+        if (!entry) {
+            // A read that fails part-way is no shorter list.
+            if (const int error = errno)
+                throw AppError(QStringLiteral("Cannot read the folder %1: %2").arg(folder, systemErrorText(error)));
+            break;
+        }
         const QByteArrayView name(entry->d_name);
-        if (name == "." || name == ".." || isFolder(dirFd, *entry))
-            continue;
-        if (extension && extensionOf(name).compare(*extension, Qt::CaseInsensitive) != 0)
+        if (name == "." || name == ".." || isFolder(dirFd, *entry) || !filter.admits(entry->d_name))
             continue;
         names.append(name.toByteArray());
     }
     return names;
+}
+
+EntryReader setEntryReader(EntryReader reader)
+{
+    return std::exchange(g_readEntry, reader ? reader : &::readdir);
 }
 
 QCollator listCollator(const QLocale &locale)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include <dirent.h>
+
 class QIODevice;
 
 // Song lists of one folder, without a window: which files are listed, in
@@ -16,9 +18,10 @@ namespace SongList {
 // What to list and how to group it.
 struct Options
 {
-    // List only names whose text after the last dot equals this, ignoring
-    // letter case; an empty text lists the names without an extension.
-    // Unset: every file.
+    // List only the names that the pattern "*." and this text matches, as
+    // a wildcard: "*" any run of characters, "?" any one, letter case
+    // ignored ("mp?" lists a.mp3 and b.MP2, "tar.gz" lists a.tar.gz). An
+    // empty text lists the names without an extension. Unset: every file.
     std::optional<QString> extension = QStringLiteral("MP3");
     // Group the names under the artist in front of the first occurrence of
     // this text (letter case counts; an empty text is never found). Unset:
@@ -46,8 +49,15 @@ QList<QByteArray> folderLines(const QString &folder, const Options &options);
 
 // The names of the entries of folder that are not folders, unsorted: hidden
 // files and links to files included; ".", "..", subfolders and links to
-// folders left out. Throws AppError when the folder cannot be read.
+// folders left out. Throws AppError when the folder cannot be opened, or
+// when reading it fails part-way.
 QList<QByteArray> searchFolder(const QString &folder, const std::optional<QString> &extension);
+
+// How searchFolder reads the next entry of an open folder: readdir, unless
+// a test replaces it to make a read fail part-way (no file system at hand
+// fails on demand). Returns the reader it replaces; nullptr restores readdir.
+using EntryReader = dirent *(*)(DIR *);
+EntryReader setEntryReader(EntryReader reader);
 
 // The collator of the list's order for the user's locale: letter case
 // ignored; under the C or POSIX locale, the language-neutral order.

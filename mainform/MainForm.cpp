@@ -3,6 +3,7 @@
 #include "formkit/FormBuilder.h"
 #include "formkit/Pictures.h"
 #include "base/AppError.h"
+#include "base/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/ReleasingDialogs.h"
@@ -244,10 +245,20 @@ void TFrmsplit::OpenGivenFiles(const QStringList &paths)
         m_releasingDialogs->plain(QStringLiteral("MP3 Parvane opens one MP3 file at a time. Please give it just one file."));
         return;
     }
+    // A name that is not UTF-8 exists, but Qt's file classes, the labels and
+    // the history cannot carry its bytes: say so, rather than that the file
+    // cannot be read.
+    const QString &given = paths.first();
+    if (holdsNameBytes(given)) {
+        m_releasingDialogs->error(
+            QStringLiteral("The name %1 cannot be used in the window, because it is not UTF-8 text. Rename the "
+                           "file, or cut it with the command line (mp3parvane --help).")
+                .arg(readableName(given)));
+        return;
+    }
     prepareSelection();
     // A name relative to the folder the program was started in becomes a
     // full path, as the open dialog gives one.
-    const QString &given = paths.first();
     loadSource(given.isEmpty() ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
 }
 

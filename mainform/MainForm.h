@@ -92,7 +92,8 @@ public:
     // Takes files handed to the program (its command line, a drop on the
     // window) as the source, as "Select" takes the file chosen in its
     // dialog, with the same messages. One file at a time: more than one is
-    // refused with a message and changes nothing.
+    // refused with a message and changes nothing, as is a name that is not
+    // UTF-8 (given as fromNameBytes keeps it).
     void OpenGivenFiles(const QStringList &paths);
     void RadByteClick();
     void RadListenClick();

@@ -134,7 +134,7 @@ public:
         int channels = 0;
         // Our own reader: it hides what the scan skipped, and the tests need
         // a place to hold a read up.
-        if (!m_file || !m_handle
+        if (!m_file || !m_handle || (scan.loneFrame && !loneFrameDecoding(m_handle))
             || mpg123_replace_reader_handle(m_handle, &Decoder::read, &Decoder::seek, nullptr) != MPG123_OK
             || !openStream(rate, channels)) {
             release();

@@ -1,8 +1,8 @@
 #include "player/MpegScan.h"
 
 #include "base/FileDescriptor.h"
+#include "base/Text.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <mpg123.h>
@@ -44,8 +44,9 @@ constexpr qint64 kResyncShare = 4096;
 class WindowReader
 {
 public:
+    // No read is larger than the file: a small file gets a small buffer.
     WindowReader(int fd, qint64 size)
-        : m_fd(fd), m_size(size), m_buffer(static_cast<size_t>(kChunk))
+        : m_fd(fd), m_size(size), m_buffer(static_cast<size_t>(qBound<qint64>(0, size, kChunk)))
     {
     }
 
@@ -471,7 +472,11 @@ void addToIndex(MpegScan &scan, qint64 frame, qint64 offset, FrameIndex index)
 class BufferedSource
 {
 public:
-    explicit BufferedSource(const MpegStream &stream) : m_stream(stream), m_buffer(static_cast<size_t>(kChunk)) {}
+    // Reads of at most the stream's size, into a buffer of that size.
+    explicit BufferedSource(const MpegStream &stream)
+        : m_stream(stream), m_buffer(static_cast<size_t>(qBound<qint64>(1, stream.size(), kChunk)))
+    {
+    }
 
     static mpg123_ssize_t read(void *handle, void *dst, size_t n)
     {
@@ -482,7 +487,8 @@ public:
             if (self->m_pos == self->m_fill) {
                 self->m_start += qint64(self->m_fill);
                 self->m_pos = self->m_fill = 0;
-                const qint64 got = self->m_stream.read(self->m_start, self->m_buffer.data(), kChunk);
+                const qint64 got = self->m_stream.read(self->m_start, self->m_buffer.data(),
+                                                       qint64(self->m_buffer.size()));
                 if (got < 0)
                     return done > 0 ? mpg123_ssize_t(done) : -1;
                 if (got == 0)
@@ -584,10 +590,12 @@ bool walkFrames(WindowReader &in, const AudioSpan &span, MpegScan &scan, qint64 
         samples += f.samples;
         pos += f.size;
     }
-    // libmpg123 checks the first frame it finds against the header that
-    // follows; a lone frame has none, fails the check and is not played.
-    if (frames == 0 || (frames == 1 && !infoFrame && !scan.partial))
+    // A lone frame that runs from the start of the audio to its end is
+    // audio. libmpg123 would check it against the header that follows, find
+    // none and play nothing: its decoder is told not to check.
+    if (frames == 0)
         return false;
+    scan.loneFrame = frames == 1 && !infoFrame;
     scan.samplesPerRate[first.rate] = samples;
     scan.samplesPerFrame = first.samples;
     scan.audioEnd = end - shift;
@@ -705,7 +713,7 @@ MpegFile openMpegFile(const QString &path)
 {
     MpegFile file;
     // Not blocked on a pipe that has no writer: it is refused below.
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(::open(nameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
     if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return file;
@@ -849,6 +857,11 @@ bool configureDecoder(mpg123_handle *handle)
             return false;
     }
     return true;
+}
+
+bool loneFrameDecoding(mpg123_handle *handle)
+{
+    return mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0) == MPG123_OK;
 }
 
 MpegStream::MpegStream(int fd, qint64 fileSize, const std::vector<ByteRange> &skipped)

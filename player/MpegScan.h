@@ -43,6 +43,11 @@ struct MpegScan
     // True when the fast walk could not vouch for the file and the decoder
     // itself went through it.
     bool byDecoder = false;
+    // The audio is one frame alone (a click, the smallest piece a cut by
+    // time makes). libmpg123 confirms a first frame by the frame header that
+    // follows it, which a lone frame does not have: a decoder of this file
+    // is set up not to look for one (loneFrameDecoding).
+    bool loneFrame = false;
     // The position in that stream just past the last audio frame: where the
     // audio ends and the tags at the end of the file, if any, begin. Set by
     // the walk, and by the decoder's count when every frame is indexed.
@@ -82,11 +87,12 @@ struct MpegScan
 //
 // Well-formed files (ID3v2 tags at the front, then frames back to back with
 // one MPEG version, layer and sample rate, then APE/Lyrics3/ID3v1 tags at the
-// end) are walked by reading frame headers in 1 MiB reads. Anything else,
-// junk to resync over, a truncated frame, a change of format, a tag that
-// claims more than the audio holds or holds bytes that look like frames, a
-// lone frame, is handed to libmpg123's own frame reader, which counts
-// exactly what it will decode.
+// end) are walked by reading frame headers in 1 MiB reads; a single frame
+// that fills the audio from its start to its end is such a file too
+// (loneFrame). Anything else, junk to resync over, a truncated frame, a
+// change of format, a tag that claims more than the audio holds or holds
+// bytes that look like frames, is handed to libmpg123's own frame reader,
+// which counts exactly what it will decode.
 //
 // libmpg123 resyncs over junk a byte at a time, some hundred times slower
 // than reading: tens of megabytes of junk would hold up the open for tens of
@@ -187,6 +193,9 @@ private:
 // count.
 struct mpg123_handle_struct;
 bool configureDecoder(mpg123_handle_struct *handle);
+// Sets up a handle for a file whose scan found a lone frame: the frame is
+// played without the look for a header after it.
+bool loneFrameDecoding(mpg123_handle_struct *handle);
 // A new handle set up by configureDecoder; null when libmpg123 fails.
 mpg123_handle_struct *newDecoder();
 // Switches gapless decoding on for what the scan found of one format in

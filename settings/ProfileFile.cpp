@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <optional>
 #include <vector>
@@ -70,6 +71,15 @@ QByteArray trimmedBlanks(QByteArrayView bytes)
     return bytes.sliced(begin, end - begin).toByteArray();
 }
 
+// A name or value as text. A U+FEFF at its start is a character of it
+// (QString::fromUtf8 would drop it as a byte order mark): only the file's
+// first line can start with a byte order mark, and parseLine skips that.
+QString textOf(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 // At most 2047 characters are handed back.
 QString cutToMaxLength(QString text)
 {
@@ -130,7 +140,7 @@ Line parseLine(QByteArray raw, bool firstLine)
         const qsizetype close = trimmed.indexOf(']');
         if (close > 0) {
             line.kind = Line::Section;
-            line.name = QString::fromUtf8(trimmedBlanks(QByteArrayView(trimmed).sliced(1, close - 1)));
+            line.name = textOf(trimmedBlanks(QByteArrayView(trimmed).sliced(1, close - 1)));
         }
         return line;
     }
@@ -142,8 +152,8 @@ Line parseLine(QByteArray raw, bool firstLine)
         return line;
     line.kind = Line::Entry;
     line.keyText = trimmedBlanks(QByteArrayView(trimmed).first(equals));
-    line.name = QString::fromUtf8(line.keyText);
-    line.value = QString::fromUtf8(trimmedBlanks(QByteArrayView(trimmed).sliced(equals + 1)));
+    line.name = textOf(line.keyText);
+    line.value = textOf(trimmedBlanks(QByteArrayView(trimmed).sliced(equals + 1)));
     return line;
 }
 

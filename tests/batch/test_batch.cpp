@@ -2,6 +2,8 @@
 // without a display, its files checked byte for byte against the source,
 // cuts by time against frame offsets that libmpg123 reports on its own.
 
+#include "base/FileDescriptor.h"
+#include "base/Text.h"
 #include "batch/BatchCommand.h"
 #include "player/AudioFilePlayer.h"
 #include "tests/fakes/GaplessDecode.h"
@@ -10,6 +12,7 @@
 
 #include "listing/SongList.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +29,7 @@
 #include <csignal>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +63,7 @@ class Workspace
 {
 public:
     Workspace() { QDir(m_dir.path()).mkdir(QStringLiteral("config")); }
+    ~Workspace() { removeTree(m_dir.path()); }
 
     QString path(const QString &name = QString()) const { return m_dir.path() + QLatin1Char('/') + name; }
 
@@ -115,6 +120,26 @@ public:
         return outcome;
     }
 
+    // A run whose arguments are bytes, which need not be UTF-8 (QProcess
+    // passes only UTF-8): a shell makes each one from octal escapes.
+    Outcome runBytes(const QList<QByteArray> &arguments, const RunSetup &setup = {}) const
+    {
+        QString script = QStringLiteral("exec \"$0\"");
+        for (const QByteArray &argument : arguments) {
+            script += QStringLiteral(" \"$(printf '");
+            for (const char c : argument)
+                script += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
+            script += QStringLiteral("')\"");
+        }
+        RunSetup viaShell = setup;
+        viaShell.program = QStringLiteral("/bin/sh");
+        return run({QStringLiteral("-c"), script,
+                    setup.program.isEmpty() ? QStringLiteral(PARVANE_BINARY) : setup.program},
+                   viaShell);
+    }
+
+    QByteArray pathBytes(const QByteArray &name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
+
 private:
     QTemporaryDir m_dir;
 };
@@ -152,11 +177,13 @@ struct ReferenceFrames
     }
 };
 
-ReferenceFrames referenceFrames(const QString &path)
+// A lone frame libmpg123 reads only when told not to confirm it by the
+// header after it, as the player tells it.
+ReferenceFrames referenceFrames(const QString &path, bool loneFrame = false)
 {
     ReferenceFrames frames;
     mpg123_handle *handle = mpg123_new(nullptr, nullptr);
-    mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | (loneFrame ? MPG123_NO_READAHEAD : 0), 0);
     mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0);
     if (mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK) {
         for (int ret = mpg123_framebyframe_next(handle); ret == MPG123_OK || ret == MPG123_NEW_FORMAT;
@@ -222,6 +249,10 @@ private slots:
     void failedWork();
     void failedWriteLeavesNoFile();
     void exactPieceToAPipe();
+    void outputToStandardOutput_data();
+    void outputToStandardOutput();
+    void outputIsAFifo();
+    void namesThatAreNotUtf8();
 
     void splitTime_data();
     void splitTime();
@@ -241,6 +272,7 @@ private slots:
     void lengthFailures();
 
     void songList();
+    void songListReadFailsPartWay();
 
     void badArguments_data();
     void badArguments();
@@ -394,6 +426,14 @@ void TestBatch::failedWork_data()
                                         << QByteArray("unable to write to /dev/full: No space left on device");
     QTest::newRow("missing folder") << QStringList{"--split-bytes", "0:10", "song.mp3", "--output", "none/x"}
                                     << QByteArray("unable to write to none/x.mp3: No such file or directory");
+    // A source that is not a regular file is refused at once: a pipe
+    // without a writer would keep the work waiting.
+    for (const char *option : {"--length", "--split-time 0-500", "--split-bytes 0:10"})
+        QTest::addRow("a pipe as the source of %s", option)
+            << QString::fromLatin1(option).split(QLatin1Char(' ')) + QStringList{"pipe.mp3"}
+            << QByteArray("cannot read pipe.mp3: it is a pipe, not a regular file");
+    QTest::newRow("a device as the source") << QStringList{"--length", "/dev/zero"}
+                                            << QByteArray("cannot read /dev/zero: it is a device, not a regular file");
 }
 
 // Work that cannot be done: a message, status 1, and no file made.
@@ -405,6 +445,7 @@ void TestBatch::failedWork()
     Workspace work;
     const QByteArray source = work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
     QVERIFY(QDir(work.path()).mkdir(QStringLiteral("sub")));
+    QCOMPARE(::mkfifo(QFile::encodeName(work.path(QStringLiteral("pipe.mp3"))).constData(), 0644), 0);
     const QStringList before = work.names();
 
     const Outcome outcome = work.run(arguments);
@@ -453,6 +494,155 @@ void TestBatch::exactPieceToAPipe()
     QCOMPARE(toPipe.status, 0);
     QVERIFY(toPipe.out.startsWith(piece));
     QCOMPARE(toPipe.out.mid(piece.size()), QStringLiteral("Made /dev/stdout (%1 bytes)\n").arg(piece.size()).toUtf8());
+}
+
+void TestBatch::outputToStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("work"); // the arguments, --output left out
+    QTest::addColumn<QString>("into");     // what standard output is: a file, a pipe or a FIFO
+
+    const QList<std::pair<const char *, QStringList>> works = {
+        {"bytes", {"--split-bytes", "100:5000", "song.mp3"}},
+        {"time", {"--split-time", "100-1000", "song.mp3"}},
+        {"song list", {"--song-list", "music"}},
+    };
+    for (const auto &[name, work] : works) {
+        for (const char *into : {"file", "pipe", "FIFO"})
+            QTest::addRow("%s into a %s", name, into) << work << QString::fromLatin1(into);
+    }
+}
+
+// --output /dev/stdout: standard output carries the bytes of the work and
+// nothing else, whether it is redirected to a file, a pipe or a FIFO; the
+// report goes to standard error, and no other file is made (none beside the
+// device, such as /dev/stdout.mp3).
+void TestBatch::outputToStandardOutput()
+{
+    QFETCH(QStringList, work);
+    QFETCH(QString, into);
+
+    Workspace space;
+    space.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    QVERIFY(QDir(space.path()).mkdir(QStringLiteral("music")));
+    for (const char *name : {"Quill - Rain.mp3", "intro.mp3", "Marrow - Tide.MP3"})
+        writeBytes(space.path(QStringLiteral("music/")) + QLatin1String(name), "x");
+    // What the work makes under a name of its own.
+    const Outcome named = space.run(work + QStringList{QStringLiteral("--output"), QStringLiteral("named.mp3")});
+    QCOMPARE(named.status, 0);
+    const QByteArray expected = readBytes(space.path(QStringLiteral("named.mp3")));
+    QVERIFY(QFile::remove(space.path(QStringLiteral("named.mp3"))));
+    QVERIFY(expected.size() > 20);
+    const QStringList before = space.names();
+
+    // Made beside the device, it would be this (as root; otherwise the
+    // attempt fails the work).
+    const auto besideDevice = [] {
+        const QFileInfo file(QStringLiteral("/dev/stdout.mp3"));
+        return file.exists() ? file.lastModified() : QDateTime();
+    };
+    const QDateTime besideBefore = besideDevice();
+
+    RunSetup setup;
+    FileDescriptor fifo;
+    if (into == u"file")
+        setup.stdoutFile = space.path(QStringLiteral("out"));
+    if (into == u"FIFO") {
+        // Open for reading before the program opens it for writing, so that
+        // neither waits; everything fits in the pipe's buffer.
+        const QByteArray path = QFile::encodeName(space.path(QStringLiteral("out")));
+        QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        fifo.reset(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        QVERIFY(fifo.isOpen());
+        setup.stdoutFile = space.path(QStringLiteral("out"));
+    }
+    const Outcome outcome = space.run(work + QStringList{QStringLiteral("--output"), QStringLiteral("/dev/stdout")},
+                                      setup);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QStringLiteral("Made /dev/stdout (%1 bytes)\n").arg(expected.size()).toUtf8());
+    QByteArray carried = outcome.out;
+    if (into == u"file")
+        carried = readBytes(space.path(QStringLiteral("out")));
+    if (into == u"FIFO") {
+        QByteArray buffer(65536, '\0');
+        const ssize_t got = ::read(fifo.get(), buffer.data(), size_t(buffer.size()));
+        carried = buffer.left(qMax<ssize_t>(got, 0));
+    }
+    QCOMPARE(carried, expected);
+    QStringList after = space.names();
+    after.removeOne(QStringLiteral("out"));
+    QCOMPARE(after, before);
+    QCOMPARE(besideDevice(), besideBefore);
+}
+
+// A FIFO named as the new file takes the piece as it is named, and the
+// report goes to standard output as usual.
+void TestBatch::outputIsAFifo()
+{
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    const QByteArray path = QFile::encodeName(work.path(QStringLiteral("pipe")));
+    QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+    const FileDescriptor fifo(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    QVERIFY(fifo.isOpen());
+    const QStringList before = work.names();
+
+    const Outcome outcome = work.run({QStringLiteral("--split-bytes"), QStringLiteral("100:5000"),
+                                      QStringLiteral("song.mp3"), QStringLiteral("--output"), QStringLiteral("pipe")});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.out, QByteArray("Made pipe (4900 bytes)\n"));
+    QByteArray buffer(65536, '\0');
+    const ssize_t got = ::read(fifo.get(), buffer.data(), size_t(buffer.size()));
+    QCOMPARE(buffer.left(qMax<ssize_t>(got, 0)), source.mid(100, 4900));
+    QCOMPARE(work.names(), before);
+}
+
+// Names that are not UTF-8 (Latin-1, as older systems wrote them) are
+// taken as the bytes given, by every work, and printed as those bytes.
+void TestBatch::namesThatAreNotUtf8()
+{
+    Workspace work;
+    const QByteArray source = readBytes(fixture(QStringLiteral("cbr.mp3")));
+    writeNamedBytes(work.pathBytes("caf\xe9.mp3"), source);
+    const QByteArray folder = work.pathBytes("m\xfcsik");
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    for (const QByteArray name : {"Caf\xe9 - Cr\xe8me.mp3", "Caf\xe9 - Noir.mp3", "intro.mp3"})
+        writeNamedBytes(folder + '/' + name, "x");
+
+    const Outcome length = work.runBytes({"--length", "caf\xe9.mp3"});
+    QCOMPARE(length.status, 0);
+    QCOMPARE(length.out, QByteArray("1541\n"));
+
+    const Outcome bytes = work.runBytes({"--split-bytes", "100:5000", "caf\xe9.mp3"});
+    QCOMPARE(bytes.status, 0);
+    QCOMPARE(bytes.out, QByteArray("Made Split - caf\xe9.mp3 (4900 bytes)\n"));
+    QCOMPARE(readNamedBytes(work.pathBytes("Split - caf\xe9.mp3")), source.mid(100, 4900));
+
+    const Outcome time = work.runBytes({"--split-time", "0-500", "caf\xe9.mp3", "--output", "pi\xe8" "ce"});
+    QCOMPARE(time.status, 0);
+    const QByteArray piece = readNamedBytes(work.pathBytes("pi\xe8" "ce.mp3"));
+    QVERIFY(piece.size() > 1000 && source.startsWith(piece));
+    QCOMPARE(time.out, "Made pi\xe8" "ce.mp3 (" + QByteArray::number(piece.size()) + " bytes)\n");
+
+    const QList<QByteArray> lines = SongList::folderLines(fromNameBytes(folder), SongList::Options{});
+    QVERIFY(lines.contains("  Cr\xe8me.mp3") && lines.contains("Caf\xe9"));
+    QByteArray printed;
+    QByteArray written;
+    for (const QByteArray &line : lines) {
+        printed += line + '\n';
+        written += line + "\r\n";
+    }
+    const Outcome list = work.runBytes({"--song-list", "m\xfcsik"});
+    QCOMPARE(list.status, 0);
+    QCOMPARE(list.out, printed);
+    const Outcome listFile = work.runBytes({"--song-list", "m\xfcsik", "--output", "l\xefste.txt"});
+    QCOMPARE(listFile.status, 0);
+    QCOMPARE(readNamedBytes(work.pathBytes("l\xefste.txt")), written);
+    QCOMPARE(listFile.out, "Made l\xefste.txt (" + QByteArray::number(written.size()) + " bytes)\n");
+
+    // A name that is not there is missing, and the message names its bytes.
+    const Outcome missing = work.runBytes({"--length", "gon\xe9.mp3"});
+    QCOMPARE(missing.status, 1);
+    QCOMPARE(missing.err, QByteArray("mp3parvane: cannot read gon\xe9.mp3: No such file or directory\n"));
 }
 
 void TestBatch::splitTime_data()
@@ -821,7 +1011,7 @@ void TestBatch::length_data()
 
     for (const char *name : {"cbr.mp3", "cbr24k.mp3", "vbr_xing.mp3", "vbr_noxing.mp3", "mono8k.mp3",
                              "mono22k.mp3", "id3v2_large.mp3", "ape_id3v1.mp3", "truncated.mp3",
-                             "junk_middle.mp3", "rate_change.mp3"})
+                             "junk_middle.mp3", "rate_change.mp3", "one_frame.mp3"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -838,8 +1028,13 @@ void TestBatch::length()
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QByteArray());
     QCOMPARE(outcome.out, QByteArray::number(playerLength(fixture(file))) + '\n');
-    const ReferenceFrames frames = referenceFrames(fixture(file));
-    if (frames.oneRate) {
+    const bool loneFrame = file == u"one_frame.mp3";
+    const ReferenceFrames frames = referenceFrames(fixture(file), loneFrame);
+    QVERIFY(!frames.samples.empty());
+    if (frames.oneRate && loneFrame) {
+        // A lone frame without an Info frame: nothing for a gapless decoder to drop.
+        QCOMPARE(outcome.out, QByteArray::number(frames.lengthMs()) + '\n');
+    } else if (frames.oneRate) {
         const GaplessDecode played = decodeGapless(fixture(file));
         QCOMPARE(outcome.out, QByteArray::number(played.length() * 1000 / played.rate) + '\n');
     }
@@ -928,6 +1123,30 @@ void TestBatch::songList()
     QVERIFY2(full.err.contains("unable to write to /dev/full"), full.err.constData());
 }
 
+// A folder read that fails part-way is a failure, not a shorter list: the
+// real work, run by a program whose folder reads end with EIO after two
+// entries (no file system at hand fails on demand).
+void TestBatch::songListReadFailsPartWay()
+{
+    Workspace work;
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("music")));
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
+        writeBytes(work.path(QStringLiteral("music/")) + QLatin1String(name), "x");
+    RunSetup failing;
+    failing.program = QStringLiteral(PARVANE_FAILING_READ_PROGRAM);
+
+    const Outcome whole = work.run({QStringLiteral("--song-list"), QStringLiteral("music")});
+    QCOMPARE(whole.status, 0);
+    for (const QStringList &output : {QStringList(), QStringList{QStringLiteral("--output"), QStringLiteral("list.txt")}}) {
+        const Outcome outcome = work.run(QStringList{QStringLiteral("--song-list"), QStringLiteral("music")} + output,
+                                         failing);
+        QCOMPARE(outcome.status, 1);
+        QCOMPARE(outcome.err, QByteArray("mp3parvane: Cannot read the folder music: Input/output error\n"));
+        QCOMPARE(outcome.out, QByteArray());
+        QVERIFY(!QFileInfo::exists(work.path(QStringLiteral("list.txt"))));
+    }
+}
+
 void TestBatch::badArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -947,6 +1166,10 @@ void TestBatch::badArguments_data()
                               "1:100:00-2:00:00", "1.5-2000", "1:5-2:00", "0:00.1234-1:00", "1:2:3:4-5", "",
                               "1 - 2"})
         QTest::addRow("time '%s'", range) << QStringList{"--split-time", range, "song.mp3"} << notTimes;
+    QTest::newRow("time, a line break after FROM") << QStringList{"--split-time", "1000\n-2000", "song.mp3"}
+                                                   << notTimes;
+    QTest::newRow("time, a line break after TO") << QStringList{"--split-time", "0-1:00\n", "song.mp3"}
+                                                 << notTimes;
     QTest::newRow("time, empty range") << QStringList{"--split-time", "1:00-60000", "song.mp3"}
                                        << QByteArray("TO must be later than FROM");
     QTest::newRow("time, end before start") << QStringList{"--split-time", "62000-1:00.5", "song.mp3"}

@@ -84,6 +84,7 @@ sox -n -r 22050 -c 1 -b 16 "$TMP/p2.wav" synth 0.6 whitenoise gain -65
 tone t3 1.0 550 -6; tone p3 0.8 500 -40; tone t4 1.0 440 -6; quiet p4 1.4; tone t5 1.0 770 -6; quiet p5 0.3
 sox "$TMP"/{p0,t1,p1,t2,p2,t3,p3,t4,p4,t5,p5}.wav "$TMP/pauses.wav"
 "${LAME[@]}" -V 7 -m m --resample 22.05 "$TMP/pauses.wav" "$OUT/pauses.mp3"
+head -c 313 "$OUT/cbr_noinfo.mp3" > "$OUT/one_frame.mp3"                # its first frame alone: 26 ms
 
 # Files without any MPEG audio.
 head -c 4096 /dev/urandom > "$OUT/random.mp3"

@@ -20,6 +20,9 @@
 #include <QUrlQuery>
 #include <functional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kPageFailure = QStringLiteral(
@@ -469,6 +472,37 @@ private slots:
 
         QCOMPARE(w.state().SourcePath, path);
         QVERIFY(h.dialogs.boxes.isEmpty());
+    }
+
+    // A name that is not UTF-8 (Latin-1 "caf\xe9.mp3"), handed to the
+    // program by its command line: the file is there, and the window says
+    // that its name cannot be used, not that it is missing; nothing changes.
+    void argumentThatIsNotUtf8()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        QByteArray name = QFile::encodeName(h.filesFolder()) + "/caf\xe9.mp3";
+        QFile file;
+        QVERIFY(file.open(::open(name.constData(), O_CREAT | O_WRONLY, 0644), QIODevice::WriteOnly,
+                          QFileDevice::AutoCloseHandle));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+
+        QByteArray program = "mp3parvane";
+        char *argv[] = {program.data(), name.data(), nullptr};
+        QStringList files;
+        QVERIFY(!answerWithoutWindow(2, argv, files));
+        w.runCommand([&] { w.OpenGivenFiles(files); });
+        ::unlink(name.constData());
+
+        QCOMPARE(h.dialogs.boxes,
+                 expectedBoxes(QStringLiteral("error:The name %1/caf\\xE9.mp3 cannot be used in the window, because "
+                                              "it is not UTF-8 text. Rename the file, or cut it with the command "
+                                              "line (mp3parvane --help).")
+                                   .arg(h.filesFolder())));
+        QVERIFY(!w.state().SourceChosen);
+        QVERIFY(!h.sourcePlayer->isOpen());
+        QCOMPARE(w.LblFile->text(), QString());
     }
 
     // A drag of anything but local files is not taken.

@@ -49,6 +49,8 @@ public:
             qFatal("cannot link %s", full.constData());
     }
     QString path() const { return m_dir.path(); }
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    ~Folder() { removeTree(m_dir.path()); }
 
 private:
     QTemporaryDir m_dir;
@@ -120,6 +122,35 @@ private slots:
         QCOMPARE(sortedSearch(folder, extension), found);
     }
 
+    // The extension is a wildcard: the pattern "*." and the text.
+    void extensionIsAWildcard_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<Lines>("found");
+        const QByteArray latin1 = "caf\xe9.MP3";
+        QTest::newRow("one character") << "mp?" << Lines{"a.mp3", "b.MP2", latin1};
+        QTest::newRow("letter case ignored") << "Mp3" << Lines{"a.mp3", latin1};
+        QTest::newRow("a run of characters") << "mp*" << Lines{"a.mp3", "b.MP2", "c.mp", latin1, "d.mpeg",
+                                                               "k.mp3.txt"};
+        QTest::newRow("two extensions") << "tar.gz" << Lines{"e.tar.gz"};
+        QTest::newRow("the last extension") << "gz" << Lines{"e.tar.gz", "f.gz"};
+        QTest::newRow("inside a name") << "t?t" << Lines{"g.txt", "k.mp3.txt"};
+        QTest::newRow("names with a dot") << "*" << Lines{"a.mp3", "b.MP2", "c.mp", latin1, "d.mpeg", "e.tar.gz",
+                                                          "f.gz", "g.txt", "i.[x]", "j.x", "k.mp3.txt", "l.\\y"};
+        QTest::newRow("brackets are themselves") << "[x]" << Lines{"i.[x]"};
+        QTest::newRow("a backslash is itself") << "\\y" << Lines{"l.\\y"};
+        QTest::newRow("not part of an extension") << "mp" << Lines{"c.mp"};
+        QTest::newRow("empty: names without an extension") << "" << Lines{"h"};
+    }
+    void extensionIsAWildcard()
+    {
+        QFETCH(QString, extension);
+        QFETCH(Lines, found);
+        Folder folder({"a.mp3", "b.MP2", "c.mp", "d.mpeg", "e.tar.gz", "f.gz", "g.txt", "h", "i.[x]", "j.x",
+                       "k.mp3.txt", "l.\\y", "caf\xe9.MP3", "sub.mp3/"});
+        QCOMPARE(sortedSearch(folder, extension), found);
+    }
+
     void emptyFolderListsNothing()
     {
         Folder folder;
@@ -147,6 +178,32 @@ private slots:
             SongList::searchFolder(missing, std::nullopt);
         } catch (const AppError &error) {
             QCOMPARE(error.text(), QStringLiteral("Cannot read the folder %1: No such file or directory").arg(missing));
+        }
+    }
+
+    // A folder whose read fails part-way (readdir ends with errno set) is
+    // an error, not a shorter list.
+    void readFailingPartWayIsAnError()
+    {
+        Folder folder({"a.mp3", "b.mp3", "c.mp3", "d.mp3"});
+        QCOMPARE(sortedSearch(folder, std::nullopt).size(), 4);
+
+        static int entriesLeft;
+        entriesLeft = 3; // ".", ".." and one name, in some order
+        const auto failing = [](DIR *dir) -> dirent * {
+            if (entriesLeft-- > 0)
+                return readdir(dir);
+            errno = EIO;
+            return nullptr;
+        };
+        SongList::setEntryReader(failing);
+        try {
+            SongList::folderLines(folder.path(), Options{});
+            SongList::setEntryReader(nullptr);
+            QFAIL("a list of the names read before the failure");
+        } catch (const AppError &error) {
+            SongList::setEntryReader(nullptr);
+            QCOMPARE(error.text(), QStringLiteral("Cannot read the folder %1: Input/output error").arg(folder.path()));
         }
     }
 

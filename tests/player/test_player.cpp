@@ -18,6 +18,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -55,11 +56,15 @@ struct Decoded
     }
 };
 
-Decoded decodeAll(const QString &path, bool gapless)
+// Everything libmpg123 plays of a file, gapless or not. A lone frame it
+// plays only when it is told not to confirm the first frame by the header
+// after it.
+Decoded decodeWith(const QString &path, bool gapless, bool loneFrame = false)
 {
     Decoded result;
     mpg123_handle *h = mpg123_new(nullptr, nullptr);
-    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | (gapless ? MPG123_GAPLESS : 0), 0);
+    mpg123_param(h, MPG123_FLAGS,
+                 MPG123_QUIET | (gapless ? MPG123_GAPLESS : 0) | (loneFrame ? MPG123_NO_READAHEAD : 0), 0);
     mpg123_param(h, MPG123_RESYNC_LIMIT, -1, 0);
     mpg123_format_none(h);
     const long *rates = nullptr;
@@ -115,8 +120,8 @@ bool oneFrameSize(const QString &path)
 // As the player plays: gapless when the stream has one format throughout.
 Decoded decodeAll(const QString &path)
 {
-    const Decoded whole = decodeAll(path, false);
-    return whole.samplesPerRate.size() == 1 && oneFrameSize(path) ? decodeAll(path, true) : whole;
+    const Decoded whole = decodeWith(path, false);
+    return whole.samplesPerRate.size() == 1 && oneFrameSize(path) ? decodeWith(path, true) : whole;
 }
 
 // What the scan says the player plays, per rate: its samples less those a
@@ -355,6 +360,7 @@ private slots:
     void damagedFilesPlayWhatIsThere();
     void craftedFilesHaveExactLength_data();
     void craftedFilesHaveExactLength();
+    void oneFramePlays();
     void mutatedFilesMatchTheDecoder();
     void dummyDriverPlaysInRealTime();
     void diskDriverWritesTheSound();
@@ -1036,6 +1042,8 @@ void TestPlayer::craftedFilesHaveExactLength_data()
     QTest::addColumn<QByteArray>("bytes");
     // Whether the fast frame walk may vouch for the file.
     QTest::addColumn<bool>("walked");
+    // Whether the audio is one frame alone, which is played all the same.
+    QTest::addColumn<bool>("lone");
     const QByteArray plain = readFixture("cbr_noinfo.mp3");
     const QByteArray info = readFixture("cbr.mp3");
     const std::vector<qint64> plainFrames = frameOffsets("cbr_noinfo.mp3");
@@ -1043,43 +1051,59 @@ void TestPlayer::craftedFilesHaveExactLength_data()
     QVERIFY(plainFrames.size() > 20 && infoFrames.size() > 20);
     const auto frames = [&](int count) { return plain.left(plainFrames[size_t(count)]); };
 
-    // libmpg123 plays no lone frame: it finds no header after it to confirm it.
-    QTest::newRow("one frame") << frames(1) << false;
-    QTest::newRow("one frame, ID3v1") << frames(1) + id3v1Tag() << false;
-    QTest::newRow("two frames") << frames(2) << true;
-    QTest::newRow("Info frame and one frame") << info.left(infoFrames[1]) << true;
-    QTest::newRow("Info frame only") << info.left(infoFrames[0]) << false;
+    // A frame that fills the audio from its start to its end (or to a tag
+    // at the end) is audio, however short.
+    QTest::newRow("one frame") << frames(1) << true << true;
+    QTest::newRow("one frame, ID3v1") << frames(1) + id3v1Tag() << true << true;
+    const QByteArray tagged = readFixture("id3v2_large.mp3");
+    const auto syncsafe = [&](int at) { return int(uchar(tagged[at])) << (7 * (9 - at)); };
+    const int tagSize = 10 + syncsafe(6) + syncsafe(7) + syncsafe(8) + syncsafe(9);
+    QTest::newRow("ID3v2 tag, one frame") << tagged.left(tagSize) + frames(1) << true << true;
+    QTest::newRow("one frame whose bit reservoir was cut off")
+        << plain.mid(plainFrames[20], plainFrames[21] - plainFrames[20]) << true << true;
+    QTest::newRow("two frames") << frames(2) << true << false;
+    QTest::newRow("Info frame and one frame") << info.left(infoFrames[1]) << true << false;
+    QTest::newRow("Info frame only") << info.left(infoFrames[0]) << false << false;
+    // Junk is still refused: a frame with junk before or after it, a frame
+    // cut short.
+    QTest::newRow("one frame and junk") << frames(1) + QByteArray(100, '\x55') << false << false;
+    QTest::newRow("junk and one frame") << QByteArray(100, '\x55') + frames(1) << false << false;
+    QTest::newRow("one frame cut short") << frames(1).chopped(1) << false << false;
 
     // An APE footer whose size takes in the last ten frames: the decoder
     // plays them all the same.
     const qint64 claimed = plain.size() - plainFrames[plainFrames.size() - 10];
     QTest::newRow("APE footer claiming frames")
-        << plain + apeBlock(quint32(claimed + 32), false, false) << false;
+        << plain + apeBlock(quint32(claimed + 32), false, false) << false << false;
     QTest::newRow("APE footer claiming frames, no header")
-        << plain + apeBlock(quint32(claimed), true, false) << false;
+        << plain + apeBlock(quint32(claimed), true, false) << false << false;
     // The decoder skips an APE tag by its header; one without a header it
     // resyncs through, and plays binary data there that looks like frames.
     const QByteArray twoFrames = plain.mid(plainFrames[5], plainFrames[7] - plainFrames[5]);
-    QTest::newRow("APE tag without header holding frames") << plain + apeTag(twoFrames, false) << false;
-    QTest::newRow("APE tag holding frames") << plain + apeTag(twoFrames, true) << false;
-    QTest::newRow("APE tag with text") << plain + apeTag("Parvane", true) + id3v1Tag() << true;
-    QTest::newRow("APE tag without header, text") << plain + apeTag("Parvane", false) << true;
+    QTest::newRow("APE tag without header holding frames") << plain + apeTag(twoFrames, false) << false << false;
+    QTest::newRow("APE tag holding frames") << plain + apeTag(twoFrames, true) << false << false;
+    QTest::newRow("APE tag with text") << plain + apeTag("Parvane", true) + id3v1Tag() << true << false;
+    QTest::newRow("APE tag without header, text") << plain + apeTag("Parvane", false) << true << false;
     const QByteArray lyrics = QByteArray("LYRICSBEGININD00002") + "10" + "LYR00005Hello";
     QTest::newRow("Lyrics3 tag")
         << plain + lyrics + QByteArray::number(lyrics.size()).rightJustified(6, '0') + "LYRICS200" + id3v1Tag()
-        << true;
+        << true << false;
 }
 
 void TestPlayer::craftedFilesHaveExactLength()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, walked);
+    QFETCH(bool, lone);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("crafted.mp3"));
     QVERIFY(writeFile(path, bytes));
-    const Decoded decoded = decodeAll(path);
+    const Decoded decoded = lone ? decodeWith(path, true, true) : decodeAll(path);
+    if (lone)
+        QCOMPARE(decoded.samplesPerRate, (std::map<long, qint64>{{44100, 1152}}));
 
     const MpegScan scan = scanMpegFile(path);
+    QCOMPARE(scan.loneFrame, lone);
     QCOMPARE(playedPerRate(scan), decoded.samplesPerRate);
     MpegScan walk;
     QCOMPARE(walkMpegFrames(path, walk), walked);
@@ -1092,6 +1116,35 @@ void TestPlayer::craftedFilesHaveExactLength()
     }
     player.open();
     QCOMPARE(qint64(player.length()), decoded.lengthMs());
+}
+
+// A one-frame file (26 ms, a click) plays: the player opens and measures
+// it, sounds and reaches its end, from the start and after a seek.
+void TestPlayer::oneFramePlays()
+{
+    const QString path = fixture("one_frame.mp3");
+    const Decoded decoded = decodeWith(path, true, true);
+    QCOMPARE(decoded.samplesPerRate, (std::map<long, qint64>{{44100, 1152}}));
+    QVERIFY(*std::max_element(decoded.firstPart.begin(), decoded.firstPart.end()) > 1000);
+
+    auto output = std::make_shared<ManualAudioOutput>();
+    AudioFilePlayer player(output);
+    player.setFileName(path);
+    player.open();
+    QCOMPARE(player.length(), 26);
+    player.play();
+    output->advance(100);
+    QCOMPARE(player.mode(), MediaPlayer::Stopped);
+    QCOMPARE(player.position(), 26);
+    QVERIFY2(output->peak > 0.03f, qPrintable(QString::number(output->peak)));
+
+    output->peak = 0;
+    player.seek(13);
+    player.play();
+    output->advance(100);
+    QCOMPARE(player.mode(), MediaPlayer::Stopped);
+    QCOMPARE(player.position(), 26);
+    QVERIFY(output->peak > 0.03f);
 }
 
 void TestPlayer::mutatedFilesMatchTheDecoder()

@@ -357,6 +357,12 @@ void TestSettings::writeProfile_data()
                                      << QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\nK=v\r\n") << "v";
     QTest::newRow("line break in value") << true << QByteArray() << "S" << "a\r\n[X]"
                                          << QByteArray("[S]\r\nK=a\r\n") << "a";
+    // U+FEFF is a byte order mark only at the start of the file.
+    QTest::newRow("value starting with U+FEFF") << true << QByteArray("[S]\r\n") << "S" << QStringLiteral("\ufeffv")
+                                                << QByteArray("[S]\r\nK=\xEF\xBB\xBFv\r\n") << QStringLiteral("\ufeffv");
+    QTest::newRow("section starting with U+FEFF") << true << QByteArray("[S]\r\nK=1\r\n") << QStringLiteral("\ufeffS")
+                                                  << "v" << QByteArray("[S]\r\nK=1\r\n[\xEF\xBB\xBFS]\r\nK=v\r\n")
+                                                  << "v";
     QTest::newRow("UTF-8 value") << true << QByteArray() << "S" << QString::fromUtf8("/home/zo\u00eb/")
                                  << QByteArray("[S]\r\nK=/home/zo\xc3\xab/\r\n") << QString::fromUtf8("/home/zo\u00eb/");
 

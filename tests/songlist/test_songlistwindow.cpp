@@ -424,6 +424,10 @@ private slots:
         QTest::newRow("empty folder: an empty file") << QList<QByteArray>{} << "MP3" << QByteArray();
         QTest::newRow("hidden files listed, subfolders not")
             << QList<QByteArray>{".hidden.mp3", "sub.mp3/", "sub.mp3/in.mp3"} << "mp3" << crlf({"  .hidden.mp3"});
+        QTest::newRow("the extension is a wildcard")
+            << QList<QByteArray>{"a.mp3", "b.MP2", "c.tar.gz", "d.wav"} << "mp?" << crlf({"  a.mp3", "  b.MP2"});
+        QTest::newRow("an extension of two parts")
+            << QList<QByteArray>{"a.mp3", "c.tar.gz", "d.gz"} << "tar.gz" << crlf({"  c.tar.gz"});
         QTest::newRow("Quill and QUILL")
             << QList<QByteArray>{"Quill - b.mp3", "QUILL - a.mp3"} << "mp3"
             << crlf({"QUILL", SongList::kRule, "  a.mp3", " ", "Quill", SongList::kRule, "  b.mp3"});
@@ -540,6 +544,31 @@ private slots:
         QVERIFY(h.printer.printed.isEmpty());
         QCOMPARE(h.printer.aborted, 1);
         QVERIFY(!h.printer.active());
+    }
+
+    // A folder whose read fails part-way (readdir ends with errno set): the
+    // same error box, and no list of the names read before the failure.
+    void folderReadFailsPartWay()
+    {
+        Harness h;
+        TFrmPrint &w = *h.list;
+        h.choose(h.folder({"a.mp3", "b.mp3", "c.mp3"}));
+        static int entriesLeft;
+        entriesLeft = 3;
+        SongList::setEntryReader([](DIR *dir) -> dirent * {
+            if (entriesLeft-- > 0)
+                return readdir(dir);
+            errno = EIO;
+            return nullptr;
+        });
+        w.CmdPrint->click();
+        SongList::setEntryReader(nullptr);
+        QCOMPARE(h.dialogs.boxes.size(), 1);
+        QCOMPARE(h.dialogs.boxes[0].text,
+                 QStringLiteral("Cannot read the folder %1: Input/output error.").arg(h.filesFolder()));
+        QVERIFY(h.printer.printed.isEmpty());
+        QVERIFY(!h.printer.active());
+        QVERIFY(w.RadPrinter->isChecked());
     }
 };
 
