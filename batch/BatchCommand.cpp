@@ -407,7 +407,7 @@ int splitTime(const QString &range, const QString &sourcePath, const QString &ou
         std::fputs(qPrintable(QStringLiteral("mp3parvane: %1: %2\n").arg(sourcePath, cut.piece.note)), stderr);
     if (const std::optional<int> failed = copyFailure(cut.result, sourcePath, outputPath))
         return *failed;
-    printOut(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(cut.result.bytesWritten)).toLocal8Bit());
+    report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(cut.result.bytesWritten)), outputPath);
     return Done;
 }
 

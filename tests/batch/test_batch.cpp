@@ -492,8 +492,9 @@ void TestBatch::exactPieceToAPipe()
                                      QStringLiteral("song.mp3"), QStringLiteral("--output"),
                                      QStringLiteral("/dev/stdout")});
     QCOMPARE(toPipe.status, 0);
-    QVERIFY(toPipe.out.startsWith(piece));
-    QCOMPARE(toPipe.out.mid(piece.size()), QStringLiteral("Made /dev/stdout (%1 bytes)\n").arg(piece.size()).toUtf8());
+    // Standard output carries the piece alone; the report goes to standard error.
+    QCOMPARE(toPipe.out, piece);
+    QCOMPARE(toPipe.err, QStringLiteral("Made /dev/stdout (%1 bytes)\n").arg(piece.size()).toUtf8());
 }
 
 void TestBatch::outputToStandardOutput_data()
@@ -610,14 +611,14 @@ void TestBatch::namesThatAreNotUtf8()
 
     const Outcome length = work.runBytes({"--length", "caf\xe9.mp3"});
     QCOMPARE(length.status, 0);
-    QCOMPARE(length.out, QByteArray("1541\n"));
+    QCOMPARE(length.out, QByteArray::number(playerLength(fixture(QStringLiteral("cbr.mp3")))) + '\n');
 
     const Outcome bytes = work.runBytes({"--split-bytes", "100:5000", "caf\xe9.mp3"});
     QCOMPARE(bytes.status, 0);
     QCOMPARE(bytes.out, QByteArray("Made Split - caf\xe9.mp3 (4900 bytes)\n"));
     QCOMPARE(readNamedBytes(work.pathBytes("Split - caf\xe9.mp3")), source.mid(100, 4900));
 
-    const Outcome time = work.runBytes({"--split-time", "0-500", "caf\xe9.mp3", "--output", "pi\xe8" "ce"});
+    const Outcome time = work.runBytes({"--split-time", "0-500", "caf\xe9.mp3", "--whole-frames", "--output", "pi\xe8" "ce"});
     QCOMPARE(time.status, 0);
     const QByteArray piece = readNamedBytes(work.pathBytes("pi\xe8" "ce.mp3"));
     QVERIFY(piece.size() > 1000 && source.startsWith(piece));
