@@ -297,17 +297,15 @@ QString outputName(const QString &sourcePath, const QString &given)
     return withMp3Extension(given.isEmpty() ? defaultOutputName(sourcePath) : given);
 }
 
-// Copies [start, end) of the source into the output and reports it, with
-// the copy's own guarantees: the source is never written, and a copy that
-// fails leaves no file it made.
-int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 end)
+// What a copy that failed means for the user; nothing when it succeeded.
+std::optional<int> copyFailure(const CopyResult &result, const QString &sourcePath, const QString &outputPath)
 {
-    const CopyResult result = copyRange(sourcePath, outputPath, start, end - start, WholeRange::Required);
     switch (result.status) {
     case CopyResult::Status::Ok:
-        break;
+        return std::nullopt;
     case CopyResult::Status::SourceUnreadable:
     case CopyResult::Status::ReadFailed:
+    case CopyResult::Status::SourceEnded:
         return fail(QStringLiteral("cannot read %1: %2").arg(sourcePath, result.errorText));
     case CopyResult::Status::OutputIsSource:
         return fail(QStringLiteral("the new file cannot be saved as %1, because that is the MP3 you are splitting, "
@@ -315,12 +313,24 @@ int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start
                         .arg(outputPath));
     case CopyResult::Status::OutputFailed:
         return fail(QStringLiteral("unable to write to %1: %2").arg(outputPath, result.errorText));
-    case CopyResult::Status::SourceEnded:
+    }
+    return std::nullopt;
+}
+
+// Copies [start, end) of the source into the output and reports it, with
+// the copy's own guarantees: the source is never written, and a copy that
+// fails leaves no file it made.
+int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 end)
+{
+    const CopyResult result = copyRange(sourcePath, outputPath, start, end - start, WholeRange::Required);
+    if (result.status == CopyResult::Status::SourceEnded) {
         // The source became shorter after it was measured: the piece asked
         // for cannot be made, and the copy leaves nothing that looks like it.
         return fail(QStringLiteral("%1 ended during the copy: only %2 of %3 bytes could be copied")
                         .arg(sourcePath, QString::number(result.bytesWritten), QString::number(end - start)));
     }
+    if (const std::optional<int> failed = copyFailure(result, sourcePath, outputPath))
+        return *failed;
     report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)), outputPath);
     return Done;
 }
@@ -355,25 +365,6 @@ int splitBytes(const QString &range, const QString &sourcePath, const QString &o
     return copyPiece(sourcePath, outputName(sourcePath, output), first, end);
 }
 
-// What a copy that failed means for the user; nothing when it succeeded.
-std::optional<int> copyFailure(const CopyResult &result, const QString &sourcePath, const QString &outputPath)
-{
-    switch (result.status) {
-    case CopyResult::Status::Ok:
-        return std::nullopt;
-    case CopyResult::Status::SourceUnreadable:
-    case CopyResult::Status::ReadFailed:
-    case CopyResult::Status::SourceEnded:
-        return fail(QStringLiteral("cannot read %1: %2").arg(sourcePath, result.errorText));
-    case CopyResult::Status::OutputIsSource:
-        return fail(QStringLiteral("the new file cannot be saved as %1, because that is the MP3 you are splitting, "
-                                   "and the original is never altered; choose another name with --output")
-                        .arg(outputPath));
-    case CopyResult::Status::OutputFailed:
-        return fail(QStringLiteral("unable to write to %1: %2").arg(outputPath, result.errorText));
-    }
-    return std::nullopt;
-}
 
 int splitTime(const QString &range, const QString &sourcePath, const QString &output, bool wholeFrames, bool tags)
 {

@@ -11,6 +11,17 @@
 // frame's main data begins) and the Info/Xing frame with its LAME tag that
 // an encoder puts first. No file access: callers hand in the bytes.
 
+// The frame tables of the MPEG audio header: kbit/s by [MPEG 2/2.5][layer -
+// 1][bitrate index], and samples a second by [MPEG 1, 2, 2.5][rate index].
+inline constexpr int kBitrates[2][3][16] = {
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
+inline constexpr int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+
 struct MpegHeader
 {
     quint32 bits = 0;

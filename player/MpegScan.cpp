@@ -2,6 +2,7 @@
 
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
+#include "player/MpegHeader.h"
 
 #include <QtEndian>
 
@@ -117,15 +118,6 @@ struct FrameHeader
 // index 0) and the reserved version are left to the decoder's own reader.
 bool parseHeader(quint32 h, FrameHeader &f)
 {
-    static const int kBitrates[2][3][16] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}}};
-    static const int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
-
     if ((h & 0xffe00000u) != 0xffe00000u)
         return false;
     const int versionBits = (h >> 19) & 3;

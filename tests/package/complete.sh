@@ -9,11 +9,11 @@ source "$1" || exit 3
 line=$2
 
 # The function registered for the program's name.
-spec=$(complete -p mp3parvane 2>/dev/null) || {
+registration=$(complete -p mp3parvane 2>/dev/null) || {
     echo "no completion registered for mp3parvane" >&2
     exit 3
 }
-function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$spec")
+function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$registration")
 
 read -ra COMP_WORDS <<<"$line"
 [[ -z $line || $line == *' ' ]] && COMP_WORDS+=('')
