@@ -11,6 +11,12 @@
 
 namespace {
 
+// What --version says of the licence, as GNU programs say it.
+const QString kLicenceNote = QStringLiteral(
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n");
+
 // The options the program knows, beyond --help and --version.
 void addOptions(QCommandLineParser &parser, const QString &programDir)
 {
@@ -77,7 +83,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &progra
     }
     if (parser.isSet(version)) {
         result.ends = true;
-        result.output = kAppTitle + QStringLiteral(" " PARVANE_VERSION "\n");
+        result.output = kAppTitle + QStringLiteral(" " PARVANE_VERSION "\n") + kLicenceNote;
         return result;
     }
     result.files = parser.positionalArguments();

@@ -1387,7 +1387,7 @@ void TestBatch::windowCannotStart()
     QVERIFY(help.out.contains("--split-bytes FIRST:END SOURCE"));
     const Outcome version = work.run({QStringLiteral("--version")}, setup);
     QCOMPARE(version.status, 0);
-    QCOMPARE(version.out, QByteArray("MP3 Parvane " PARVANE_VERSION "\n"));
+    QVERIFY2(version.out.startsWith("MP3 Parvane " PARVANE_VERSION "\nLicense GPL-3.0-or-later: "), version.out);
     const Outcome unknown = work.run({QStringLiteral("--no-such-option")}, setup);
     QCOMPARE(unknown.status, 2);
     const Outcome cut = work.run({QStringLiteral("--split-bytes"), QStringLiteral("0:100"), QStringLiteral("song.mp3")}, setup);

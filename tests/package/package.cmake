@@ -78,7 +78,7 @@ file(GLOB debs "${WORK}/*.deb")
 run(arch err dpkg --print-architecture)
 string(STRIP "${arch}" arch)
 run(version_text err "${BUILD}/app/mp3parvane" --version)
-if(NOT version_text MATCHES "^MP3 Parvane ([0-9.]+)\n$")
+if(NOT version_text MATCHES "^MP3 Parvane ([0-9.]+)\nLicense GPL-3.0-or-later: ")
   fail("--version: ${version_text}")
 endif()
 set(version "${CMAKE_MATCH_1}")
@@ -217,6 +217,21 @@ foreach(complaint IN LISTS complaints)
     endif()
   endif()
 endforeach()
+
+# --- The licence ----------------------------------------------------------------
+# GPL-3.0-or-later in every place a distribution reads it: the machine-readable
+# copyright file (the program's files under GPL-3+, its text in full) and the
+# AppStream data.
+file(READ "${root}/usr/share/doc/mp3parvane/copyright" copyright)
+if(NOT copyright MATCHES "Files: \\*\nCopyright: [^\n]+\nLicense: GPL-3\\+\n"
+   OR NOT copyright MATCHES "\nLicense: GPL-3\\+\n This program is free software")
+  fail("the copyright file does not put the program under GPL-3+:\n${copyright}")
+endif()
+list(GET metainfo_files 0 metainfo_file)
+file(READ "${root}/usr/${metainfo_file}" metainfo_xml)
+if(NOT metainfo_xml MATCHES "<project_license>GPL-3.0-or-later</project_license>")
+  fail("the AppStream data names another licence")
+endif()
 
 # --- AppStream ------------------------------------------------------------------
 list(GET metainfo_files 0 metainfo_file)
