@@ -72,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::u16string units(size / 2, u'\0');
     for (size_t i = 0; i < units.size(); ++i)
         units[i] = char16_t(data[2 * i] | data[2 * i + 1] << 8);
-    const QString text = QString::fromStdU16String(units);
+    // The code units as they are: QString::fromStdU16String would take a
+    // leading U+FEFF or U+FFFE for a byte-order mark and swap what follows,
+    // which is not the text the reference reads.
+    const QString text(reinterpret_cast<const QChar *>(units.data()), qsizetype(units.size()));
 
     qint32 value = 12345;
     const bool converted = tryStrToInt(text, value);

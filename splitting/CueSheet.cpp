@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <optional>
+
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -76,6 +78,34 @@ std::optional<qint64> cueTime(const QString &text)
     return (m.captured(1).toLongLong() * 60 + seconds) * kCueFramesPerSecond + frames;
 }
 
+// A track or index number: plain digits, as a sheet writes them. Not
+// QString::toInt, which also takes a sign, and digits followed by NULs.
+std::optional<int> plainNumber(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// A command in capitals. The commands are English words: only ASCII letters
+// change case, so that no other letter whose capital is one of them ("ſ",
+// "ı", the ligature "ﬁ") makes a word into a command.
+QString commandWord(const QString &word)
+{
+    QString command = word;
+    for (QChar &c : command) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    }
+    return command;
+}
+
 QString lineProblem(int line, const QString &text)
 {
     return QStringLiteral("line %1: %2").arg(line).arg(text);
@@ -120,7 +150,7 @@ CueSheetResult parseCueSheet(const QByteArray &bytes)
         if (line.isEmpty())
             continue;
         const qsizetype blank = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
-        const QString command = (blank < 0 ? line : line.left(blank)).toUpper();
+        const QString command = commandWord(blank < 0 ? line : line.left(blank));
         const QString rest = blank < 0 ? QString() : line.mid(blank).trimmed();
         CueTrack *track = sheet.tracks.isEmpty() ? nullptr : &sheet.tracks.last();
 
@@ -145,10 +175,10 @@ CueSheetResult parseCueSheet(const QByteArray &bytes)
             sheet.file = value.text;
         } else if (command == u"TRACK") {
             const Value value = valueOf(rest, false);
-            bool ok = false;
-            const int number = value.text.toInt(&ok);
-            if (!ok || number < 0 || value.text.startsWith(QLatin1Char('+')))
+            const std::optional<int> given = plainNumber(value.text);
+            if (!given)
                 return failed(lineProblem(lineNumber, QStringLiteral("'%1' is not a track number").arg(value.text)));
+            const int number = *given;
             if (track && !trackHasStart) {
                 return failed(lineProblem(track->line, QStringLiteral("track %1 has no INDEX 01, so it has no start")
                                                            .arg(track->number)));
@@ -167,9 +197,8 @@ CueSheetResult parseCueSheet(const QByteArray &bytes)
         } else if (command == u"INDEX") {
             const Value number = valueOf(rest, false);
             const Value time = valueOf(number.after, false);
-            bool ok = false;
-            const int index = number.text.toInt(&ok);
-            if (!ok || index < 0 || index > 99)
+            const std::optional<int> index = plainNumber(number.text);
+            if (!index || *index > 99)
                 return failed(lineProblem(lineNumber, QStringLiteral("'%1' is not an index number").arg(number.text)));
             const std::optional<qint64> at = cueTime(time.text);
             if (!at || !time.after.isEmpty()) {
@@ -179,7 +208,7 @@ CueSheetResult parseCueSheet(const QByteArray &bytes)
             }
             if (!track)
                 return failed(lineProblem(lineNumber, QStringLiteral("INDEX before the first TRACK")));
-            if (index != 1)
+            if (*index != 1)
                 continue;
             if (trackHasStart)
                 return failed(lineProblem(lineNumber, QStringLiteral("a second INDEX 01 for track %1").arg(track->number)));

@@ -189,6 +189,22 @@ void TestSplitting::badCueSheets_data()
                                         << "line 3: the quote after TITLE is not closed";
     QTest::newRow("not a track number") << sheet({head, QStringLiteral("TRACK one AUDIO"), index1})
                                         << "line 2: 'one' is not a track number";
+    // Numbers are plain digits, commands ASCII words in any letter case.
+    QTest::newRow("a signed track number") << sheet({head, QStringLiteral("TRACK -0 AUDIO"), index1})
+                                           << "line 2: '-0' is not a track number";
+    QTest::newRow("a signed index number") << sheet({head, track1, QStringLiteral("INDEX +01 00:00:00")})
+                                           << "line 3: '+01' is not an index number";
+    const QString nuls = QStringLiteral("01") + QChar(0) + QChar(0);
+    QTest::newRow("a track number followed by NULs")
+        << sheetBytes({head, QStringLiteral("TRACK %1 AUDIO").arg(nuls), index1}, QStringLiteral("\n"),
+                      Encoding::Utf16LeBom)
+        << QStringLiteral("line 2: '%1' is not a track number").arg(nuls);
+    QTest::newRow("a command whose capitals are a command")
+        << sheet({QStringLiteral("\uFB01le \"a.mp3\" MP3"), track1, index1})
+        << QStringLiteral("line 1: '\uFB01LE' is not a cue sheet command");
+    QTest::newRow("a command spelled with a dotless i")
+        << sheet({head, track1, QStringLiteral("t\u0131tle \"x\""), index1})
+        << QStringLiteral("line 3: 'T\u0131TLE' is not a cue sheet command");
     QTest::newRow("no track") << sheet({head, QStringLiteral("TITLE \"Nothing\"")}) << "the sheet holds no TRACK";
     QTest::newRow("empty") << QByteArray() << "the sheet holds no TRACK";
     QTest::newRow("a text that is no sheet")
