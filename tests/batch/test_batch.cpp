@@ -1261,7 +1261,7 @@ void TestBatch::helpAndVersion()
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QByteArray());
     if (!help) {
-        QCOMPARE(outcome.out, QByteArray("MP3 Parvane " PARVANE_VERSION "\n"));
+        QVERIFY2(outcome.out.startsWith("MP3 Parvane " PARVANE_VERSION "\nLicense GPL-3.0-or-later: "), outcome.out);
         return;
     }
     for (const char *name : {"--split-bytes FIRST:END SOURCE", "--split-time FROM-TO SOURCE", "--whole-frames",

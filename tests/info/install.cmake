@@ -77,7 +77,7 @@ endforeach()
 # help page in the program's folder.
 execute_process(COMMAND "${PREFIX}/bin/mp3parvane" --version
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR NOT out STREQUAL "MP3 Parvane 2.14\n")
+if(NOT status EQUAL 0 OR NOT out MATCHES "^MP3 Parvane 2.14\nLicense GPL-3.0-or-later: ")
   fail("--version: ${status} '${out}' ${err}")
 endif()
 execute_process(COMMAND "${PREFIX}/bin/mp3parvane" --help

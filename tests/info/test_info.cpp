@@ -34,6 +34,11 @@ const QString kNoMailProgram = QStringLiteral(
 const QString kAskForDetail = QStringLiteral(
     "Please send your detailed question and we will gladly assist you. Please be sure to include detailed "
     "information so we can better understand and answer your question.");
+// What --version says of the licence, after the name and version.
+const QString kLicenceLines = QStringLiteral(
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n");
 const QString kSevere = QStringLiteral("A severe error has occurred, the file could not be read ");
 const QString kCannotOpen = QStringLiteral(
     "An error occurred trying to open the audio file. The file appears to be corrupt. Please verify that your "
@@ -536,9 +541,9 @@ private slots:
                                   << QStringList{"-odd.mp3"};
         QTest::newRow("toolkit options pass") << QStringList{"-platform", "offscreen", "-session", "1a2b", "-reverse", "a.mp3"}
                                               << false << 0 << "" << "" << QStringList{"a.mp3"};
-        QTest::newRow("version") << QStringList{"--version"} << true << 0 << "MP3 Parvane 2.14\n" << ""
+        QTest::newRow("version") << QStringList{"--version"} << true << 0 << QStringLiteral("MP3 Parvane 2.14\n") + kLicenceLines << ""
                                  << QStringList{};
-        QTest::newRow("short version") << QStringList{"-v"} << true << 0 << "MP3 Parvane 2.14\n" << ""
+        QTest::newRow("short version") << QStringList{"-v"} << true << 0 << QStringLiteral("MP3 Parvane 2.14\n") + kLicenceLines << ""
                                        << QStringList{};
         QTest::newRow("unknown option") << QStringList{"--bogus", "a.mp3"} << true << 2 << ""
                                         << "Unknown option 'bogus'.\nTry '--help' for more information.\n"

@@ -190,7 +190,7 @@ endif()
 # --- The program, started through the unpacked link ---------------------------
 set(program "${root}/usr/bin/mp3parvane")
 run(out err "${program}" --version)
-if(NOT out STREQUAL "MP3 Parvane ${version}\n")
+if(NOT out STREQUAL version_text)
   fail("--version through the link: '${out}' ${err}")
 endif()
 run(help err "${program}" --help)
