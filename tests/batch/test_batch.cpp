@@ -489,7 +489,7 @@ void TestBatch::failureKeepsTheOldFile_data()
     QTest::addColumn<int>("limit"); // the largest file the program may write; 0 for none
 
     // A joined 44.1/48 kHz stream: the piece reaches the change and is refused.
-    QTest::newRow("refused cut") << "rate_change.mp3" << QStringList{"--split-time", "100-200"} << 0;
+    QTest::newRow("refused cut") << "rate_change.mp3" << QStringList{"--split-time", "500-1500"} << 0;
     QTest::newRow("bytes, disk full") << "cbr.mp3" << QStringList{"--split-bytes", "0:18808"} << 10000;
     QTest::newRow("time, disk full") << "cbr.mp3" << QStringList{"--split-time", "0-1500"} << 10000;
     QTest::newRow("whole frames, disk full") << "cbr.mp3" << QStringList{"--split-time", "0-1500", "--whole-frames"}
