@@ -413,7 +413,7 @@ int SplitRun::writePieces()
                                           .arg(::isatty(STDERR_FILENO) ? QStringLiteral("\n") : QString())
                                           .arg(i + 1)
                                           .arg(count)
-                                          .arg(madeBefore(i))));
+                                          .arg(madeSoFar(i))));
         const CopyResult result = writePreparedPiece(m_file, prepared[size_t(i)], m_paths[i], m_existing);
         if (result.status != CopyResult::Status::Ok) {
             setInterruptMessage({});
