@@ -3,6 +3,7 @@
 #include "batch/FrameCut.h"
 #include "batch/SplitCommand.h"
 #include "base/AppError.h"
+#include "base/OutputFile.h"
 #include "base/Text.h"
 #include "player/MpegScan.h"
 #include "cutting/ExactPiece.h"
@@ -10,7 +11,6 @@
 #include "cutting/PieceTags.h"
 #include "cutting/SegmentFiles.h"
 #include "cutting/TrackTime.h"
-#include "listing/ListTextFile.h"
 #include "listing/SongList.h"
 
 #include <QCommandLineParser>
@@ -58,11 +58,12 @@ constexpr BatchOption kOptions[] = {
      "the pieces' own)"},
     {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
      "the new file; by default \"Split - NAME\" beside SOURCE.\n"
-     "\".mp3\" is added to a name that does not end in it; a\n"
-     "device, a pipe or /dev/stdout is written as named (when\n"
-     "it is standard output, the report goes to standard\n"
-     "error). An existing file is replaced; SOURCE itself,\n"
-     "under any name, never is"},
+     "\".mp3\" is added to a name that does not end in it; \"-\"\n"
+     "or /dev/stdout is standard output (\">> file\" appends;\n"
+     "the report then goes to standard error), a device or a\n"
+     "pipe is written as named. An existing file or link is\n"
+     "replaced only once the new file is complete; SOURCE\n"
+     "itself, under any name, never is"},
     {"split-at", "T1,T2,...", Role::WorkOnSource, nullptr, nullptr,
      "cut SOURCE into pieces at the places T1, T2, ...: from\n"
      "the start to T1, from T1 to T2, ..., from the last to the\n"
@@ -207,9 +208,11 @@ bool sameFile(const struct stat &a, const struct stat &b)
 }
 
 // Whether the file named is the one that standard output writes to: named
-// as /dev/stdout, or by the name it was redirected to.
+// as "-" or /dev/stdout, or by the name it was redirected to.
 bool isStandardOutput(const QString &path)
 {
+    if (path == u"-" || path == u"/dev/stdout")
+        return true;
     struct stat named = {};
     struct stat out = {};
     return ::stat(nameBytes(path).constData(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0
@@ -226,28 +229,23 @@ void report(const QString &text, const QString &outputPath)
         printOut(nameBytes(text));
 }
 
-// A source that can be read as a file: its size, or the reason it cannot.
-// Only a regular file is a source: a pipe would keep the work waiting for a
-// writer, and a device has no length to measure or cut.
-std::optional<qint64> sourceSize(const QString &path, QString &problem)
+// The source, opened once: everything read of it goes through this
+// descriptor. Only a regular file is a source: a pipe would keep the work
+// waiting for a writer (it is refused at once, without waiting), and a
+// device has no length to measure or cut. Not open when it cannot be read,
+// with the reason in `problem`.
+MpegFile openSourceFile(const QString &path, QString &problem)
 {
-    struct stat info = {};
-    if (::stat(nameBytes(path).constData(), &info) != 0) {
-        problem = QStringLiteral("cannot read %1: %2").arg(path, systemErrorText(errno));
-        return std::nullopt;
+    errno = 0;
+    MpegFile file = openMpegFile(path);
+    if (!file.isOpen()) {
+        const mode_t mode = file.info.st_mode;
+        const QString why = mode == 0 ? systemErrorText(errno ? errno : EINVAL)
+            : S_ISSOCK(mode)          ? QStringLiteral("it is a socket, not a regular file")
+                                      : notRegularText(file.info);
+        problem = QStringLiteral("cannot read %1: %2").arg(path, why);
     }
-    if (S_ISDIR(info.st_mode)) {
-        problem = QStringLiteral("cannot read %1: %2").arg(path, systemErrorText(EISDIR));
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        const QString kind = S_ISFIFO(info.st_mode) ? QStringLiteral("a pipe")
-            : S_ISSOCK(info.st_mode)                ? QStringLiteral("a socket")
-                                                    : QStringLiteral("a device");
-        problem = QStringLiteral("cannot read %1: it is %2, not a regular file").arg(path, kind);
-        return std::nullopt;
-    }
-    return qint64(info.st_size);
+    return file;
 }
 
 // Whether a name leads to a descriptor of a process (/dev/stdout,
@@ -287,6 +285,8 @@ bool namesDescriptor(const QString &name)
 // as it is: adding ".mp3" would make a new file beside the device.
 QString outputName(const QString &sourcePath, const QString &given)
 {
+    if (given == u"-")
+        return given; // standard output
     if (!given.isEmpty()) {
         struct stat info = {};
         if (namesDescriptor(given)
@@ -320,9 +320,11 @@ std::optional<int> copyFailure(const CopyResult &result, const QString &sourcePa
 // Copies [start, end) of the source into the output and reports it, with
 // the copy's own guarantees: the source is never written, and a copy that
 // fails leaves no file it made.
-int copyPiece(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 end)
+int copyPiece(const MpegFile &source, const QString &sourcePath, const QString &outputPath, qint64 start, qint64 end,
+              OutputFile::Existing existing)
 {
-    const CopyResult result = copyRange(sourcePath, outputPath, start, end - start, WholeRange::Required);
+    const CopyResult result =
+        copyRange(source.fd.get(), source.info, outputPath, start, end - start, WholeRange::Required, existing);
     if (result.status == CopyResult::Status::SourceEnded) {
         // The source became shorter after it was measured: the piece asked
         // for cannot be made, and the copy leaves nothing that looks like it.
@@ -347,7 +349,7 @@ bool parseByteRange(const QString &text, qint64 &first, qint64 &end)
     return true;
 }
 
-int splitBytes(const QString &range, const QString &sourcePath, const QString &output)
+int splitBytes(const QString &range, const QString &sourcePath, const QString &output, OutputFile::Existing existing)
 {
     qint64 first = 0;
     qint64 end = 0;
@@ -357,16 +359,17 @@ int splitBytes(const QString &range, const QString &sourcePath, const QString &o
         return badUsage(QStringLiteral("the byte range %1 is empty: END must be greater than FIRST").arg(range));
 
     QString problem;
-    const std::optional<qint64> size = sourceSize(sourcePath, problem);
-    if (!size)
+    const MpegFile source = openSourceFile(sourcePath, problem);
+    if (!source.isOpen())
         return fail(problem);
-    if (end > *size)
-        return fail(QStringLiteral("the range %1 goes past the end of %2 (%3 bytes)").arg(range, sourcePath, QString::number(*size)));
-    return copyPiece(sourcePath, outputName(sourcePath, output), first, end);
+    if (end > source.size)
+        return fail(QStringLiteral("the range %1 goes past the end of %2 (%3 bytes)").arg(range, sourcePath, QString::number(source.size)));
+    return copyPiece(source, sourcePath, outputName(sourcePath, output), first, end, existing);
 }
 
 
-int splitTime(const QString &range, const QString &sourcePath, const QString &output, bool wholeFrames, bool tags)
+int splitTime(const QString &range, const QString &sourcePath, const QString &output, bool wholeFrames, bool tags,
+              OutputFile::Existing existing)
 {
     bool empty = false;
     const std::optional<TrackRange> places = parseTrackRange(range, &empty);
@@ -379,23 +382,25 @@ int splitTime(const QString &range, const QString &sourcePath, const QString &ou
     }
 
     QString problem;
-    if (!sourceSize(sourcePath, problem))
+    const MpegFile source = openSourceFile(sourcePath, problem);
+    if (!source.isOpen())
         return fail(problem);
     if (wholeFrames) {
-        const MpegScan scan = scanMpegFile(sourcePath, FrameIndex::EveryFrame);
+        const MpegScan scan = scanMpegFile(source, FrameIndex::EveryFrame);
         const FrameCut cut = cutAtFrames(scan, places->from, places->to);
         if (!cut.problem.isEmpty())
             return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.problem));
-        return copyPiece(sourcePath, outputName(sourcePath, output), cut.start, cut.end);
+        return copyPiece(source, sourcePath, outputName(sourcePath, output), cut.start, cut.end, existing);
     }
-    const PieceTags found = tags ? pieceTags(sourcePath) : PieceTags();
+    const PieceTags found = tags ? pieceTags(source.fd.get()) : PieceTags();
     const QString outputPath = outputName(sourcePath, output);
-    const ExactCut cut = cutExactPiece(sourcePath, outputPath, places->from, places->to, found.id3v2, found.id3v1);
+    const ExactCut cut =
+        cutExactPiece(source, outputPath, places->from, places->to, found.id3v2, found.id3v1, 32, existing);
     if (!cut.piece.problem.isEmpty())
         return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.piece.problem));
     // Never a start moved without a word: the piece is made, and says where.
     if (!cut.piece.note.isEmpty())
-        std::fputs(qPrintable(QStringLiteral("mp3parvane: %1: %2\n").arg(sourcePath, cut.piece.note)), stderr);
+        printError(QStringLiteral("%1: %2\n").arg(sourcePath, cut.piece.note));
     if (const std::optional<int> failed = copyFailure(cut.result, sourcePath, outputPath))
         return *failed;
     report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(cut.result.bytesWritten)), outputPath);
@@ -405,42 +410,39 @@ int splitTime(const QString &range, const QString &sourcePath, const QString &ou
 int printLength(const QString &path)
 {
     QString problem;
-    if (!sourceSize(path, problem))
+    const MpegFile source = openSourceFile(path, problem);
+    if (!source.isOpen())
         return fail(problem);
-    const MpegScan scan = scanMpegFile(path);
+    const MpegScan scan = scanMpegFile(source);
     if (scan.totalSamples() == 0)
         return fail(QStringLiteral("%1 holds no MPEG audio that can be played").arg(path));
     printOut(QByteArray::number(scan.lengthMs()) + '\n');
     return Done;
 }
 
-// Writes the list as the song list window writes its text file. A file
-// this run created and could not finish is removed again; an existing one
-// it replaced is left as far as it got.
-int writeList(const QList<QByteArray> &lines, const QString &path)
+// Writes the list's lines as the song list window does (CR LF after each,
+// the names' own bytes), as every file is written: a file that fails is
+// not left, and whatever stood under the name stays whole.
+int writeList(const QList<QByteArray> &lines, const QString &path, OutputFile::Existing existing)
 {
-    const QByteArray bytes = nameBytes(path);
-    struct stat info = {};
-    const bool existed = ::lstat(bytes.constData(), &info) == 0;
-    qint64 size = 0;
-    try {
-        ListTextFile file(path);
-        for (const QByteArray &line : lines) {
-            file.writeLine(line);
-            size += line.size() + 2;
-        }
-        file.close();
-    } catch (const AppError &e) {
-        if (!existed && ::lstat(bytes.constData(), &info) == 0 && S_ISREG(info.st_mode))
-            ::unlink(bytes.constData());
-        return fail(QStringLiteral("unable to write to %1: %2").arg(path, e.text()));
-    }
-    report(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(size)), path);
+    QByteArray text;
+    for (const QByteArray &line : lines)
+        text += line + "\r\n";
+    OutputFile file(path, existing);
+    int error = file.open();
+    if (!error)
+        error = file.write(text);
+    if (!error)
+        error = file.commit();
+    if (error)
+        return fail(QStringLiteral("unable to write to %1: %2").arg(path, systemErrorText(error)));
+    report(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(text.size())), path);
     return Done;
 }
 
 // The song list's lines, as the song list window makes them.
-int songList(const QCommandLineParser &args, const QString &folder, const QString &output)
+int songList(const QCommandLineParser &args, const QString &folder, const QString &output,
+             OutputFile::Existing existing)
 {
     const QByteArray bytes = nameBytes(folder);
     struct stat info = {};
@@ -470,7 +472,7 @@ int songList(const QCommandLineParser &args, const QString &folder, const QStrin
         return fail(e.text());
     }
     if (!output.isEmpty())
-        return writeList(lines, output);
+        return writeList(lines, output, existing);
     for (const QByteArray &line : lines)
         printOut(line + '\n');
     return Done;
@@ -578,15 +580,18 @@ int run(const QStringList &arguments)
         request.tags = !args.isSet(QStringLiteral("no-tags"));
         return runSplit(request);
     }
+    // Replace: an existing file is replaced; Keep (no-overwrite) refuses it
+    // at the moment the file would take its name.
+    const OutputFile::Existing existing = OutputFile::Existing::Replace;
     if (workName == u"split-bytes")
-        return splitBytes(value, positional.constFirst(), output);
+        return splitBytes(value, positional.constFirst(), output, existing);
     if (workName == u"split-time") {
         return splitTime(value, positional.constFirst(), output, args.isSet(QStringLiteral("whole-frames")),
-                         !args.isSet(QStringLiteral("no-tags")));
+                         !args.isSet(QStringLiteral("no-tags")), existing);
     }
     if (workName == u"length")
         return printLength(value);
-    return songList(args, value, output);
+    return songList(args, value, output, existing);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ PreparedPiece preparePiece(const QString &sourcePath, const MpegFile &file, cons
             edits.albumArtist = plan.albumPerformer;
         edits.track = QStringLiteral("%1/%2").arg(index + 1).arg(plan.pieces.size());
         edits.tagWhenNone = true;
-        const PieceTags tags = pieceTags(sourcePath, edits);
+        const PieceTags tags = pieceTags(file.fd.get(), edits);
         prepared.layout.front = tags.id3v2;
         if (piece.toTheEnd)
             prepared.layout.back = tags.id3v1;
@@ -79,9 +79,11 @@ PreparedPiece preparePiece(const QString &sourcePath, const MpegFile &file, cons
     return prepared;
 }
 
-CopyResult writePreparedPiece(const QString &sourcePath, const PreparedPiece &piece, const QString &outputPath)
+CopyResult writePreparedPiece(const MpegFile &file, const PreparedPiece &piece, const QString &outputPath,
+                              OutputFile::Existing existing)
 {
     if (piece.kind == PieceKind::WholeFrames)
-        return copyRange(sourcePath, outputPath, piece.start, piece.end - piece.start, WholeRange::Required);
-    return writePiece(sourcePath, outputPath, piece.layout);
+        return copyRange(file.fd.get(), file.info, outputPath, piece.start, piece.end - piece.start,
+                         WholeRange::Required, existing);
+    return writePiece(file.fd.get(), file.info, outputPath, piece.layout, existing);
 }

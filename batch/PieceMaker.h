@@ -46,10 +46,14 @@ struct PreparedPiece
 };
 
 // Works out piece `index` of the plan. The scan holds every frame
-// (FrameIndex::EveryFrame) and was made from `file`.
+// (FrameIndex::EveryFrame) and was made from `file`, through which the
+// tags are read too.
 PreparedPiece preparePiece(const QString &sourcePath, const MpegFile &file, const MpegScan &scan,
                            const PiecePlan &plan, size_t index, PieceKind kind, bool withTags);
 
-// Writes a prepared piece with the guarantees of copyRange: the source is
-// never written, and a write that fails leaves no piece that looks whole.
-CopyResult writePreparedPiece(const QString &sourcePath, const PreparedPiece &piece, const QString &outputPath);
+// Writes a prepared piece with the guarantees of copyRange, reading the
+// source through the descriptor it was opened with: the source is never
+// written, a write that fails leaves whatever stood under the name whole,
+// and a source changed since it was opened gives ReadFailed.
+CopyResult writePreparedPiece(const MpegFile &file, const PreparedPiece &piece, const QString &outputPath,
+                              OutputFile::Existing existing = OutputFile::Existing::Replace);

@@ -3,6 +3,7 @@
 #include "batch/BatchCommand.h"
 #include "batch/PieceMaker.h"
 #include "batch/ProgressLine.h"
+#include "base/OutputFile.h"
 #include "base/Text.h"
 #include "cutting/PieceTags.h"
 #include "cutting/SegmentFiles.h"
@@ -13,12 +14,10 @@
 #include "splitting/SilenceFinder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -32,21 +31,22 @@ enum ExitStatus { Done = 0, Failed = 1, BadUsage = 2 };
 
 void printOut(const QString &text)
 {
-    writeStandardOutput(text.toLocal8Bit());
+    writeStandardOutput(nameBytes(text));
     // A script that watches the output sees each piece as it is made.
     std::fflush(stdout);
 }
 
 int fail(const QString &text)
 {
-    std::fputs(qPrintable(QStringLiteral("mp3parvane: ") + text + QLatin1Char('\n')), stderr);
+    std::fputs(nameBytes(QStringLiteral("mp3parvane: ") + text + QLatin1Char('\n')).constData(), stderr);
     return Failed;
 }
 
 int badUsage(const QString &text)
 {
-    std::fputs(qPrintable(QStringLiteral("mp3parvane: ") + text
-                          + QStringLiteral("\nTry 'mp3parvane --help' for more information.\n")),
+    std::fputs(nameBytes(QStringLiteral("mp3parvane: ") + text
+                         + QStringLiteral("\nTry 'mp3parvane --help' for more information.\n"))
+                   .constData(),
                stderr);
     return BadUsage;
 }
@@ -84,92 +84,25 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// "pieces 1 to 3 were made", "piece 1 was made", "no piece was made".
+// "pieces 1 to 3 were made", "pieces 1 and 2 were made", "piece 1 was
+// made", "no piece was made".
 QString madeSoFar(int made)
 {
     if (made == 0)
         return QStringLiteral("no piece was made");
     if (made == 1)
         return QStringLiteral("piece 1 was made");
+    if (made == 2)
+        return QStringLiteral("pieces 1 and 2 were made");
     return QStringLiteral("pieces 1 to %1 were made").arg(made);
 }
 
-// An interruption (Ctrl-C, a hang-up, a kill) while a piece is being
-// written takes that piece away before the program ends, so that no half
-// piece is left that looks whole: a file the run created is removed, one it
-// was replacing is emptied, as a failed write leaves them. Only what a
-// signal handler may do is done there.
-namespace interrupted {
-
-char piecePath[PATH_MAX];
-volatile sig_atomic_t pieceState = 0; // 0 none being written, 1 created by this run, 2 replacing a file
-dev_t sourceDevice = 0;
-ino_t sourceInode = 0;
-
-void handler(int signal)
+// What follows a failure at piece `index` (from 0): the pieces made before
+// it, and that none follows (said only when some were made).
+QString madeBefore(int index)
 {
-    struct stat now = {};
-    const bool isSource = ::lstat(piecePath, &now) == 0 && now.st_dev == sourceDevice && now.st_ino == sourceInode;
-    if (!isSource && S_ISREG(now.st_mode)) {
-        if (pieceState == 1)
-            ::unlink(piecePath);
-        else if (pieceState == 2)
-            [[maybe_unused]] const int emptied = ::truncate(piecePath, 0);
-    }
-    // The handler was reset as it ran (SA_RESETHAND): the signal now ends
-    // the program as it would have.
-    std::raise(signal);
+    return index == 0 ? madeSoFar(0) : QStringLiteral("%1, none after it").arg(madeSoFar(index));
 }
-
-// Installs the handler for as long as it lives. A signal the program was
-// started to ignore (nohup) stays ignored.
-class Guard
-{
-public:
-    explicit Guard(const struct stat &source)
-    {
-        sourceDevice = source.st_dev;
-        sourceInode = source.st_ino;
-        for (size_t i = 0; i < std::size(kSignals); ++i) {
-            ::sigaction(kSignals[i], nullptr, &m_before[i]);
-            if (m_before[i].sa_handler == SIG_IGN)
-                continue;
-            struct sigaction action = {};
-            action.sa_handler = handler;
-            action.sa_flags = SA_RESETHAND;
-            sigemptyset(&action.sa_mask);
-            ::sigaction(kSignals[i], &action, nullptr);
-        }
-    }
-    ~Guard()
-    {
-        pieceState = 0;
-        for (size_t i = 0; i < std::size(kSignals); ++i)
-            ::sigaction(kSignals[i], &m_before[i], nullptr);
-    }
-    Guard(const Guard &) = delete;
-    Guard &operator=(const Guard &) = delete;
-
-    // The piece about to be written (one whose name is longer than a path
-    // can be is not written at all).
-    static void writing(const QString &path)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        pieceState = 0;
-        if (size_t(name.size()) >= sizeof piecePath)
-            return;
-        std::memcpy(piecePath, name.constData(), size_t(name.size()) + 1);
-        struct stat existing = {};
-        pieceState = ::lstat(piecePath, &existing) == 0 ? 2 : 1;
-    }
-    static void written() { pieceState = 0; }
-
-private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction m_before[std::size(kSignals)] = {};
-};
-
-} // namespace interrupted
 
 class SplitRun
 {
@@ -207,6 +140,9 @@ private:
     qint64 m_length = 0;
     PiecePlan m_plan;
     QStringList m_paths;
+    // Keep: no existing file is replaced (each commit refuses a name that
+    // exists, atomically).
+    OutputFile::Existing m_existing = OutputFile::Existing::Replace;
 };
 
 void SplitRun::say(const QString &text)
@@ -300,15 +236,18 @@ int SplitRun::findSource()
         m_source = m_request.positional.constFirst();
     }
 
-    const QByteArray name = QFile::encodeName(m_source);
-    if (::stat(name.constData(), &m_sourceInfo) != 0)
-        return fail(QStringLiteral("cannot read %1: %2").arg(m_source, systemErrorText(errno)));
-    if (S_ISDIR(m_sourceInfo.st_mode))
-        return fail(QStringLiteral("cannot read %1: %2").arg(m_source, systemErrorText(EISDIR)));
+    // The source is opened once: the plan, the frames, the tags and the
+    // silence search all read it through this descriptor, and a change to
+    // it during the run is seen against what fstat found now. What is not
+    // a regular file is refused at once, without waiting for a writer.
     errno = 0;
     m_file = openMpegFile(m_source);
-    if (!m_file.isOpen())
-        return fail(QStringLiteral("cannot read %1: %2").arg(m_source, systemErrorText(errno ? errno : EINVAL)));
+    if (!m_file.isOpen()) {
+        const QString why = m_file.info.st_mode != 0 ? notRegularText(m_file.info)
+                                                     : systemErrorText(errno ? errno : EINVAL);
+        return fail(QStringLiteral("cannot read %1: %2").arg(m_source, why));
+    }
+    m_sourceInfo = m_file.info;
     m_scan = scanMpegFile(m_file, FrameIndex::EveryFrame);
     const SourceTimeline timeline = sourceTimeline(m_scan);
     if (!timeline.problem.isEmpty())
@@ -332,7 +271,7 @@ int SplitRun::plan()
         m_plan = planCueSheet(m_sheet, m_length, m_rate);
     } else {
         m_progress.start(QStringLiteral("Seeking silence"));
-        const SilenceSearch search = findSilences(m_source, m_scan.skipped, m_silence,
+        const SilenceSearch search = findSilences(m_file, m_scan.skipped, m_silence,
                                                   [this](qint64 done, qint64 total) { m_progress.show(done, total); });
         m_progress.clear();
         if (!search.problem.isEmpty())
@@ -362,7 +301,7 @@ int SplitRun::plan()
 
     // The pieces' titles stand on the source's own title, or its name.
     const QString base = baseName(m_source);
-    const PieceTags sourceTags = pieceTags(m_source);
+    const PieceTags sourceTags = pieceTags(m_file.fd.get());
     labelPieces(m_plan, sourceTags.title, sourceTags.artist, base);
     const QString folder = m_request.outputDir.value_or(folderPart(m_source));
     QStringList names;
@@ -396,10 +335,11 @@ int SplitRun::writePieces()
         // Never a piece placed elsewhere without a word, even when quiet.
         if (!prepared.back().note.isEmpty()) {
             m_progress.clear();
-            std::fputs(qPrintable(QStringLiteral("mp3parvane: %1: piece %2: %3\n")
-                                      .arg(m_source)
-                                      .arg(i + 1)
-                                      .arg(prepared.back().note)),
+            std::fputs(nameBytes(QStringLiteral("mp3parvane: %1: piece %2: %3\n")
+                                     .arg(m_source)
+                                     .arg(i + 1)
+                                     .arg(prepared.back().note))
+                           .constData(),
                        stderr);
         }
         total += prepared.back().size();
@@ -420,7 +360,7 @@ int SplitRun::writePieces()
     if (m_request.outputDir) {
         const QString folder = *m_request.outputDir;
         struct stat info = {};
-        if (::stat(QFile::encodeName(folder).constData(), &info) == 0) {
+        if (::stat(nameBytes(folder).constData(), &info) == 0) {
             if (!S_ISDIR(info.st_mode))
                 return fail(QStringLiteral("cannot write into %1: %2").arg(folder, systemErrorText(ENOTDIR)));
         } else {
@@ -432,11 +372,11 @@ int SplitRun::writePieces()
         }
     }
     struct stat sheetInfo = {};
-    const bool haveSheet = !m_sheetPath.isEmpty() && ::stat(QFile::encodeName(m_sheetPath).constData(), &sheetInfo) == 0;
+    const bool haveSheet = !m_sheetPath.isEmpty() && ::stat(nameBytes(m_sheetPath).constData(), &sheetInfo) == 0;
     std::vector<std::pair<struct stat, int>> existing;
     for (int i = 0; i < count; ++i) {
         struct stat info = {};
-        if (::stat(QFile::encodeName(m_paths[i]).constData(), &info) != 0)
+        if (::stat(nameBytes(m_paths[i]).constData(), &info) != 0)
             continue;
         if (sameFile(info, m_sourceInfo)) {
             return fail(QStringLiteral("piece %1 cannot be saved as %2, because that is the MP3 you are splitting, "
@@ -461,21 +401,33 @@ int SplitRun::writePieces()
         existing.emplace_back(info, i);
     }
 
-    const interrupted::Guard guard(m_sourceInfo);
+    // Each piece is written as every file is (base/OutputFile): a signal
+    // while it is written leaves whatever stood under its name, and the
+    // line prepared here says which pieces were made.
     m_progress.start(QStringLiteral("Writing pieces"));
     qint64 done = 0;
     for (int i = 0; i < count; ++i) {
         m_progress.show(done, total, QStringLiteral("%1 of %2 pieces").arg(i).arg(count));
-        interrupted::Guard::writing(m_paths[i]);
-        const CopyResult result = writePreparedPiece(m_source, prepared[size_t(i)], m_paths[i]);
-        interrupted::Guard::written();
+        // (On a terminal the line starts below the progress line.)
+        setInterruptMessage(nameBytes(QStringLiteral("%1mp3parvane: stopped while piece %2 of %3 was written; %4\n")
+                                          .arg(::isatty(STDERR_FILENO) ? QStringLiteral("\n") : QString())
+                                          .arg(i + 1)
+                                          .arg(count)
+                                          .arg(madeSoFar(i))));
+        const CopyResult result = writePreparedPiece(m_file, prepared[size_t(i)], m_paths[i], m_existing);
         if (result.status != CopyResult::Status::Ok) {
+            setInterruptMessage({});
             m_progress.clear();
             const QString where = QStringLiteral("piece %1 of %2").arg(i + 1).arg(count);
             QString error = result.errorText;
             if (error.endsWith(QLatin1Char('.')))
                 error.chop(1);
-            const QString after = QStringLiteral("%1, none after it").arg(madeSoFar(i));
+            const QString after = madeBefore(i);
+            if (result.status == CopyResult::Status::ReadFailed && result.errorText == sourceChangedText()) {
+                return fail(QStringLiteral("%1 was changed during the run, so the rest would be pieces of another "
+                                           "file; stopped at %2; %3")
+                                .arg(m_source, where, after));
+            }
             switch (result.status) {
             case CopyResult::Status::OutputIsSource:
                 return fail(QStringLiteral("%1 cannot be saved as %2, because that is the MP3 you are splitting, "
@@ -490,9 +442,15 @@ int SplitRun::writePieces()
                 return fail(QStringLiteral("cannot read %1 (%2): %3; %4").arg(m_source, where, error, after));
             }
         }
+        setInterruptMessage(nameBytes(QStringLiteral("%1mp3parvane: stopped after piece %2 of %3; %4\n")
+                                          .arg(::isatty(STDERR_FILENO) ? QStringLiteral("\n") : QString())
+                                          .arg(i + 1)
+                                          .arg(count)
+                                          .arg(madeSoFar(i + 1))));
         done += prepared[size_t(i)].size();
         say(QStringLiteral("Made %1 (%2 bytes)\n").arg(m_paths[i]).arg(result.bytesWritten));
     }
+    setInterruptMessage({});
     m_progress.show(total, total, QStringLiteral("%1 of %1 pieces").arg(count));
     m_progress.clear();
     return Done;

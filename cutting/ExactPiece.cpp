@@ -5,7 +5,6 @@
 #include "cutting/PieceFile.h"
 #include "player/MpegHeader.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -715,14 +714,11 @@ void finishPiece(ExactPiece &piece, const PlannedStart &plan, const KeptFrames &
 // nothing is left of the output and the piece is made the whole way.
 std::optional<CopyResult> streamPiece(const MpegFile &file, const MpegScan &scan, PlannedStart plan,
                                       const QString &outputPath, const QByteArray &front, const QByteArray &back,
-                                      ExactPiece &piece)
+                                      ExactPiece &piece, OutputFile::Existing existing)
 {
     using Status = CopyResult::Status;
-    struct stat sourceInfo = {};
-    if (::fstat(file.fd.get(), &sourceInfo) != 0)
-        return failedCopy(Status::SourceUnreadable, systemErrorText(errno));
-    PieceOutput output(outputPath);
-    if (std::optional<CopyResult> refused = output.open(sourceInfo))
+    PieceOutput output(outputPath, existing);
+    if (std::optional<CopyResult> refused = output.open(file.info))
         return *refused;
     if (!output.isRegularFile()) {
         output.discard();
@@ -847,9 +843,12 @@ std::optional<CopyResult> streamPiece(const MpegFile &file, const MpegScan &scan
     }
     if (std::optional<QString> error = output.writeAt(front.size(), piece.infoFrame))
         return fail(Status::OutputFailed, *error);
+    // A source changed while it was read gives no piece of either file.
+    if (sourceChanged(file.fd.get(), file.info))
+        return fail(Status::ReadFailed, sourceChangedText());
     const qint64 written = output.written();
-    if (std::optional<QString> error = output.close())
-        return fail(Status::OutputFailed, *error);
+    if (std::optional<CopyResult> failed = output.close())
+        return *failed;
     piece.audio = fileRanges(scan, kept.starts.front(), kept.end, file.size);
     CopyResult result;
     result.bytesWritten = written;
@@ -907,8 +906,14 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
 ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, const TrackTime &from,
                        const TrackTime &to, const QByteArray &front, const QByteArray &back, qint64 framesPast)
 {
+    return cutExactPiece(openMpegFile(sourcePath), outputPath, from, to, front, back, framesPast);
+}
+
+ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
+                       const QByteArray &front, const QByteArray &back, qint64 framesPast,
+                       OutputFile::Existing existing)
+{
     ExactCut cut;
-    const MpegFile file = openMpegFile(sourcePath);
     if (!file.isOpen()) {
         cut.piece.problem = QStringLiteral("it cannot be read as a file");
         return cut;
@@ -928,15 +933,14 @@ ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, con
         layout.audio = cut.piece.audio;
         if (cut.piece.toTheEnd)
             layout.back = back;
-        cut.result = writePiece(sourcePath, outputPath, layout);
+        cut.result = writePiece(file.fd.get(), file.info, outputPath, layout, existing);
         return cut;
     };
     if (!partial.partial)
         return whole(partial);
-    // Written in order and then the Info frame in its place: into a regular
-    // file only (a new one, or one that is replaced).
-    struct stat given = {};
-    if (::stat(QFile::encodeName(outputPath).constData(), &given) == 0 && !S_ISREG(given.st_mode))
+    // Written in order and then the Info frame in its place: into a file of
+    // our own only, not one written through (a pipe is opened once).
+    if (OutputFile::writesThrough(outputPath))
         return whole(scanMpegFile(file, FrameIndex::EveryFrame));
 
     SourceBytes in(file.fd.get());
@@ -946,7 +950,7 @@ ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, con
         return cut;
     if (plan->needsWholeScan)
         return whole(scanMpegFile(file, FrameIndex::EveryFrame));
-    const std::optional<CopyResult> streamed = streamPiece(file, partial, *plan, outputPath, front, back, cut.piece);
+    const std::optional<CopyResult> streamed = streamPiece(file, partial, *plan, outputPath, front, back, cut.piece, existing);
     if (!streamed)
         return whole(scanMpegFile(file, FrameIndex::EveryFrame));
     cut.result = *streamed;

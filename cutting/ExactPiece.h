@@ -93,3 +93,9 @@ struct ExactCut
 ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, const TrackTime &from,
                        const TrackTime &to, const QByteArray &front, const QByteArray &back,
                        qint64 framesPast = 32);
+// The same from a source already open: every byte of the piece is read
+// through its descriptor, and a source changed since it was opened gives
+// ReadFailed rather than a piece.
+ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
+                       const QByteArray &front, const QByteArray &back, qint64 framesPast = 32,
+                       OutputFile::Existing existing = OutputFile::Existing::Replace);

@@ -4,7 +4,6 @@
 #include "base/Text.h"
 #include "cutting/InfoFrame.h"
 
-#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -19,11 +18,6 @@ namespace {
 // piece takes does not depend on its length; large reads keep the count of
 // system calls low.
 constexpr qint64 kBlock = 1 << 20;
-
-bool sameInode(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 CopyResult failure(CopyResult::Status status, const QString &text, qint64 bytesWritten = 0)
 {
@@ -60,99 +54,52 @@ std::optional<QString> readRanges(int fd, const std::vector<ByteRange> &ranges, 
 
 } // namespace
 
-PieceOutput::PieceOutput(const QString &path) : m_path(QFile::encodeName(path)) {}
+PieceOutput::PieceOutput(const QString &path, OutputFile::Existing existing) : m_out(path, existing) {}
 
 std::optional<CopyResult> PieceOutput::open(const struct stat &source)
 {
-    struct stat existing = {};
-    if (::stat(m_path.constData(), &existing) == 0 && sameInode(existing, source))
-        return failure(CopyResult::Status::OutputIsSource, QString());
-    m_fd.reset(::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    m_createdHere = m_fd.isOpen();
-    if (!m_fd.isOpen() && errno == EEXIST)
-        m_fd.reset(::open(m_path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (!m_fd.isOpen())
-        return failure(CopyResult::Status::OutputFailed, systemErrorText(errno));
-    if (::fstat(m_fd.get(), &m_info) != 0) {
-        const int error = errno;
-        discard();
-        return failure(CopyResult::Status::OutputFailed, systemErrorText(error));
-    }
-    // The name may have come to point at the source since the check.
-    if (sameInode(m_info, source))
-        return failure(CopyResult::Status::OutputIsSource, QString());
-    if (!m_createdHere && S_ISREG(m_info.st_mode) && ::ftruncate(m_fd.get(), 0) != 0)
-        return failure(CopyResult::Status::OutputFailed, systemErrorText(errno));
+    if (const int error = m_out.open(&source))
+        return outputFailure(error);
     return std::nullopt;
 }
 
 bool PieceOutput::isRegularFile() const
 {
-    return S_ISREG(m_info.st_mode);
+    return m_out.isTemporary();
 }
 
 std::optional<QString> PieceOutput::write(const char *data, qint64 n)
 {
-    while (n > 0) {
-        const ssize_t put = ::write(m_fd.get(), data, size_t(n));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return systemErrorText(errno);
-        if (put == 0)
-            return systemErrorText(ENOSPC);
-        data += put;
-        n -= put;
-        m_written += put;
-    }
+    if (const int error = m_out.write(data, n))
+        return systemErrorText(error);
     return std::nullopt;
 }
 
 std::optional<QString> PieceOutput::writeAt(qint64 at, const QByteArray &bytes)
 {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put =
-            ::pwrite(m_fd.get(), bytes.constData() + done, size_t(bytes.size() - done), off_t(at + done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return systemErrorText(put < 0 ? errno : ENOSPC);
-        done += put;
-    }
+    if (const int error = m_out.writeAt(at, bytes))
+        return systemErrorText(error);
     return std::nullopt;
 }
 
 std::optional<QString> PieceOutput::truncateTo(qint64 size)
 {
-    if (::ftruncate(m_fd.get(), off_t(size)) != 0 || ::lseek(m_fd.get(), off_t(size), SEEK_SET) < 0)
-        return systemErrorText(errno);
-    m_written = size;
+    if (const int error = m_out.truncateTo(size))
+        return systemErrorText(error);
     return std::nullopt;
 }
 
-std::optional<QString> PieceOutput::close()
+std::optional<CopyResult> PieceOutput::close()
 {
-    if (const int error = m_fd.closeChecked())
-        return systemErrorText(error);
+    const qint64 written = m_out.written();
+    if (const int error = m_out.commit())
+        return outputFailure(error, written);
     return std::nullopt;
 }
 
 void PieceOutput::discard()
 {
-    if (!S_ISREG(m_info.st_mode))
-        return;
-    if (m_createdHere) {
-        struct stat now = {};
-        if (::lstat(m_path.constData(), &now) == 0 && sameInode(now, m_info))
-            ::unlink(m_path.constData());
-    } else if (m_fd.isOpen()) {
-        (void)::ftruncate(m_fd.get(), 0);
-    } else {
-        struct stat now = {};
-        if (::stat(m_path.constData(), &now) == 0 && sameInode(now, m_info))
-            (void)::truncate(m_path.constData(), 0);
-    }
+    m_out.discard();
 }
 
 CopyResult failedCopy(CopyResult::Status status, const QString &text, qint64 bytesWritten)
@@ -168,23 +115,32 @@ qint64 PieceLayout::size() const
     return total;
 }
 
-CopyResult writePiece(const QString &sourcePath, const QString &outputPath, PieceLayout layout)
+CopyResult writePiece(const QString &sourcePath, const QString &outputPath, PieceLayout layout,
+                      OutputFile::Existing existing)
 {
     using Status = CopyResult::Status;
-
-    FileDescriptor source(FileDescriptor::openForReading(sourcePath));
+    FileDescriptor source(openSource(sourcePath));
     if (!source.isOpen())
         return failure(Status::SourceUnreadable, systemErrorText(errno));
     struct stat sourceInfo = {};
     if (::fstat(source.get(), &sourceInfo) != 0)
         return failure(Status::SourceUnreadable, systemErrorText(errno));
-    if (S_ISDIR(sourceInfo.st_mode))
-        return failure(Status::SourceUnreadable, systemErrorText(EISDIR));
+    return writePiece(source.get(), sourceInfo, outputPath, std::move(layout), existing);
+}
 
-    PieceOutput output(outputPath);
+CopyResult writePiece(int sourceFd, const struct stat &sourceInfo, const QString &outputPath, PieceLayout layout,
+                      OutputFile::Existing existing)
+{
+    using Status = CopyResult::Status;
+    if (!S_ISREG(sourceInfo.st_mode))
+        return failure(Status::SourceUnreadable, notRegularText(sourceInfo));
+    if (sourceChanged(sourceFd, sourceInfo))
+        return failure(Status::ReadFailed, sourceChangedText());
+
+    PieceOutput output(outputPath, existing);
     if (std::optional<CopyResult> refused = output.open(sourceInfo))
         return *refused;
-    posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    posix_fadvise(sourceFd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     std::vector<char> buffer(static_cast<size_t>(kBlock));
     const auto leadInBytes = reinterpret_cast<const uchar *>(layout.leadIn.constData());
@@ -200,7 +156,7 @@ CopyResult writePiece(const QString &sourcePath, const QString &outputPath, Piec
     const bool infoLast = !layout.infoFrame.isEmpty() && output.isRegularFile();
     if (!layout.infoFrame.isEmpty() && !infoLast) {
         const std::optional<QString> error =
-            readRanges(source.get(), layout.audio, buffer, [&](const char *data, qint64 n) -> std::optional<QString> {
+            readRanges(sourceFd, layout.audio, buffer, [&](const char *data, qint64 n) -> std::optional<QString> {
                 crc = lameCrc16(reinterpret_cast<const uchar *>(data), n, crc);
                 return std::nullopt;
             });
@@ -215,7 +171,7 @@ CopyResult writePiece(const QString &sourcePath, const QString &outputPath, Piec
     }
     bool outputFailed = false;
     std::optional<QString> error =
-        readRanges(source.get(), layout.audio, buffer, [&](const char *data, qint64 n) -> std::optional<QString> {
+        readRanges(sourceFd, layout.audio, buffer, [&](const char *data, qint64 n) -> std::optional<QString> {
             if (infoLast)
                 crc = lameCrc16(reinterpret_cast<const uchar *>(data), n, crc);
             std::optional<QString> failed = output.write(data, n);
@@ -231,9 +187,12 @@ CopyResult writePiece(const QString &sourcePath, const QString &outputPath, Piec
         if (std::optional<QString> failed = output.writeAt(layout.front.size(), layout.infoFrame))
             return fail(Status::OutputFailed, *failed);
     }
+    // A source changed while it was read gives no piece of either file.
+    if (sourceChanged(sourceFd, sourceInfo))
+        return fail(Status::ReadFailed, sourceChangedText());
     const qint64 written = output.written();
-    if (std::optional<QString> failed = output.close())
-        return fail(Status::OutputFailed, *failed);
+    if (std::optional<CopyResult> failed = output.close())
+        return *failed;
 
     CopyResult result;
     result.bytesWritten = written;

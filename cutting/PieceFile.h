@@ -4,6 +4,7 @@
 #include "player/MpegScan.h"
 
 #include "base/FileDescriptor.h"
+#include "base/OutputFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,47 +28,49 @@ struct PieceLayout
     qint64 size() const;
 };
 
-// Writes the piece to a new file at outputPath with the guarantees of
-// copyRange: the source is never written under any name (OutputIsSource), an
-// existing file is replaced, and a write that fails leaves no file that
-// looks like a finished piece (one this call created is removed, one it
-// replaced is left empty). The Info frame gets the CRC of the audio behind
-// it (the frames made here and the source's frames) as its music CRC: worked
-// out while copying and written into the frame at the end, or, when the
-// output cannot be written out of order (a pipe), read once before. A
-// source that ends before a range does is ReadFailed.
-CopyResult writePiece(const QString &sourcePath, const QString &outputPath, PieceLayout layout);
+// Writes the piece to the file at outputPath with the guarantees of
+// copyRange: written as OutputFile writes every file (a new file that takes
+// the name when complete, a link in the way replaced, a device or standard
+// output written through), the source never written under any name
+// (OutputIsSource), and on any failure whatever stood under the name left
+// whole. The Info frame gets the CRC of the audio behind it (the frames made
+// here and the source's frames) as its music CRC: worked out while copying
+// and written into the frame at the end, or, when the output is written
+// through (a pipe), read once before. A source that ends before a range
+// does, or that changed while it was read, is ReadFailed.
+CopyResult writePiece(const QString &sourcePath, const QString &outputPath, PieceLayout layout,
+                      OutputFile::Existing existing = OutputFile::Existing::Replace);
+// The same from a source already open, as fstat found it when it was opened.
+CopyResult writePiece(int sourceFd, const struct stat &sourceInfo, const QString &outputPath, PieceLayout layout,
+                      OutputFile::Existing existing = OutputFile::Existing::Replace);
 
 // The new file of a piece as writePiece makes it, for a writer that makes
-// its bytes as it goes: opened with the same refusals, written in order or
-// at a place, and undone on failure as copyRange undoes a copy.
+// its bytes as it goes: an OutputFile with the piece's refusals and results.
 class PieceOutput
 {
 public:
-    explicit PieceOutput(const QString &path);
+    explicit PieceOutput(const QString &path, OutputFile::Existing existing = OutputFile::Existing::Replace);
 
     // Opens it, refusing the source (whose status is given) under any name;
-    // nothing is written or emptied before a refusal. Nothing when open.
+    // nothing is made before a refusal. Nothing when open.
     std::optional<CopyResult> open(const struct stat &source);
+    // Whether the bytes go to a file of our own, which can be written out
+    // of order (not a device, a pipe or standard output).
     bool isRegularFile() const;
     // All n bytes at the end, or the system's error.
     std::optional<QString> write(const char *data, qint64 n);
-    // The bytes at a place already written (a regular file only).
+    // The bytes at a place already written (a file of our own only).
     std::optional<QString> writeAt(qint64 at, const QByteArray &bytes);
     // Cuts the file back to `size` bytes and goes on writing there.
     std::optional<QString> truncateTo(qint64 size);
-    std::optional<QString> close();
-    qint64 written() const { return m_written; }
-    // A file made here is removed while the name still is that file, a
-    // regular file that was replaced is left empty, devices are left alone.
+    // Completes the file and gives it its name; the failure otherwise.
+    std::optional<CopyResult> close();
+    qint64 written() const { return m_out.written(); }
+    // Takes back what was made: whatever stood under the name stays.
     void discard();
 
 private:
-    QByteArray m_path;
-    FileDescriptor m_fd;
-    struct stat m_info = {};
-    bool m_createdHere = false;
-    qint64 m_written = 0;
+    OutputFile m_out;
 };
 
 // A failed CopyResult.

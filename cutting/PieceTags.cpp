@@ -1,6 +1,10 @@
 #include "cutting/PieceTags.h"
 
-#include <QFile>
+#include "base/Text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2frame.h>
@@ -39,11 +43,32 @@ QByteArray bytesOf(const TagLib::ByteVector &vector)
 
 PieceTags pieceTags(const QString &sourcePath, const PieceTagEdits &edits)
 {
+    const int fd = ::open(nameBytes(sourcePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return PieceTags();
+    struct stat info = {};
     PieceTags tags;
-    // Read only: the tags are changed in memory and rendered, never saved.
-    TagLib::FileStream stream(QFile::encodeName(sourcePath).constData(), true);
-    if (!stream.isOpen())
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        tags = pieceTags(fd, edits);
+    ::close(fd);
+    return tags;
+}
+
+PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
+{
+    PieceTags tags;
+    // TagLib reads through a stream of its own over a copy of the
+    // descriptor, which it closes when done (the file offset is shared;
+    // the program's own reads go by position). Read only: the tags are
+    // changed in memory and rendered, never saved.
+    const int copy = ::fcntl(sourceFd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0)
         return tags;
+    TagLib::FileStream stream(copy, true);
+    if (!stream.isOpen()) {
+        ::close(copy);
+        return tags;
+    }
     TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid())
         return tags;

@@ -40,3 +40,5 @@ struct PieceTags
 // Reads the source's tags without ever opening it for writing. A tag TagLib
 // cannot read counts as none.
 PieceTags pieceTags(const QString &sourcePath, const PieceTagEdits &edits = {});
+// The same through a source already open (its descriptor stays open).
+PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits = {});

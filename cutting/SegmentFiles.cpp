@@ -1,6 +1,7 @@
 #include "cutting/SegmentFiles.h"
 
 #include "base/FileDescriptor.h"
+#include "base/OutputFile.h"
 #include "base/Text.h"
 
 
@@ -17,66 +18,6 @@ namespace {
 // The copy moves the range in blocks of this size through one buffer, so its
 // memory does not depend on how long the range is.
 constexpr qint64 BlockSize = 8192;
-
-bool sameInode(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-ssize_t readSome(int fd, char *buffer, size_t size)
-{
-    ssize_t got;
-    do {
-        got = ::read(fd, buffer, size);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-
-ssize_t writeSome(int fd, const char *buffer, size_t size)
-{
-    ssize_t put;
-    do {
-        put = ::write(fd, buffer, size);
-    } while (put < 0 && errno == EINTR);
-    return put;
-}
-
-// The output as this call found and opened it, so that a failed copy can
-// undo exactly what it did and nothing more.
-struct OutputFile
-{
-    QByteArray path;
-    FileDescriptor fd;
-    struct stat info = {};
-    bool createdHere = false; // the name did not exist before this call
-};
-
-// A failed copy must not leave a file that looks like a finished segment.
-// A file this call created is removed, but only while the name still refers
-// to the file we made. A regular file that existed before was already
-// emptied when it was replaced; it is emptied again rather than removed,
-// because the name belongs to the user. Devices and other special files
-// are left alone.
-void discardOutput(OutputFile &output)
-{
-    if (!S_ISREG(output.info.st_mode))
-        return;
-    if (output.createdHere) {
-        struct stat now = {};
-        if (::lstat(output.path.constData(), &now) == 0 && sameInode(now, output.info))
-            ::unlink(output.path.constData());
-    } else if (output.fd.isOpen()) {
-        // Best effort, as the removal above: the copy's own error is what
-        // the caller reports. (A cast to void does not silence the warning
-        // that glibc's fortified headers ask for.)
-        [[maybe_unused]] const int emptied = ::ftruncate(output.fd.get(), 0);
-    } else {
-        struct stat now = {};
-        if (::stat(output.path.constData(), &now) == 0 && sameInode(now, output.info)) {
-            [[maybe_unused]] const int emptied = ::truncate(output.path.constData(), 0);
-        }
-    }
-}
 
 CopyResult failure(CopyResult::Status status, const QString &text, qint64 bytesWritten = 0)
 {
@@ -95,6 +36,28 @@ CopyResult sourceEnded(qint64 held, qint64 count, qint64 bytesWritten)
 }
 
 } // namespace
+
+int openSource(const QString &path)
+{
+    // Without waiting for a writer when the name is a FIFO: the caller
+    // refuses what is not a regular file once it sees it.
+    const int fd = ::open(nameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+QString notRegularText(const struct stat &info)
+{
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("it is a pipe, not a regular file");
+    if (S_ISDIR(info.st_mode))
+        return systemErrorText(EISDIR);
+    return QStringLiteral("it is a device, not a regular file");
+}
 
 QString folderPart(const QString &path)
 {
@@ -129,108 +92,98 @@ QString withMp3Extension(const QString &name)
     return name + QStringLiteral(".mp3");
 }
 
+bool sourceChanged(int fd, const struct stat &first)
+{
+    struct stat now = {};
+    if (::fstat(fd, &now) != 0)
+        return true;
+    return now.st_size != first.st_size || now.st_mtim.tv_sec != first.st_mtim.tv_sec
+        || now.st_mtim.tv_nsec != first.st_mtim.tv_nsec;
+}
+
+QString sourceChangedText()
+{
+    return QStringLiteral("it was changed while it was being read");
+}
+
+CopyResult outputFailure(int error, qint64 bytesWritten)
+{
+    if (error == OutputFile::IsSource)
+        return failure(CopyResult::Status::OutputIsSource, QString(), bytesWritten);
+    return failure(CopyResult::Status::OutputFailed, systemErrorText(error), bytesWritten);
+}
+
 CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count,
-                     WholeRange whole)
+                     WholeRange whole, OutputFile::Existing existing)
 {
     using Status = CopyResult::Status;
-
-    // The source: read only, and positioned before anything is created, so
-    // an unreadable source leaves no output behind. lseek refuses a negative
-    // start (EINVAL) and accepts one at or past the end, where reads return
-    // nothing.
-    FileDescriptor source(FileDescriptor::openForReading(sourcePath));
+    FileDescriptor source(openSource(sourcePath));
     if (!source.isOpen())
         return failure(Status::SourceUnreadable, systemErrorText(errno));
     struct stat sourceInfo = {};
     if (::fstat(source.get(), &sourceInfo) != 0)
         return failure(Status::SourceUnreadable, systemErrorText(errno));
+    return copyRange(source.get(), sourceInfo, outputPath, start, count, whole, existing);
+}
+
+CopyResult copyRange(int sourceFd, const struct stat &sourceInfo, const QString &outputPath, qint64 start,
+                     qint64 count, WholeRange whole, OutputFile::Existing existing)
+{
+    using Status = CopyResult::Status;
+
+    // The source is checked and positioned before anything is created, so
+    // an unreadable source leaves no output behind. A negative start is no
+    // place in a file; one at or past the end reads nothing.
     if (S_ISDIR(sourceInfo.st_mode))
         return failure(Status::SourceUnreadable, systemErrorText(EISDIR));
-    if (::lseek(source.get(), static_cast<off_t>(start), SEEK_SET) < 0)
-        return failure(Status::SourceUnreadable, systemErrorText(errno));
-    // A regular file too short for a range that must be whole fails before
-    // anything is made; the start is not negative once lseek took it.
+    if (!S_ISREG(sourceInfo.st_mode))
+        return failure(Status::SourceUnreadable, notRegularText(sourceInfo));
+    if (start < 0)
+        return failure(Status::SourceUnreadable, systemErrorText(EINVAL));
+    if (sourceChanged(sourceFd, sourceInfo))
+        return failure(Status::ReadFailed, sourceChangedText());
+    // A file too short for a range that must be whole fails before anything
+    // is made.
     const qint64 asked = std::max<qint64>(count, 0);
-    if (whole == WholeRange::Required && S_ISREG(sourceInfo.st_mode) && asked > 0
-        && asked > sourceInfo.st_size - start)
+    if (whole == WholeRange::Required && asked > 0 && asked > sourceInfo.st_size - start)
         return sourceEnded(std::max<qint64>(sourceInfo.st_size - start, 0), asked, 0);
 
-    // The source is never written: an output that resolves to the source
-    // file, under whatever name, is refused before it is opened for writing.
-    OutputFile output;
-    output.path = nameBytes(outputPath);
-    struct stat existing = {};
-    if (::stat(output.path.constData(), &existing) == 0 && sameInode(existing, sourceInfo))
-        return failure(Status::OutputIsSource, QString());
-
-    // Create the file when the name is free; otherwise open what is there
-    // without truncating it yet. Knowing which happened tells a failed copy
-    // whether the file is ours to remove.
-    output.fd.reset(::open(output.path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    output.createdHere = output.fd.isOpen();
-    if (!output.fd.isOpen() && errno == EEXIST)
-        output.fd.reset(::open(output.path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (!output.fd.isOpen())
-        return failure(Status::OutputFailed, systemErrorText(errno));
-    if (::fstat(output.fd.get(), &output.info) != 0) {
-        const int error = errno;
-        discardOutput(output);
-        return failure(Status::OutputFailed, systemErrorText(error));
-    }
-    // The name may have come to point at the source since the check above;
-    // nothing has been written yet, so refusing here still leaves it intact.
-    if (sameInode(output.info, sourceInfo))
-        return failure(Status::OutputIsSource, QString());
-    // Only a regular file is replaced by emptying it; a device such as a
-    // terminal or /dev/null takes the bytes as they come.
-    if (!output.createdHere && S_ISREG(output.info.st_mode) && ::ftruncate(output.fd.get(), 0) != 0) {
-        const int error = errno;
-        return failure(Status::OutputFailed, systemErrorText(error));
-    }
+    // The source is never written: an output that is the source under any
+    // name is refused before anything is made.
+    OutputFile output(outputPath, existing);
+    if (const int error = output.open(&sourceInfo))
+        return outputFailure(error);
 
     std::array<char, BlockSize> buffer;
     qint64 left = asked;
-    qint64 written = 0;
+    qint64 at = start;
     while (left > 0) {
         const size_t wanted = static_cast<size_t>(std::min(BlockSize, left));
-        const ssize_t got = readSome(source.get(), buffer.data(), wanted);
-        if (got < 0) {
-            const int error = errno;
-            discardOutput(output);
-            return failure(Status::ReadFailed, systemErrorText(error), written);
-        }
+        ssize_t got;
+        do {
+            got = ::pread(sourceFd, buffer.data(), wanted, off_t(at));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return failure(Status::ReadFailed, systemErrorText(errno), output.written());
         if (got == 0) {
             // The end of the source came before the end of the range: the
             // copy ends here, unless the whole range was required.
-            if (whole == WholeRange::Required) {
-                discardOutput(output);
-                return sourceEnded(written, asked, written);
-            }
+            if (whole == WholeRange::Required)
+                return sourceEnded(output.written(), asked, output.written());
             break;
         }
-        const ssize_t put = writeSome(output.fd.get(), buffer.data(), static_cast<size_t>(got));
-        if (put < 0) {
-            const int error = errno;
-            discardOutput(output);
-            return failure(Status::OutputFailed, systemErrorText(error), written);
-        }
-        written += put;
-        if (put != got) {
-            // The system took part of the block without naming an error; the
-            // usual cause is a disk or file-size limit that the next write
-            // would report. The copy stops here rather than guess.
-            discardOutput(output);
-            return failure(Status::OutputFailed,
-                           QStringLiteral("Only %1 of %2 bytes could be written to the file.").arg(put).arg(got),
-                           written);
-        }
+        if (const int error = output.write(buffer.data(), got))
+            return outputFailure(error, output.written());
         left -= got;
+        at += got;
     }
+    // A source changed during the copy gives no piece of either file.
+    if (sourceChanged(sourceFd, sourceInfo))
+        return failure(Status::ReadFailed, sourceChangedText(), output.written());
 
-    if (const int error = output.fd.closeChecked()) {
-        discardOutput(output);
-        return failure(Status::OutputFailed, systemErrorText(error), written);
-    }
+    const qint64 written = output.written();
+    if (const int error = output.commit())
+        return outputFailure(error, written);
 
     CopyResult result;
     result.bytesWritten = written;

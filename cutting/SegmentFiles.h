@@ -1,7 +1,11 @@
 #pragma once
 
+#include "base/OutputFile.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <sys/stat.h>
 
 // The file-level rules of making a segment: naming the output and copying a
 // byte range of the source into it. No widget is involved here.
@@ -44,10 +48,13 @@ struct CopyResult
 enum class WholeRange { NotRequired, Required };
 
 // Copies the bytes of the source from start up to start + count, or to the
-// end of the source when that comes first, into a new file at outputPath
-// (an existing file is replaced without question). Reads go in blocks of
-// 8192 bytes with one buffer and never ask for more than is left to copy.
-// Succeeds only when every byte reached the file.
+// end of the source when that comes first, into the file at outputPath,
+// written as OutputFile writes every file: a new file that takes the name
+// when complete (an existing file or a link in the way is replaced; with
+// OutputFile::Existing::Keep an existing name is kept and the copy fails
+// with EEXIST's text), a device or standard output written through. Reads
+// go in blocks of 8192 bytes with one buffer and never ask for more than is
+// left to copy. Succeeds only when every byte reached the file.
 //
 // With WholeRange::Required, a source that ends before start + count is a
 // failure (SourceEnded): found before the output is opened when the source
@@ -55,16 +62,35 @@ enum class WholeRange { NotRequired, Required };
 // shorter during the copy.
 //
 // - The source is never written: an output that is the source under any
-//   name gives OutputIsSource before the output is opened.
+//   name gives OutputIsSource before anything is made.
 // - A start at or past the end of the source copies nothing (an empty file).
 //   A negative start cannot be a read position: SourceUnreadable, and no
 //   output is made. A negative count holds no bytes, like 0: an empty file.
-// - When the source cannot be opened or positioned, no output is made. When
-//   a read of the source (ReadFailed) or the output fails after the output
-//   was opened, the partial result is not left looking like a segment: a
-//   file this call created is removed again; an existing file that this call
-//   replaced is left empty (its old bytes are gone once it was replaced, and
-//   a name the user had is never deleted). Outputs that are not regular
-//   files (a device such as /dev/full) are neither emptied nor removed.
+// - A source that is not a regular file (a FIFO, a device) is
+//   SourceUnreadable at once, without waiting for a writer.
+// - When anything fails, whatever stood under the output's name before is
+//   left whole and nothing of the copy is left behind (bytes written through
+//   to a device or standard output cannot be taken back).
+// - A source whose size or time of change differs from when it was opened,
+//   before or after the copy, is ReadFailed (sourceChangedText()).
 CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count,
-                     WholeRange whole = WholeRange::NotRequired);
+                     WholeRange whole = WholeRange::NotRequired,
+                     OutputFile::Existing existing = OutputFile::Existing::Replace);
+// The same from a source already open, as fstat found it when it was opened
+// (the descriptor's file offset is not used).
+CopyResult copyRange(int sourceFd, const struct stat &sourceInfo, const QString &outputPath, qint64 start,
+                     qint64 count, WholeRange whole = WholeRange::NotRequired,
+                     OutputFile::Existing existing = OutputFile::Existing::Replace);
+
+// Opens a source to read, through the bytes of its name, without waiting
+// for a writer when it is a FIFO; a descriptor or -1 (errno tells why).
+int openSource(const QString &path);
+// Why a source that is not a regular file is not read ("it is a pipe, not a
+// regular file").
+QString notRegularText(const struct stat &info);
+// Whether the open source's size or time of change is no longer as `first`.
+bool sourceChanged(int fd, const struct stat &first);
+QString sourceChangedText();
+// The failure an OutputFile error makes: OutputIsSource, or OutputFailed
+// with the system's text.
+CopyResult outputFailure(int error, qint64 bytesWritten = 0);

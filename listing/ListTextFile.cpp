@@ -6,13 +6,21 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ListTextFile::ListTextFile(const QString &path)
 {
     // Opened by its bytes, so that a name that is not UTF-8 is the file
-    // the user named; the file then writes through QFile's buffer.
-    const int fd = ::open(nameBytes(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // the user named; the file then writes through QFile's buffer. A link in
+    // its place (symbolic or hard) is replaced by a file of its own rather
+    // than written through, so what the link leads to keeps its bytes.
+    const QByteArray name = nameBytes(path);
+    struct stat there = {};
+    if (::lstat(name.constData(), &there) == 0 && (S_ISLNK(there.st_mode) || (S_ISREG(there.st_mode) && there.st_nlink > 1))
+        && ::unlink(name.constData()) != 0)
+        throw AppError(systemErrorText(errno));
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         throw AppError(systemErrorText(errno));
     if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {

@@ -706,8 +706,12 @@ MpegFile openMpegFile(const QString &path)
     MpegFile file;
     // Not blocked on a pipe that has no writer: it is refused below.
     FileDescriptor fd(::open(nameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st;
-    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat st = {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0)
+        return file;
+    // What it is stays known, so that a caller can say why it was refused.
+    file.info = st;
+    if (!S_ISREG(st.st_mode))
         return file;
     // Reads of a regular file wait for the disk as usual.
     const int flags = ::fcntl(fd.get(), F_GETFL);
@@ -717,6 +721,7 @@ MpegFile openMpegFile(const QString &path)
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     file.fd = std::move(fd);
     file.size = st.st_size;
+    file.info = st;
     return file;
 }
 

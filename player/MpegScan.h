@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 // A stretch of a file: its first byte and how many bytes it holds.
 struct ByteRange
 {
@@ -127,12 +129,15 @@ struct MpegFile
 {
     FileDescriptor fd;
     qint64 size = -1; // at opening
+    struct stat info = {}; // as fstat found it at opening: a change since is seen
 
     // Open, and a regular file.
     bool isOpen() const { return fd.isOpen(); }
 };
 // Opens path for reading. Only a regular file is opened: a folder, a device
-// or a pipe (which is not waited on) gives a file that is not open.
+// or a pipe (which is not waited on) gives a file that is not open, whose
+// `info` then says what it is (st_mode 0 when it could not be opened at all,
+// errno telling why).
 MpegFile openMpegFile(const QString &path);
 // scanMpegFile of a file opened by openMpegFile; an unopened one gives an
 // empty scan.

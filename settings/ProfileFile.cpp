@@ -1,10 +1,10 @@
 #include "settings/ProfileFile.h"
 
 #include "base/AppError.h"
+#include "base/OutputFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -299,7 +299,10 @@ void writeProfileString(const QString &section, const QString &key, const QStrin
         out += entryLine(key.toUtf8(), storedValue);
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    // Written as every file of the program is: a new file that takes the
+    // name when complete, so a crash leaves the old file or the new one, and
+    // a link in its place is replaced rather than written through.
+    OutputFile file(path);
+    if (file.open() != 0 || file.write(out) != 0 || file.commit() != 0)
         failWrite(path);
 }

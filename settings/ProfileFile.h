@@ -15,8 +15,9 @@
 QString readProfileString(const QString &section, const QString &key, const QString &defaultValue,
                           const QString &path);
 
-// Writes key=value into section of the file at path, atomically: a crash
-// leaves the old file or the new one. Raises AppError "Unable to write to
+// Writes key=value into section of the file at path, atomically (a new file
+// that takes the name when complete, base/OutputFile): a crash leaves the
+// old file or the new one, and a link in its place is replaced. Raises AppError "Unable to write to
 // <path>" when the file cannot be written.
 void writeProfileString(const QString &section, const QString &key, const QString &value,
                         const QString &path);

@@ -175,14 +175,20 @@ private:
 SilenceSearch findSilences(const QString &path, const std::vector<ByteRange> &skipped,
                            const SilenceSettings &settings, const SearchProgress &progress)
 {
-    SilenceSearch search;
-    FileDescriptor fd(FileDescriptor::openForReading(path));
-    struct stat info = {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0) {
-        search.problem = systemErrorText(errno);
+    const MpegFile file = openMpegFile(path);
+    if (!file.isOpen()) {
+        SilenceSearch search;
+        search.problem = systemErrorText(errno ? errno : EINVAL);
         return search;
     }
-    const MpegStream stream(fd.get(), qint64(info.st_size), skipped);
+    return findSilences(file, skipped, settings, progress);
+}
+
+SilenceSearch findSilences(const MpegFile &file, const std::vector<ByteRange> &skipped,
+                           const SilenceSettings &settings, const SearchProgress &progress)
+{
+    SilenceSearch search;
+    const MpegStream stream(file.fd.get(), file.size, skipped);
     BufferedStream source(stream);
     const auto handle = gaplessDecoder();
     if (!handle || mpg123_replace_reader_handle(handle.get(), &BufferedStream::read, &BufferedStream::seek, nullptr) != MPG123_OK

@@ -55,3 +55,6 @@ using SearchProgress = std::function<void(qint64 done, qint64 total)>;
 // format changes part-way has no single timeline: that is a problem.
 SilenceSearch findSilences(const QString &path, const std::vector<ByteRange> &skipped,
                            const SilenceSettings &settings, const SearchProgress &progress = {});
+// The same through a source already open (openMpegFile).
+SilenceSearch findSilences(const MpegFile &file, const std::vector<ByteRange> &skipped,
+                           const SilenceSettings &settings, const SearchProgress &progress = {});

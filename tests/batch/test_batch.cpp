@@ -54,6 +54,7 @@ struct RunSetup
     QString stdoutFile;         // standard output goes to this file instead of the test
     rlim_t fileSizeLimit = 0;   // when set, the largest file the program may write
     QString program;            // the program to run; the one built here when empty
+    bool appendStdout = false;  // stdoutFile is opened to append, as ">>" opens it
 };
 
 // A place for one test's files, and the program run in it. The program gets
@@ -100,7 +101,8 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
         process.setProcessEnvironment(env);
         if (!setup.stdoutFile.isEmpty())
-            process.setStandardOutputFile(setup.stdoutFile);
+            process.setStandardOutputFile(setup.stdoutFile,
+                                          setup.appendStdout ? QIODevice::Append : QIODevice::Truncate);
         if (setup.fileSizeLimit > 0) {
             // Only in the child: a write past the limit then fails the way a
             // full disk does (the signal it would raise is ignored).
@@ -248,6 +250,11 @@ private slots:
     void failedWork_data();
     void failedWork();
     void failedWriteLeavesNoFile();
+    void failureKeepsTheOldFile_data();
+    void failureKeepsTheOldFile();
+    void standardOutputAppends_data();
+    void standardOutputAppends();
+    void exactPieceOfANameNotUtf8();
     void exactPieceToAPipe();
     void outputToStandardOutput_data();
     void outputToStandardOutput();
@@ -473,6 +480,103 @@ void TestBatch::failedWriteLeavesNoFile()
         QVERIFY2(outcome.err.contains("unable to write to Split - song.mp3"), outcome.err.constData());
         QCOMPARE(space.names(), before);
     }
+}
+
+void TestBatch::failureKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QStringList>("work");
+    QTest::addColumn<int>("limit"); // the largest file the program may write; 0 for none
+
+    // A joined 44.1/48 kHz stream: the piece reaches the change and is refused.
+    QTest::newRow("refused cut") << "rate_change.mp3" << QStringList{"--split-time", "500-1500"} << 0;
+    QTest::newRow("bytes, disk full") << "cbr.mp3" << QStringList{"--split-bytes", "0:18808"} << 10000;
+    QTest::newRow("time, disk full") << "cbr.mp3" << QStringList{"--split-time", "0-1500"} << 10000;
+    QTest::newRow("whole frames, disk full") << "cbr.mp3" << QStringList{"--split-time", "0-1500", "--whole-frames"}
+                                             << 10000;
+}
+
+// A cut that is refused or cannot be finished leaves the file it was to
+// replace whole, and nothing beside it.
+void TestBatch::failureKeepsTheOldFile()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QStringList, work);
+    QFETCH(int, limit);
+
+    Workspace space;
+    space.add(fixtureName, QStringLiteral("song.mp3"));
+    writeBytes(space.path(QStringLiteral("keep.mp3")), "precious");
+    const QStringList before = space.names();
+    RunSetup setup;
+    setup.fileSizeLimit = rlim_t(limit);
+    const Outcome outcome = space.run(
+        work + QStringList{QStringLiteral("song.mp3"), QStringLiteral("--output"), QStringLiteral("keep.mp3")}, setup);
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(!outcome.err.contains("Only "), outcome.err.constData());
+    QCOMPARE(readBytes(space.path(QStringLiteral("keep.mp3"))), QByteArray("precious"));
+    QCOMPARE(space.names(), before);
+}
+
+void TestBatch::standardOutputAppends_data()
+{
+    QTest::addColumn<QStringList>("work");
+    QTest::addColumn<QString>("output");
+    const QList<std::pair<const char *, QStringList>> works = {
+        {"bytes", {"--split-bytes", "100:5000", "song.mp3"}},
+        {"time", {"--split-time", "100-1000", "song.mp3"}},
+        {"song list", {"--song-list", "music"}},
+    };
+    for (const auto &[name, work] : works) {
+        for (const char *output : {"-", "/dev/stdout"})
+            QTest::addRow("%s to %s", name, output) << work << QString::fromLatin1(output);
+    }
+}
+
+// "-" and /dev/stdout are the standard output the program was given: a file
+// opened to append (">>") keeps what it held, and no file named "-.mp3" or
+// anything else is made.
+void TestBatch::standardOutputAppends()
+{
+    QFETCH(QStringList, work);
+    QFETCH(QString, output);
+
+    Workspace space;
+    space.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    QVERIFY(QDir(space.path()).mkdir(QStringLiteral("music")));
+    writeBytes(space.path(QStringLiteral("music/intro.mp3")), "x");
+    const Outcome named = space.run(work + QStringList{QStringLiteral("--output"), QStringLiteral("named.mp3")});
+    QCOMPARE(named.status, 0);
+    const QByteArray expected = readBytes(space.path(QStringLiteral("named.mp3")));
+    QVERIFY(QFile::remove(space.path(QStringLiteral("named.mp3"))));
+
+    writeBytes(space.path(QStringLiteral("log")), "before\n");
+    const QStringList before = space.names();
+    RunSetup setup;
+    setup.stdoutFile = space.path(QStringLiteral("log"));
+    setup.appendStdout = true;
+    const Outcome outcome = space.run(work + QStringList{QStringLiteral("--output"), output}, setup);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QStringLiteral("Made %1 (%2 bytes)\n").arg(output).arg(expected.size()).toUtf8());
+    QCOMPARE(readBytes(space.path(QStringLiteral("log"))), QByteArray("before\n") + expected);
+    QCOMPARE(space.names(), before);
+}
+
+// The exact cut of a source whose name is not UTF-8: the piece is named by
+// those bytes and carries the source's tags.
+void TestBatch::exactPieceOfANameNotUtf8()
+{
+    Workspace work;
+    writeNamedBytes(work.pathBytes("caf\xe9.mp3"), readBytes(fixture(QStringLiteral("tagged.mp3"))));
+    const Outcome outcome = work.runBytes({"--split-time", "0-500", "caf\xe9.mp3"});
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(outcome.out.startsWith("Made Split - caf\xe9.mp3 ("), outcome.out.constData());
+    TagLib::MPEG::File source(QFile::encodeName(fixture(QStringLiteral("tagged.mp3"))).constData(), false);
+    TagLib::MPEG::File piece(work.pathBytes("Split - caf\xe9.mp3").constData(), false);
+    QVERIFY(source.hasID3v2Tag() && piece.hasID3v2Tag());
+    QCOMPARE(piece.ID3v2Tag()->title(), source.ID3v2Tag()->title());
+    ::unlink(work.pathBytes("Split - caf\xe9.mp3").constData());
+    ::unlink(work.pathBytes("caf\xe9.mp3").constData());
 }
 
 // A piece written to a pipe, which cannot be written out of order: its

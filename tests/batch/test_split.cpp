@@ -6,6 +6,8 @@
 
 #include "tests/fakes/GaplessDecode.h"
 #include "tests/fakes/TestFiles.h"
+#include "base/FileDescriptor.h"
+#include "base/Text.h"
 
 #include <QDir>
 #include <QFile>
@@ -308,6 +310,9 @@ private slots:
     void dryRunWritesNothing();
     void diskFullPartWay();
     void interruptedLeavesNoHalfPiece();
+    void sourceChangedDuringARun();
+    void linksInTheWayAreReplaced();
+    void sourceNameNotUtf8();
     void progressOnATerminal_data();
     void progressOnATerminal();
 };
@@ -848,7 +853,7 @@ void TestSplit::diskFullPartWay()
     const Outcome outcome = work.run(arguments, setup);
     QCOMPARE(outcome.status, 1);
     QVERIFY2(outcome.err.startsWith("mp3parvane: unable to write to Split - concert - 3.mp3 (piece 3 of 4): ")
-                 && outcome.err.endsWith("; pieces 1 to 2 were made, none after it\n"),
+                 && outcome.err.endsWith("; pieces 1 and 2 were made, none after it\n"),
              outcome.err.constData());
     QCOMPARE(QString::fromUtf8(outcome.out),
              QStringLiteral("Made Split - concert - 1.mp3 (%1 bytes)\nMade Split - concert - 2.mp3 (%2 bytes)\n")
@@ -860,48 +865,124 @@ void TestSplit::diskFullPartWay()
     QVERIFY(!QFileInfo::exists(work.path(QStringLiteral("Split - concert - 4.mp3"))));
 }
 
-// Interrupted while a large piece is being written, the program takes that
-// piece away before it ends: every piece left is whole.
+// Interrupted while a piece is being written (here: waiting for a reader of
+// the FIFO named as piece 2, so that the moment is certain), the program
+// says which pieces were made, ends as the signal ends it, and leaves the
+// file that stood under the next piece's name whole, with nothing beside it.
 void TestSplit::interruptedLeavesNoHalfPiece()
 {
     Workspace work;
-    // About 60 MB: copies of a small CBR file one after the other.
-    const QByteArray copy = readBytes(fixture(QStringLiteral("cbr_noinfo.mp3")));
-    {
-        QFile file(work.path(QStringLiteral("long.mp3")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        for (int i = 0; i < 3300; ++i)
-            QCOMPARE(file.write(copy), copy.size());
-    }
-    // A short first piece, then all the rest; the interruption comes once
-    // the second piece has begun to grow.
-    std::unique_ptr<QProcess> process(
-        work.start({QStringLiteral("--split-at"), QStringLiteral("1000"), QStringLiteral("long.mp3")}));
+    work.add(QStringLiteral("vbr_xing.mp3"), QStringLiteral("concert.mp3"));
+    QCOMPARE(::mkfifo(nameBytes(work.path(QStringLiteral("Split - concert - 2.mp3"))).constData(), 0644), 0);
+    writeBytes(work.path(QStringLiteral("Split - concert - 3.mp3")), "precious");
+    std::unique_ptr<QProcess> process(work.start(
+        {QStringLiteral("--split-at"), QStringLiteral("300,600"), QStringLiteral("concert.mp3")}));
     QVERIFY(process->waitForStarted());
-    const QByteArray second = QFile::encodeName(work.path(QStringLiteral("Split - long - 2.mp3")));
-    qint64 seen = 0;
-    for (QElapsedTimer clock; !clock.isValid() || clock.elapsed() < 60000;) {
-        if (!clock.isValid())
-            clock.start();
-        struct stat info = {};
-        if (::stat(second.constData(), &info) == 0 && info.st_size > 0) {
-            seen = info.st_size;
-            ::kill(pid_t(process->processId()), SIGINT);
-            break;
-        }
-        if (process->state() == QProcess::NotRunning)
-            break;
-    }
+    // Piece 1 is made; the run then waits for a reader of piece 2.
+    while (!process->readAllStandardOutput().contains("Made Split - concert - 1.mp3"))
+        QVERIFY(process->waitForReadyRead(60000));
+    ::kill(pid_t(process->processId()), SIGINT);
     QVERIFY(process->waitForFinished(60000));
-    const QByteArray out = process->readAllStandardOutput();
-    if (seen == 0 || out.contains("Made Split - long - 2.mp3"))
-        QSKIP("the second piece was not caught while it was written");
     QCOMPARE(process->exitStatus(), QProcess::CrashExit);
-    QVERIFY2(!QFileInfo::exists(QFile::decodeName(second)),
-             qPrintable(QStringLiteral("%1 bytes left (%2 seen)").arg(QFileInfo(QFile::decodeName(second)).size()).arg(seen)));
-    QCOMPARE(out, QStringLiteral("Made Split - long - 1.mp3 (%1 bytes)\n")
-                      .arg(QFileInfo(work.path(QStringLiteral("Split - long - 1.mp3"))).size())
-                      .toUtf8());
+    const QByteArray err = process->readAllStandardError();
+    QVERIFY2(err.startsWith("mp3parvane: stopped ") && err.endsWith("; piece 1 was made\n"), err.constData());
+    QCOMPARE(readBytes(work.path(QStringLiteral("Split - concert - 3.mp3"))), QByteArray("precious"));
+    QCOMPARE(work.names(), QStringList({"Split - concert - 1.mp3", "Split - concert - 2.mp3",
+                                        "Split - concert - 3.mp3", "concert.mp3"}));
+}
+
+// A source changed while the pieces are made (here while the run waits for
+// a reader of piece 2) stops the run: no piece of another file is made.
+void TestSplit::sourceChangedDuringARun()
+{
+    Workspace work;
+    work.add(QStringLiteral("vbr_xing.mp3"), QStringLiteral("concert.mp3"));
+    const QByteArray fifo = nameBytes(work.path(QStringLiteral("Split - concert - 2.mp3")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
+    std::unique_ptr<QProcess> process(work.start(
+        {QStringLiteral("--split-at"), QStringLiteral("300,600"), QStringLiteral("concert.mp3")}));
+    QVERIFY(process->waitForStarted());
+    while (!process->readAllStandardOutput().contains("Made Split - concert - 1.mp3"))
+        QVERIFY(process->waitForReadyRead(60000));
+    {
+        QFile source(work.path(QStringLiteral("concert.mp3")));
+        QVERIFY(source.open(QIODevice::Append));
+        QCOMPARE(source.write(QByteArray(4000, '\0')), qint64(4000));
+    }
+    // A reader lets the run go on to where it sees the change.
+    const FileDescriptor reader(::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    QVERIFY(reader.isOpen());
+    QVERIFY(process->waitForFinished(60000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 1);
+    const QByteArray err = process->readAllStandardError();
+    QVERIFY2(err.contains("mp3parvane: concert.mp3 was changed during the run") && err.endsWith("none after it\n"),
+             err.constData());
+    QVERIFY(!QFileInfo::exists(work.path(QStringLiteral("Split - concert - 3.mp3"))));
+}
+
+// Links in the way of a piece are replaced by the piece; what they lead to,
+// outside the output folder, keeps its bytes.
+void TestSplit::linksInTheWayAreReplaced()
+{
+    Workspace work;
+    work.add(QStringLiteral("vbr_xing.mp3"), QStringLiteral("src.mp3"));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("od")));
+    writeBytes(work.path(QStringLiteral("precious.txt")), "precious");
+    writeBytes(work.path(QStringLiteral("hard.txt")), "hard");
+    QCOMPARE(::symlink("../precious.txt", nameBytes(work.path(QStringLiteral("od/Split - src - 1.mp3"))).constData()), 0);
+    QCOMPARE(::link(nameBytes(work.path(QStringLiteral("hard.txt"))).constData(),
+                    nameBytes(work.path(QStringLiteral("od/Split - src - 2.mp3"))).constData()),
+             0);
+    const Outcome outcome = work.run(
+        {QStringLiteral("--split-at"), QStringLiteral("500"), QStringLiteral("src.mp3"), QStringLiteral("--output-dir"),
+         QStringLiteral("od")});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(readBytes(work.path(QStringLiteral("precious.txt"))), QByteArray("precious"));
+    QCOMPARE(readBytes(work.path(QStringLiteral("hard.txt"))), QByteArray("hard"));
+    for (const char *name : {"od/Split - src - 1.mp3", "od/Split - src - 2.mp3"}) {
+        struct stat info = {};
+        QCOMPARE(::lstat(nameBytes(work.path(QLatin1String(name))).constData(), &info), 0);
+        QVERIFY(S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_size > 1000);
+    }
+    QCOMPARE(QDir(work.path(QStringLiteral("od"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({"Split - src - 1.mp3", "Split - src - 2.mp3"}));
+}
+
+// A source whose name is not UTF-8 is read by its bytes: the pieces get
+// names of those bytes and the source's tags.
+void TestSplit::sourceNameNotUtf8()
+{
+    Workspace work;
+    const QByteArray source = readBytes(fixture(QStringLiteral("tagged.mp3")));
+    const QByteArray name = nameBytes(work.path(QString())) + "caf\xe9.mp3";
+    {
+        const FileDescriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        QVERIFY(fd.isOpen());
+        QCOMPARE(::write(fd.get(), source.constData(), size_t(source.size())), ssize_t(source.size()));
+    }
+    TagLib::MPEG::File original(nameBytes(fixture(QStringLiteral("tagged.mp3"))).constData(), false);
+    QVERIFY(original.hasID3v2Tag());
+    const QString wanted = QString::fromStdString(original.ID3v2Tag()->artist().to8Bit(true));
+    QVERIFY(!wanted.isEmpty());
+
+    QProcess process;
+    process.setWorkingDirectory(work.path());
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                              QStringLiteral("exec \"$0\" --split-at 500 \"$(printf 'caf\\351.mp3')\""),
+                                              QStringLiteral(PARVANE_BINARY)});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(process.readAllStandardOutput().startsWith("Made Split - caf\xe9 - 1.mp3 ("), "");
+    for (const QByteArray piece : {QByteArray("Split - caf\xe9 - 1.mp3"), QByteArray("Split - caf\xe9 - 2.mp3")}) {
+        const QByteArray path = nameBytes(work.path(QString())) + piece;
+        QCOMPARE(::access(path.constData(), F_OK), 0);
+        TagLib::MPEG::File made(path.constData(), false);
+        QVERIFY(made.hasID3v2Tag());
+        QCOMPARE(QString::fromStdString(made.ID3v2Tag()->artist().to8Bit(true)), wanted);
+        ::unlink(path.constData());
+    }
+    ::unlink(name.constData());
 }
 
 void TestSplit::progressOnATerminal_data()

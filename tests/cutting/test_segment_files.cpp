@@ -396,14 +396,13 @@ void TestSegmentFiles::failedWriteLeavesNoSegment()
     QVERIFY(!result.errorText.isEmpty());
     QCOMPARE(result.bytesWritten, limit);
     QCOMPARE(readBytes(m_source), m_sourceBytes);
-    // The file this copy made is gone; a file the user had keeps its name
-    // but holds nothing that could pass for a finished segment.
-    if (existedBefore) {
-        QVERIFY(QFileInfo::exists(output));
-        QCOMPARE(QFileInfo(output).size(), qint64(0));
-    } else {
+    // Nothing of the copy is left, and a file the user had is whole.
+    if (existedBefore)
+        QCOMPARE(readBytes(output), QByteArray("earlier segment"));
+    else
         QVERIFY(!QFileInfo::exists(output));
-    }
+    const QStringList left = QDir(path(QString())).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.filter(QStringLiteral("limited.mp3.")).isEmpty(), qPrintable(left.join(u' ')));
 }
 
 // A read that fails after the copy has begun is told apart from a source
@@ -422,7 +421,7 @@ void TestSegmentFiles::readFailingPartWay()
     const QString kept = path(QStringLiteral("kept-after-read-failure.mp3"));
     writeBytes(kept, "earlier segment");
     QCOMPARE(copyRange(source.path(), kept, source.start(), 4 * 8192).status, CopyResult::Status::ReadFailed);
-    QCOMPARE(readBytes(kept), QByteArray());
+    QCOMPARE(readBytes(kept), QByteArray("earlier segment"));
 
     // The readable part alone copies as it should.
     const QString good = path(QStringLiteral("readable-part.mp3"));
@@ -504,7 +503,7 @@ void TestSegmentFiles::sourceEndsDuringAWholeCopy()
     const QString kept = path(QStringLiteral("ended-kept.mp3"));
     writeBytes(kept, "earlier segment");
     QCOMPARE(copyRange(source, kept, 0, count, WholeRange::Required).status, CopyResult::Status::SourceEnded);
-    QCOMPARE(readBytes(kept), QByteArray());
+    QCOMPARE(readBytes(kept), QByteArray("earlier segment"));
 }
 
 QTEST_GUILESS_MAIN(TestSegmentFiles)

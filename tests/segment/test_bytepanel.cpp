@@ -405,6 +405,25 @@ private slots:
         QVERIFY(!w.CmdPmp3->isEnabled());
     }
 
+    // A source that has become a FIFO by the time of the split is refused at
+    // once, with the box of a source that cannot be read, instead of the
+    // window waiting for a writer that never comes.
+    void sourceThatIsAFifoIsRefused()
+    {
+        MainWindowHarness h;
+        const QString source = prepare(h, 30000);
+        TFrmsplit &w = *h.window;
+        QVERIFY(QFile::remove(source));
+        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0644), 0);
+
+        w.BitBtn1->click();
+
+        QCOMPARE(h.dialogs.boxes, QList<MessageBox>{plainBox(kCannotRead)});
+        QVERIFY(w.state().CopyFailed);
+        QVERIFY(!QFile::exists(h.filesFolder() + QStringLiteral("/Split - song.mp3")));
+        QVERIFY(readBytes(h.historyIni()).contains("Number=0\r\n"));
+    }
+
     // A read that fails in the middle of the copy is an error of its own:
     // reported with the system's words, not as a source that cannot be
     // opened; no success, no count, no new-file area.

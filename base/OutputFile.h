@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QtGlobal>
+
+#include <sys/stat.h>
+
+// The one way this program writes a file.
+//
+// The bytes go into a new temporary file in the folder of the name given
+// (an unnamed one, O_TMPFILE, where the file system has them; otherwise a
+// hidden name beside it), and the file takes the name by rename only when
+// commit() finds it complete. Until then whatever stood under the name is
+// untouched: a refusal, a full disk, a signal or a crash leaves it whole,
+// and no temporary file behind (a named one is removed by the program's
+// signal handler, see below, or by discard()).
+//
+// - A name that exists is replaced, never written through: a symbolic link
+//   is replaced by the new file (what it points to is left alone), a hard
+//   link too (the other names keep the old bytes). A replaced regular file
+//   keeps its permission bits; a new file gets 0666 less the umask.
+// - A name that is, or leads to, a device, a FIFO or a socket (/dev/null, a
+//   named pipe, a terminal) is opened and written through as named.
+// - "-" and "/dev/stdout" are standard output, written through descriptor 1
+//   as the program was given it (so ">> file" appends); "/dev/stderr" and
+//   "/dev/fd/N" (also "/proc/self/fd/N") are the descriptors already open.
+// - The file given as `source` (the file being read) is never replaced or
+//   written under any name: open() refuses it before anything is made.
+// - With Existing::Keep, an existing name is never replaced: the commit
+//   fails with EEXIST, atomically (a link or a rename that refuses to
+//   replace), so a file that appears meanwhile is kept as well.
+class OutputFile
+{
+public:
+    enum class Existing { Replace, Keep };
+
+    // open() and commit() return 0, an errno value, or this: the name is
+    // the source (under some name), so nothing was made.
+    static constexpr int IsSource = -1;
+
+    explicit OutputFile(const QString &path, Existing existing = Existing::Replace);
+    // An output that was not committed is discarded.
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    int open(const struct stat *source = nullptr);
+
+    // Whether the bytes go to a temporary file, which may be written out of
+    // order (writeAt, truncateTo) and is taken back by discard(); otherwise
+    // they go straight to a device, a pipe or a descriptor.
+    bool isTemporary() const { return m_kind == Kind::Temporary; }
+    int descriptor() const { return m_fd; }
+    qint64 written() const { return m_written; }
+
+    // All n bytes at the end; 0 or the errno value. A write that makes no
+    // progress is a full disk (ENOSPC).
+    int write(const char *data, qint64 n);
+    int write(QByteArrayView bytes) { return write(bytes.data(), bytes.size()); }
+    // Bytes at a place already written, and cutting back (a temporary file
+    // only).
+    int writeAt(qint64 at, QByteArrayView bytes);
+    int truncateTo(qint64 size);
+
+    // Completes the file: its bytes reach the disk, it is closed (both
+    // checked), and it takes the name. 0 or the errno value; on a failure
+    // nothing of it is left.
+    int commit();
+    // Takes back what was written (a temporary file is removed; what goes
+    // straight through cannot be taken back).
+    void discard();
+
+    // Whether a name is written through rather than replaced: a standard
+    // descriptor's name, or one that leads to something not a regular file
+    // or a folder. Lets a writer choose its way before opening (a FIFO must
+    // be opened once only).
+    static bool writesThrough(const QString &path);
+
+    // Makes every later temporary file a named one, as on a file system
+    // without unnamed files (FAT); for the tests of that way.
+    static void useNamedTemporaryFiles(bool named);
+
+private:
+    enum class Kind { None, Temporary, Through };
+
+    QByteArray m_path;
+    Existing m_existing;
+    Kind m_kind = Kind::None;
+    int m_fd = -1;
+    bool m_ownsFd = false;
+    bool m_unnamed = false;   // an O_TMPFILE file, named only in commit()
+    QByteArray m_tempPath;    // a named temporary file
+    int m_slot = -1;          // its place among the names the signal handler removes
+    qint64 m_written = 0;
+    const struct stat *m_source = nullptr;
+    struct stat m_sourceInfo = {};
+};
+
+// Signals that end the program (SIGINT, SIGTERM, SIGHUP, and the others
+// whose default ends it) remove the named temporary files of every open
+// OutputFile, write the message set here (if any) to standard error, and
+// then end the program as the signal would have. The handler is put in
+// place where the signal's disposition is the default; a signal that is
+// ignored (as nohup does) stays ignored. The message is copied now, so the
+// handler only writes it; an empty one clears it.
+void setInterruptMessage(QByteArrayView message);
