@@ -46,9 +46,9 @@ constexpr BatchOption kOptions[] = {
      "FROM to TO, to the sample, nothing re-encoded: its\n"
      "frames behind a fresh Info frame whose LAME tag tells\n"
      "gapless players what to drop at either end, with the\n"
-     "source's tags. Places are milliseconds (90500),\n"
-     "[h:]mm:ss[.fff] (1:30.5) or samples (44100s); TO at\n"
-     "or past the length is the end"},
+     "source's tags. Places are milliseconds (90500 or\n"
+     "90500ms), seconds (90.5s), [h:]mm:ss[.fff] (1:30.5) or\n"
+     "samples (44100smp); TO at or past the length is the end"},
     {"whole-frames", nullptr, Role::Modifier, "split-time split-at split-every split-cue split-silence", nullptr,
      "cut at frames instead, adding nothing: from the first\n"
      "byte of the frame that holds FROM to the first byte of\n"
@@ -61,8 +61,8 @@ constexpr BatchOption kOptions[] = {
      "\".mp3\" is added to a name that does not end in it; a\n"
      "device, a pipe or /dev/stdout is written as named (when\n"
      "it is standard output, the report goes to standard\n"
-     "error). An existing file is replaced; SOURCE itself,\n"
-     "under any name, never is"},
+     "error). An existing file is replaced (unless\n"
+     "--no-overwrite); SOURCE itself, under any name, never is"},
     {"split-at", "T1,T2,...", Role::WorkOnSource, nullptr, nullptr,
      "cut SOURCE into pieces at the places T1, T2, ...: from\n"
      "the start to T1, from T1 to T2, ..., from the last to the\n"
@@ -70,15 +70,18 @@ constexpr BatchOption kOptions[] = {
      "own title and number. Places as for --split-time; they\n"
      "must rise"},
     {"split-every", "LENGTH", Role::WorkOnSource, nullptr, nullptr,
-     "cut SOURCE into pieces of LENGTH each (as a place, 10:00\n"
-     "for ten minutes); the last piece holds what is left"},
+     "cut SOURCE into pieces of LENGTH each (as a place: 10:00\n"
+     "or 600s for ten minutes; at least one frame); the last\n"
+     "piece holds what is left"},
     {"split-cue", "SHEET", Role::WorkOnSourceIfGiven, nullptr, nullptr,
      "cut one piece per track of the cue sheet SHEET, from the\n"
      "track's INDEX 01 to the next track's. The recording is\n"
-     "SOURCE, or the sheet's FILE (beside the sheet)"},
+     "SOURCE, or the sheet's FILE, which must lie beside the\n"
+     "sheet or below; the pieces go beside the sheet"},
     {"split-silence", nullptr, Role::WorkOnSource, nullptr, nullptr,
      "cut SOURCE in the middle of each silence; the places\n"
-     "found are printed"},
+     "found are printed. No silence found: nothing is written,\n"
+     "status 1"},
     {"min-silence", "SECONDS", Role::Modifier, "split-silence", nullptr,
      "the shortest silence that counts (default 2)"},
     {"threshold", "DB", Role::Modifier, "split-silence", nullptr,
@@ -94,13 +97,23 @@ constexpr BatchOption kOptions[] = {
      "{n}.mp3\"; \".mp3\" added when missing): {n} is the\n"
      "piece's number, with zeros in front to the width of the\n"
      "count, {title} and {performer} its title and performer,\n"
-     "{source} SOURCE's name without its extension. Existing\n"
-     "files are replaced; SOURCE itself, under any name, never is"},
+     "{source} SOURCE's name without its extension. A title\n"
+     "becomes a name FAT disks take (/ \\ : * ? \" < > | made\n"
+     "- or _, dots and blanks at its end left out); names that\n"
+     "differ only in letter case are one name. Existing files\n"
+     "are replaced (unless --no-overwrite); SOURCE itself,\n"
+     "under any name, never is"},
+    {"no-overwrite", nullptr, Role::Modifier,
+     "split-bytes split-time song-list split-at split-every split-cue split-silence", nullptr,
+     "replace no file that exists: every name is checked\n"
+     "before a byte is written, and the work is refused\n"
+     "(status 1), naming the files that exist"},
     {"quiet", nullptr, Role::Modifier, "split-at split-every split-cue split-silence", "dry-run",
      "print nothing but errors (no progress line either)"},
     {"dry-run", nullptr, Role::Modifier, "split-at split-every split-cue split-silence", nullptr,
-     "print the pieces (number, from, to, file) and write\n"
-     "nothing"},
+     "print the pieces (number, from, to, file, and\n"
+     "\"replaces\" when that file exists; tabs between) and\n"
+     "write nothing, after the checks the work makes first"},
     {"length", "FILE", Role::Work, nullptr, nullptr,
      "print the exact length of FILE in milliseconds, as a\n"
      "gapless player plays it"},
@@ -297,6 +310,30 @@ QString outputName(const QString &sourcePath, const QString &given)
     return withMp3Extension(given.isEmpty() ? defaultOutputName(sourcePath) : given);
 }
 
+// Whether writing a new file under the name would replace something that
+// stands there: a file, a folder's entry of any kind, a link (also one that
+// leads nowhere). A descriptor of the process (/dev/stdout), a device and a
+// pipe are written as they are, and replace nothing.
+bool replacesExisting(const QString &path)
+{
+    if (namesDescriptor(path))
+        return false;
+    const QByteArray bytes = nameBytes(path);
+    struct stat info = {};
+    if (::lstat(bytes.constData(), &info) != 0)
+        return false;
+    struct stat target = {};
+    if (::stat(bytes.constData(), &target) == 0
+        && (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode) || S_ISFIFO(target.st_mode)))
+        return false;
+    return true;
+}
+
+int keptExisting(const QString &path)
+{
+    return fail(QStringLiteral("%1 already exists, and --no-overwrite keeps what exists; nothing was written").arg(path));
+}
+
 // What a copy that failed means for the user; nothing when it succeeded.
 std::optional<int> copyFailure(const CopyResult &result, const QString &sourcePath, const QString &outputPath)
 {
@@ -347,7 +384,7 @@ bool parseByteRange(const QString &text, qint64 &first, qint64 &end)
     return true;
 }
 
-int splitBytes(const QString &range, const QString &sourcePath, const QString &output)
+int splitBytes(const QString &range, const QString &sourcePath, const QString &output, bool keepExisting)
 {
     qint64 first = 0;
     qint64 end = 0;
@@ -362,25 +399,31 @@ int splitBytes(const QString &range, const QString &sourcePath, const QString &o
         return fail(problem);
     if (end > *size)
         return fail(QStringLiteral("the range %1 goes past the end of %2 (%3 bytes)").arg(range, sourcePath, QString::number(*size)));
-    return copyPiece(sourcePath, outputName(sourcePath, output), first, end);
+    const QString outputPath = outputName(sourcePath, output);
+    if (keepExisting && replacesExisting(outputPath))
+        return keptExisting(outputPath);
+    return copyPiece(sourcePath, outputPath, first, end);
 }
 
 
-int splitTime(const QString &range, const QString &sourcePath, const QString &output, bool wholeFrames, bool tags)
+int splitTime(const QString &range, const QString &sourcePath, const QString &output, bool wholeFrames, bool tags,
+              bool keepExisting)
 {
     bool empty = false;
     const std::optional<TrackRange> places = parseTrackRange(range, &empty);
     if (empty)
         return badUsage(QStringLiteral("the time range %1 is empty: TO must be later than FROM").arg(range));
     if (!places) {
-        return badUsage(QStringLiteral("'%1' is not a time range FROM-TO; a place is milliseconds, "
-                                       "[h:]mm:ss[.fff] or samples (44100s)")
+        return badUsage(QStringLiteral("'%1' is not a time range FROM-TO; a place is milliseconds (90500 or "
+                                       "90500ms), seconds (90.5s), [h:]mm:ss[.fff] or samples (44100smp)")
                             .arg(range));
     }
 
     QString problem;
     if (!sourceSize(sourcePath, problem))
         return fail(problem);
+    if (keepExisting && replacesExisting(outputName(sourcePath, output)))
+        return keptExisting(outputName(sourcePath, output));
     if (wholeFrames) {
         const MpegScan scan = scanMpegFile(sourcePath, FrameIndex::EveryFrame);
         const FrameCut cut = cutAtFrames(scan, places->from, places->to);
@@ -440,7 +483,7 @@ int writeList(const QList<QByteArray> &lines, const QString &path)
 }
 
 // The song list's lines, as the song list window makes them.
-int songList(const QCommandLineParser &args, const QString &folder, const QString &output)
+int songList(const QCommandLineParser &args, const QString &folder, const QString &output, bool keepExisting)
 {
     const QByteArray bytes = nameBytes(folder);
     struct stat info = {};
@@ -469,8 +512,11 @@ int songList(const QCommandLineParser &args, const QString &folder, const QStrin
     } catch (const AppError &e) {
         return fail(e.text());
     }
-    if (!output.isEmpty())
+    if (!output.isEmpty()) {
+        if (keepExisting && replacesExisting(output))
+            return keptExisting(output);
         return writeList(lines, output);
+    }
     for (const QByteArray &line : lines)
         printOut(line + '\n');
     return Done;
@@ -546,6 +592,7 @@ int run(const QStringList &arguments)
         return badUsage(QStringLiteral("--output %1 is a folder: name the new file").arg(output));
     const QStringList positional = args.positionalArguments();
     const Role role = findOption(workName)->role;
+    const bool keepExisting = args.isSet(QStringLiteral("no-overwrite"));
     if (role == Role::WorkOnSource && positional.size() != 1)
         return badUsage(QStringLiteral("--%1 needs exactly one SOURCE file").arg(workName));
     if (role == Role::WorkOnSourceIfGiven && positional.size() > 1)
@@ -573,20 +620,21 @@ int run(const QStringList &arguments)
         request.threshold = given("threshold");
         request.minLength = given("min-length");
         request.dryRun = args.isSet(QStringLiteral("dry-run"));
+        request.noOverwrite = args.isSet(QStringLiteral("no-overwrite"));
         request.quiet = args.isSet(QStringLiteral("quiet"));
         request.wholeFrames = args.isSet(QStringLiteral("whole-frames"));
         request.tags = !args.isSet(QStringLiteral("no-tags"));
         return runSplit(request);
     }
     if (workName == u"split-bytes")
-        return splitBytes(value, positional.constFirst(), output);
+        return splitBytes(value, positional.constFirst(), output, keepExisting);
     if (workName == u"split-time") {
         return splitTime(value, positional.constFirst(), output, args.isSet(QStringLiteral("whole-frames")),
-                         !args.isSet(QStringLiteral("no-tags")));
+                         !args.isSet(QStringLiteral("no-tags")), keepExisting);
     }
     if (workName == u"length")
         return printLength(value);
-    return songList(args, value, output);
+    return songList(args, value, output, keepExisting);
 }
 
 } // namespace

@@ -306,6 +306,8 @@ private slots:
     void sourceNeverWritten_data();
     void sourceNeverWritten();
     void dryRunWritesNothing();
+    void noOverwrite_data();
+    void noOverwrite();
     void diskFullPartWay();
     void interruptedLeavesNoHalfPiece();
     void progressOnATerminal_data();
@@ -359,7 +361,7 @@ void TestSplit::modes_data()
                        "0:00.750", "0:01.000", "Split - concert - 4.mp3", "0:01.000", end,
                        "Split - concert - 5.mp3"};
     QTest::newRow("at places in samples")
-        << "cbr.mp3" << QStringList{"--split-at", "1s,22050s,44101s", "concert.mp3"}
+        << "cbr.mp3" << QStringList{"--split-at", "1smp,22050smp,44101smp", "concert.mp3"}
         << QStringList{"0:00.000", "0:00.000", "Split - concert - 1.mp3", "0:00.000", "0:00.500",
                        "Split - concert - 2.mp3", "0:00.500", "0:01.000", "Split - concert - 3.mp3",
                        "0:01.000", end, "Split - concert - 4.mp3"};
@@ -662,8 +664,6 @@ void TestSplit::failures_data()
                                                            "sheet: it holds binary data");
     QTest::newRow("a time past the end") << QStringList{"--split-at", "1000,0:11", "concert.mp3"} << good
                                          << QByteArray("cannot split concert.mp3: 0:11 is at or past the end of the audio");
-    QTest::newRow("times that fall") << QStringList{"--split-at", "2000,1000", "concert.mp3"} << good
-                                     << QByteArray("1000 does not come after 2000: the times must rise");
     QTest::newRow("a missing source") << QStringList{"--split-every", "1000", "gone.mp3"} << good
                                       << QByteArray("cannot read gone.mp3: No such file or directory");
     QTest::newRow("a source without audio") << QStringList{"--split-silence", "text.mp3"} << good
@@ -676,6 +676,31 @@ void TestSplit::failures_data()
     QTest::newRow("an output folder that is a file")
         << QStringList{"--split-every", "3000", "concert.mp3", "--output-dir", "concert.mp3"} << good
         << QByteArray("cannot write into concert.mp3: Not a directory");
+    QTest::newRow("an output folder that cannot be made")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--output-dir", "concert.mp3/pieces"} << good
+        << QByteArray("cannot make the folder concert.mp3/pieces: Not a directory");
+    // A sheet names its recording beside itself or below, never elsewhere.
+    QTest::newRow("a FILE above the sheet's folder")
+        << QStringList{"--split-cue", "live.cue"}
+        << sheet(concertSheet(QStringLiteral("FILE \"sub/../../concert.mp3\" MP3")), "\n", false)
+        << QByteArray("the cue sheet live.cue names sub/../../concert.mp3 on line 3, outside the sheet's own "
+                      "folder");
+    QTest::newRow("an absolute FILE")
+        << QStringList{"--split-cue", "live.cue"}
+        << sheet(concertSheet(QStringLiteral("FILE \"/tmp/concert.mp3\" MP3")), "\n", false)
+        << QByteArray("the cue sheet live.cue names /tmp/concert.mp3 on line 3, outside the sheet's own folder");
+    QStringList sameTitles = concertSheet();
+    sameTitles[11] = QStringLiteral("    TITLE \"OUVERTURE\"");
+    QTest::newRow("titles that differ only in letter case")
+        << QStringList{"--split-cue", "live.cue", "--name", "{title}"} << sheet(sameTitles, "\n", false)
+        << QByteArray("pieces 1 and 3 would be named Ouverture.mp3 and OUVERTURE.mp3, one name where letter case "
+                      "does not count");
+    QTest::newRow("no silence found") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "30"} << good
+                                      << QByteArray("no silence found in concert.mp3: none of 30 s or more below -48 "
+                                                    "dBFS lies between sounds, so nothing was written");
+    QTest::newRow("no cut left") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
+                                                "--min-length", "60"}
+                                 << good << QByteArray("no cut is left in concert.mp3");
 }
 
 // Work that cannot be done: a message naming what is wrong, status 1, and
@@ -693,12 +718,15 @@ void TestSplit::failures()
     writeBytes(work.path(QStringLiteral("live.cue")), sheetBytes);
     const QStringList before = work.names();
 
-    const Outcome outcome = work.run(arguments);
-    QCOMPARE(outcome.status, 1);
-    QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
-    QCOMPARE(outcome.out, QByteArray());
-    QCOMPARE(work.names(), before);
-    QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+    // A dry run checks what the run checks, and refuses the same way.
+    for (const QStringList &run : {arguments + QStringList{QStringLiteral("--dry-run")}, arguments}) {
+        const Outcome outcome = work.run(run);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
+        QCOMPARE(outcome.out, QByteArray());
+        QCOMPARE(work.names(), before);
+        QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+    }
 }
 
 void TestSplit::badValues_data()
@@ -741,6 +769,24 @@ void TestSplit::badValues_data()
                                       << QByteArray("the name pattern has no field {album}");
     QTest::newRow("an empty folder") << QStringList{"--split-every", "1000", "a.mp3", "--output-dir", ""}
                                      << QByteArray("--output-dir needs a folder");
+    QTest::newRow("places that fall") << QStringList{"--split-at", "0:20,0:10", "a.mp3"}
+                                      << QByteArray("--split-at 0:20,0:10: 0:10 does not come after 0:20: the "
+                                                    "places must rise");
+    QTest::newRow("one place twice") << QStringList{"--split-at", "2s,2000ms", "a.mp3"}
+                                     << QByteArray("2000ms does not come after 2s");
+    QTest::newRow("a place at the start") << QStringList{"--split-at", "0", "a.mp3"}
+                                          << QByteArray("--split-at 0: 0 is the start, so the piece before it would "
+                                                        "be empty");
+    QTest::newRow("samples that fall behind a time")
+        << QStringList{"--split-at", "1000,30000smp", "a.mp3"}
+        << QByteArray("--split-at 1000,30000smp: 30000smp does not come after 1000: the times must rise");
+    QTest::newRow("a length shorter than a frame") << QStringList{"--split-every", "20ms", "a.mp3"}
+                                                   << QByteArray("--split-every 20ms is shorter than one frame of "
+                                                                 "a.mp3 (1152 samples, 26.1 ms at 44100 Hz)");
+    QTest::newRow("a length of one sample") << QStringList{"--split-every", "1smp", "a.mp3"}
+                                            << QByteArray("is shorter than one frame");
+    QTest::newRow("a unit that is none") << QStringList{"--split-every", "30sec", "a.mp3"}
+                                         << QByteArray("'30sec' is not a length of a piece");
 }
 
 void TestSplit::badValues()
@@ -796,12 +842,14 @@ void TestSplit::sourceNeverWritten()
     writeBytes(work.path(QStringLiteral("2live.mp3")), sheet(concertSheet(), "\n", false));
     const QStringList before = work.names();
 
-    const Outcome outcome = work.run(arguments);
-    QCOMPARE(outcome.status, 1);
-    QVERIFY2(outcome.err.contains(message), outcome.err.constData());
-    QCOMPARE(outcome.out, QByteArray());
-    QCOMPARE(work.names(), before);
-    QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+    for (const QStringList &run : {arguments + QStringList{QStringLiteral("--dry-run")}, arguments}) {
+        const Outcome outcome = work.run(run);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.contains(message), outcome.err.constData());
+        QCOMPARE(outcome.out, QByteArray());
+        QCOMPARE(work.names(), before);
+        QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+    }
     QCOMPARE(QFileInfo(work.path(QStringLiteral("2link.mp3"))).symLinkTarget(), work.path(QStringLiteral("concert.mp3")));
 }
 
@@ -820,9 +868,80 @@ void TestSplit::dryRunWritesNothing()
         QCOMPARE(outcome.status, 0);
         QVERIFY(!dryRunLines(outcome.out).isEmpty());
         QVERIFY(!outcome.out.contains("Made "));
+        // The piece that would replace a file says so, in a fifth column.
+        const bool replaces = !arguments.contains(u"--output-dir");
+        QCOMPARE(outcome.out.startsWith("1\t0:00.000\t0:02.000\tSplit - concert - 1.mp3\treplaces\n"), replaces);
+        QCOMPARE(outcome.out.count("\treplaces\n"), replaces ? 1 : 0);
         QCOMPARE(work.names(), before);
         QCOMPARE(readBytes(work.path(QStringLiteral("Split - concert - 1.mp3"))), QByteArray("an old piece"));
     }
+}
+
+void TestSplit::noOverwrite_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("existing"); // made before the run; empty: none
+    QTest::addColumn<QByteArray>("message"); // empty: the run is done
+
+    QTest::newRow("pieces, none there") << QStringList{"--split-every", "3000", "concert.mp3"} << "" << QByteArray();
+    QTest::newRow("pieces") << QStringList{"--split-every", "3000", "concert.mp3"} << "Split - concert - 2.mp3"
+                            << QByteArray("a piece's file already exists, and --no-overwrite keeps what exists: "
+                                          "Split - concert - 2.mp3; nothing was written");
+    QTest::newRow("pieces, a dry run") << QStringList{"--split-at", "1000", "concert.mp3", "--dry-run"}
+                                       << "Split - concert - 1.mp3"
+                                       << QByteArray("--no-overwrite keeps what exists: Split - concert - 1.mp3");
+    QTest::newRow("pieces, a link that leads nowhere") << QStringList{"--split-at", "1000", "concert.mp3"}
+                                                       << "link:Split - concert - 2.mp3"
+                                                       << QByteArray("keeps what exists: Split - concert - 2.mp3");
+    QTest::newRow("pieces of a sheet") << QStringList{"--split-cue", "concert.cue", "--output-dir", "cd"}
+                                       << "cd/Split - concert - 3.mp3"
+                                       << QByteArray("keeps what exists: cd/Split - concert - 3.mp3");
+    QTest::newRow("by silence") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
+                                               "--min-length", "0"}
+                                << "Split - concert - 1.mp3" << QByteArray("keeps what exists");
+    QTest::newRow("bytes") << QStringList{"--split-bytes", "0:1000", "concert.mp3", "--output", "old"} << "old.mp3"
+                           << QByteArray("old.mp3 already exists, and --no-overwrite keeps what exists; nothing "
+                                         "was written");
+    QTest::newRow("bytes, none there") << QStringList{"--split-bytes", "0:1000", "concert.mp3"} << ""
+                                       << QByteArray();
+    QTest::newRow("time") << QStringList{"--split-time", "0-1000", "concert.mp3"} << "Split - concert.mp3"
+                          << QByteArray("Split - concert.mp3 already exists");
+    QTest::newRow("time at frames") << QStringList{"--split-time", "0-1000", "concert.mp3", "--whole-frames",
+                                                   "--output", "old.mp3"}
+                                    << "old.mp3" << QByteArray("old.mp3 already exists");
+    QTest::newRow("song list") << QStringList{"--song-list", ".", "--output", "list.txt"} << "list.txt"
+                               << QByteArray("list.txt already exists");
+}
+
+// --no-overwrite: a file that exists under any name the work would write
+// stops it before a byte is written, and is left as it was.
+void TestSplit::noOverwrite()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, existing);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("concert.cue")), sheet(concertSheet(), "\n", false));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("cd")));
+    if (existing.startsWith(u"link:"))
+        QVERIFY(QFile::link(QStringLiteral("nowhere"), work.path(existing.mid(5))));
+    else if (!existing.isEmpty())
+        writeBytes(work.path(existing), "kept");
+    const QStringList before = work.names();
+
+    const Outcome outcome = work.run(arguments + QStringList{QStringLiteral("--no-overwrite")});
+    if (message.isEmpty()) {
+        QCOMPARE(outcome.status, 0);
+        QVERIFY(work.names().size() > before.size());
+        return;
+    }
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
+    QCOMPARE(work.names(), before);
+    if (!existing.isEmpty() && !existing.startsWith(u"link:"))
+        QCOMPARE(readBytes(work.path(existing)), QByteArray("kept"));
 }
 
 // A disk that fills while the third piece is written: the first two stay
