@@ -415,8 +415,17 @@ int SplitRun::findSource()
                             .arg(m_sheetPath, m_sheet.file)
                             .arg(m_sheet.fileLine));
         } else {
-            // The sheet names its recording relative to where it lies.
+            // The sheet names its recording relative to where it lies, by
+            // the bytes it holds. A sheet in Latin-1 beside a recording
+            // whose name was since made UTF-8 (as unpacking an archive
+            // does) names it by the same characters.
             m_source = joinPath(folderPart(m_sheetPath), m_sheet.file);
+            struct stat given = {};
+            if (holdsNameBytes(m_sheet.file) && ::lstat(nameBytes(m_source).constData(), &given) != 0) {
+                const QString asText = joinPath(folderPart(m_sheetPath), QString::fromLatin1(nameBytes(m_sheet.file)));
+                if (::lstat(nameBytes(asText).constData(), &given) == 0)
+                    m_source = asText;
+            }
         }
     } else {
         m_source = m_request.positional.constFirst();

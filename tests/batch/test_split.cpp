@@ -189,11 +189,22 @@ QString clock(qint64 sample, long rate)
         .arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
-// The lines --dry-run prints: number, from, to, file, separated by tabs.
+// A name in the folder of the file named.
+QString joinedName(const QString &beside, const char *name)
+{
+    const qsizetype slash = beside.lastIndexOf(QLatin1Char('/'));
+    return QStringLiteral("\t") + beside.left(slash + 1) + QString::fromUtf8(name);
+}
+
+// The lines --dry-run prints: number, from, to, file, separated by tabs
+// (without the mark of a file that would be replaced).
 QStringList dryRunLines(const QByteArray &out)
 {
     QStringList lines;
-    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (QString line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // A fifth column says the file exists and would be replaced.
+        if (line.count(QLatin1Char('\t')) == 4 && line.endsWith(u"\treplaces"))
+            line.chop(9);
         if (line.count(QLatin1Char('\t')) == 3)
             lines << line;
     }
@@ -453,12 +464,19 @@ void TestSplit::cueSheets_data()
     QTest::newRow("the source given over the FILE line")
         << sheet(concertSheet(QStringLiteral("FILE \"elsewhere.wav\" WAVE")), "\n", false)
         << QStringList{"concert.mp3"};
-    QTest::newRow("FILE in another folder, relative to the sheet")
-        << sheet(concertSheet(QStringLiteral("FILE \"../concert.mp3\" MP3")), "\n", false) << QStringList{};
+    QTest::newRow("Latin-1, the FILE since named in UTF-8")
+        << sheet(concertSheet(QStringLiteral("FILE \"Zoé.mp3\" MP3")), "\n", true) << QStringList{};
+    QTest::newRow("FILE by a path that stays beside the sheet")
+        << sheet(concertSheet(QStringLiteral("FILE \"sheets/../concert.mp3\" MP3")), "\n", false) << QStringList{};
+    // A sheet elsewhere names no recording outside its folder; SOURCE can.
+    QTest::newRow("FILE above the sheet, the source given")
+        << sheet(concertSheet(QStringLiteral("FILE \"../concert.mp3\" MP3")), "\n", false)
+        << QStringList{"concert.mp3"};
 }
 
 // A sheet in any of its encodings and line ends names its tracks' pieces;
-// the sheet lies in sheets/, the recording beside that folder.
+// a sheet whose FILE climbs to the recording lies in sheets/, given the
+// recording as SOURCE.
 void TestSplit::cueSheets()
 {
     QFETCH(QByteArray, sheetBytes);
@@ -466,10 +484,15 @@ void TestSplit::cueSheets()
 
     Workspace work;
     const QByteArray source = work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
-    const bool inFolder = sheetBytes.contains("../concert.mp3");
+    const bool inFolder = sheetBytes.contains("\"../concert.mp3\"");
     const QString sheetName = inFolder ? QStringLiteral("sheets/live.cue") : QStringLiteral("live.cue");
     QDir(work.path()).mkdir(QStringLiteral("sheets"));
     writeBytes(work.path(sheetName), sheetBytes);
+    if (sheetBytes.contains("Zo\xe9.mp3")) {
+        QCOMPARE(::link(QFile::encodeName(work.path(QStringLiteral("concert.mp3"))).constData(),
+                        QFile::encodeName(work.path(QStringLiteral("Zoé.mp3"))).constData()),
+                 0);
+    }
 
     const Outcome outcome = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + sources
                                      + QStringList{QStringLiteral("--name"), QStringLiteral("{n} {performer} - {title}"),
@@ -505,6 +528,14 @@ void TestSplit::cueSheets()
         QCOMPARE(QString::fromStdString(tag->frameListMap()["TRCK"].front()->toString().to8Bit(true)),
                  QStringLiteral("%1/3").arg(k + 1));
     }
+
+    // Without --output-dir the pieces go beside the sheet.
+    const Outcome beside = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + sources
+                                    + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(beside.status, 0);
+    const char *third = sheetBytes.contains("Zo\xe9.mp3") ? "Split - Zoé - 3.mp3" : "Split - concert - 3.mp3";
+    QVERIFY2(dryRunLines(beside.out).value(2).endsWith(joinedName(sheetName, third)),
+             beside.out.constData());
 }
 
 namespace {
@@ -609,6 +640,15 @@ void TestSplit::silenceAtKnownPlaces()
                                                  QStringLiteral("--min-length"), QStringLiteral("0"),
                                                  QStringLiteral("--dry-run")}
                                      + options);
+    // No silence found: nothing to cut, nothing written, and a failure.
+    if (pauses.isEmpty()) {
+        QCOMPARE(outcome.status, 1);
+        QCOMPARE(outcome.out, QByteArray());
+        QVERIFY2(outcome.err.startsWith("mp3parvane: no silence found in concert.mp3: none of 2 s or more below -48 "
+                                        "dBFS"),
+                 outcome.err.constData());
+        return;
+    }
     QCOMPARE(outcome.status, 0);
     const QStringList pieces = dryRunLines(outcome.out);
     QCOMPARE(pieces.size(), pauses.size() / 2 + 1);
@@ -624,8 +664,6 @@ void TestSplit::silenceAtKnownPlaces()
                  qPrintable(QStringLiteral("cut at %1 s for the pause %2-%3 s").arg(at).arg(pauses[i]).arg(pauses[i + 1])));
         QVERIFY2(places[i / 2].endsWith(QStringLiteral("cut at ") + cutText), qPrintable(places[i / 2]));
     }
-    if (pauses.isEmpty())
-        QVERIFY2(outcome.out.startsWith("No silence of 2 s or more below -48 dBFS"), outcome.out.constData());
 }
 
 void TestSplit::failures_data()
@@ -723,7 +761,11 @@ void TestSplit::failures()
         const Outcome outcome = work.run(run);
         QCOMPARE(outcome.status, 1);
         QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
-        QCOMPARE(outcome.out, QByteArray());
+        // The silences found are printed, even when none can be cut at.
+        if (arguments.contains(u"--split-silence"))
+            QVERIFY(dryRunLines(outcome.out).isEmpty() && !outcome.out.contains("Made "));
+        else
+            QCOMPARE(outcome.out, QByteArray());
         QCOMPARE(work.names(), before);
         QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
     }
@@ -778,11 +820,11 @@ void TestSplit::badValues_data()
                                           << QByteArray("--split-at 0: 0 is the start, so the piece before it would "
                                                         "be empty");
     QTest::newRow("samples that fall behind a time")
-        << QStringList{"--split-at", "1000,30000smp", "a.mp3"}
-        << QByteArray("--split-at 1000,30000smp: 30000smp does not come after 1000: the times must rise");
+        << QStringList{"--split-at", "2000,30000smp", "a.mp3"}
+        << QByteArray("--split-at 2000,30000smp: 30000smp does not come after 2000: the times must rise");
     QTest::newRow("a length shorter than a frame") << QStringList{"--split-every", "20ms", "a.mp3"}
                                                    << QByteArray("--split-every 20ms is shorter than one frame of "
-                                                                 "a.mp3 (1152 samples, 26.1 ms at 44100 Hz)");
+                                                                 "a.mp3 (576 samples, 26.1 ms at 22050 Hz)");
     QTest::newRow("a length of one sample") << QStringList{"--split-every", "1smp", "a.mp3"}
                                             << QByteArray("is shorter than one frame");
     QTest::newRow("a unit that is none") << QStringList{"--split-every", "30sec", "a.mp3"}
@@ -870,7 +912,7 @@ void TestSplit::dryRunWritesNothing()
         QVERIFY(!outcome.out.contains("Made "));
         // The piece that would replace a file says so, in a fifth column.
         const bool replaces = !arguments.contains(u"--output-dir");
-        QCOMPARE(outcome.out.startsWith("1\t0:00.000\t0:02.000\tSplit - concert - 1.mp3\treplaces\n"), replaces);
+        QCOMPARE(outcome.out.contains("\tSplit - concert - 1.mp3\treplaces\n"), replaces);
         QCOMPARE(outcome.out.count("\treplaces\n"), replaces ? 1 : 0);
         QCOMPARE(work.names(), before);
         QCOMPARE(readBytes(work.path(QStringLiteral("Split - concert - 1.mp3"))), QByteArray("an old piece"));

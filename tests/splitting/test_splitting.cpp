@@ -135,7 +135,10 @@ void TestSplitting::cueSheets()
     const CueSheet &sheet = result.sheet;
     QCOMPARE(sheet.performer, QStringLiteral("Zoé Brûlé"));
     QCOMPARE(sheet.title, QStringLiteral("Café Müller"));
-    QCOMPARE(sheet.file, QStringLiteral("Live à Paris.mp3"));
+    // The name of the recording is the bytes the sheet holds.
+    QCOMPARE(nameBytes(sheet.file), QByteArray(QByteArrayView(QTest::currentDataTag()).startsWith("Latin-1")
+                                                   ? "Live \xe0 Paris.mp3"
+                                                   : "Live \xc3\xa0 Paris.mp3"));
     QCOMPARE(sheet.tracks.size(), 3);
     QCOMPARE(sheet.tracks[0].number, 1);
     QCOMPARE(sheet.tracks[0].start, 0);
@@ -600,10 +603,12 @@ void TestSplitting::nameProblems_data()
         << QStringList{"a.mp3", "b.mp3", "A.mp3"}
         << "pieces 1 and 3 would be named a.mp3 and A.mp3, one name where letter case does not count (the FAT "
            "and exFAT disks of car stereos and players): put {n} in the name pattern";
-    QTest::newRow("Unicode case folding") << QStringList{"STRASSE.mp3", "straße.mp3"}
-                                          << "pieces 1 and 2 would be named STRASSE.mp3 and straße.mp3, one name "
-                                             "where letter case does not count (the FAT and exFAT disks of car "
-                                             "stereos and players): put {n} in the name pattern";
+    QTest::newRow("accented letters") << QStringList{"ÉTÉ.mp3", "été.mp3"}
+                                      << "pieces 1 and 2 would be named ÉTÉ.mp3 and été.mp3, one name where letter "
+                                         "case does not count (the FAT and exFAT disks of car stereos and players): "
+                                         "put {n} in the name pattern";
+    // The disks fold one letter to one letter: ß has no capital of its own.
+    QTest::newRow("ß and ss are two names") << QStringList{"STRASSE.mp3", "straße.mp3"} << "";
     QTest::newRow("Greek letters") << QStringList{"ΣΟΦΙΑ.mp3", "σοφια.mp3"}
                                    << "pieces 1 and 2 would be named ΣΟΦΙΑ.mp3 and σοφια.mp3, one name where letter "
                                       "case does not count (the FAT and exFAT disks of car stereos and players): "
