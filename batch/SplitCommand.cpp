@@ -13,6 +13,7 @@
 #include "splitting/SilenceFinder.h"
 
 #include <QFile>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include <map>
 #include <utility>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +169,24 @@ std::optional<QString> folderProblem(const QString &folder)
     if (::access(path.constData(), W_OK | X_OK) != 0)
         return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(errno));
     return std::nullopt;
+}
+
+// The names in a folder, case-folded: none when it does not exist yet,
+// nothing when it cannot be read.
+std::optional<QSet<QString>> foldedNamesIn(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return errno == ENOENT ? std::optional(QSet<QString>()) : std::nullopt;
+    QSet<QString> names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir))
+        names.insert(fromNameBytes(entry->d_name).toCaseFolded());
+    const bool complete = errno == 0;
+    ::closedir(dir);
+    if (!complete)
+        return std::nullopt;
+    return names;
 }
 
 // "a, b and c", or the first ten and how many more.
@@ -544,7 +564,12 @@ int SplitRun::checkBeforeWriting()
     QStringList replaced;
     const int count = int(m_paths.size());
     m_replaces.assign(size_t(count), false);
+    // The folder is read once: only a name that is there (in any letter
+    // case, as a FAT disk finds it) needs a look of its own.
+    const std::optional<QSet<QString>> present = foldedNamesIn(folderBytes(m_folder));
     for (int i = 0; i < count; ++i) {
+        if (present && !present->contains(fileNamePart(m_paths[i]).toCaseFolded()))
+            continue;
         struct stat info = {};
         if (::stat(nameBytes(m_paths[i]).constData(), &info) != 0) {
             // A link that leads nowhere is a name that exists too.
@@ -595,18 +620,22 @@ int SplitRun::checkBeforeWriting()
 int SplitRun::writePieces()
 {
     const int count = int(m_plan.pieces.size());
-    // Each piece is worked out before any is written (also for a dry run),
-    // so that a piece that cannot be made stops the run before it begins.
-    // A dry run keeps none of them and needs no tags: what it prints and
-    // what it refuses do not depend on them.
+    // Each piece is worked out before any is written, so that a piece that
+    // cannot be made stops the run before it begins. A dry run prints
+    // places and names, which the plan holds: it works out only the first
+    // and the last piece (what the source allows at all, and where the
+    // pieces meet its start and its end), without tags, and keeps none.
     std::vector<PreparedPiece> prepared;
     if (!m_request.dryRun)
         prepared.reserve(size_t(count));
     qint64 total = 0;
     for (int i = 0; i < count; ++i) {
         const PlannedPiece &piece = m_plan.pieces[size_t(i)];
-        if (m_request.dryRun)
+        if (m_request.dryRun) {
+            if (i > 0 && i + 1 < count)
+                continue;
             prepared.clear();
+        }
         prepared.push_back(preparePiece(m_source, m_file, m_scan, m_plan, size_t(i), m_kind,
                                         m_request.tags && !m_request.dryRun));
         if (!prepared.back().problem.isEmpty()) {
@@ -627,14 +656,17 @@ int SplitRun::writePieces()
         total += prepared.back().size();
     }
     if (m_request.dryRun) {
-        // A fifth column marks a file that the run would replace.
+        // A fifth column marks a file that the run would replace. The lines
+        // go out together: nothing is being made that a script could watch.
+        QByteArray lines;
         for (int i = 0; i < count; ++i) {
             const PlannedPiece &piece = m_plan.pieces[size_t(i)];
-            printOut(QStringLiteral("%1\t%2\t%3\t%4%5\n")
-                         .arg(i + 1)
-                         .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_paths[i],
-                              m_replaces[size_t(i)] ? QStringLiteral("\treplaces") : QString()));
+            lines += nameBytes(QStringLiteral("%1\t%2\t%3\t%4%5\n")
+                                   .arg(i + 1)
+                                   .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_paths[i],
+                                        m_replaces[size_t(i)] ? QStringLiteral("\treplaces") : QString()));
         }
+        writeStandardOutput(lines);
         return Done;
     }
 
