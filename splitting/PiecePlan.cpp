@@ -78,7 +78,7 @@ PiecePlan planAtPoints(const std::vector<CutPoint> &points, qint64 length, long 
                                   .arg(point.text, clockText(length, rate)));
         }
         if (i > 0 && point.sample <= points[i - 1].sample) {
-            return badValue(QStringLiteral("%1 does not come after %2: the times must rise")
+            return badValue(QStringLiteral("%1 does not come after %2: the places must rise")
                                   .arg(point.text, points[i - 1].text));
         }
         inner.push_back(point.sample);

@@ -821,7 +821,7 @@ void TestSplit::badValues_data()
                                                         "be empty");
     QTest::newRow("samples that fall behind a time")
         << QStringList{"--split-at", "2000,30000smp", "a.mp3"}
-        << QByteArray("--split-at 2000,30000smp: 30000smp does not come after 2000: the times must rise");
+        << QByteArray("--split-at 2000,30000smp: 30000smp does not come after 2000: the places must rise");
     QTest::newRow("a length shorter than a frame") << QStringList{"--split-every", "20ms", "a.mp3"}
                                                    << QByteArray("--split-every 20ms is shorter than one frame of "
                                                                  "a.mp3 (576 samples, 26.1 ms at 22050 Hz)");

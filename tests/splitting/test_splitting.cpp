@@ -381,12 +381,12 @@ void TestSplitting::planProblems_data()
     QTest::newRow("past the end") << planAtPoints({{length * 2, "0:20"}}, length, 44100)
                                   << "0:20 is at or past the end of the audio (0:10.000)" << false;
     QTest::newRow("times that fall") << planAtPoints({{88200, "2000"}, {44100, "1000"}}, length, 44100)
-                                     << "1000 does not come after 2000: the times must rise" << true;
+                                     << "1000 does not come after 2000: the places must rise" << true;
     QTest::newRow("samples that fall behind a time")
         << planAtPoints({{44100, "1000"}, {30000, "30000smp"}}, length, 44100)
-        << "30000smp does not come after 1000: the times must rise" << true;
+        << "30000smp does not come after 1000: the places must rise" << true;
     QTest::newRow("one time twice") << planAtPoints({{88200, "2000"}, {88200, "0:02"}}, length, 44100)
-                                    << "0:02 does not come after 2000: the times must rise" << true;
+                                    << "0:02 does not come after 2000: the places must rise" << true;
     QTest::newRow("every 0 ms") << planEvery(ms(0), length, 44100) << "a piece must be at least one sample long"
                                 << true;
 
