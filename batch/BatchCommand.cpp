@@ -46,9 +46,9 @@ constexpr BatchOption kOptions[] = {
      "FROM to TO, to the sample, nothing re-encoded: its\n"
      "frames behind a fresh Info frame whose LAME tag tells\n"
      "gapless players what to drop at either end, with the\n"
-     "source's tags. Places are milliseconds (90500),\n"
-     "[h:]mm:ss[.fff] (1:30.5) or samples (44100s); TO at\n"
-     "or past the length is the end"},
+     "source's tags. Places are milliseconds (90500 or\n"
+     "90500ms), seconds (90.5s), [h:]mm:ss[.fff] (1:30.5) or\n"
+     "samples (44100smp); TO at or past the length is the end"},
     {"whole-frames", nullptr, Role::Modifier, "split-time split-at split-every split-cue split-silence", nullptr,
      "cut at frames instead, adding nothing: from the first\n"
      "byte of the frame that holds FROM to the first byte of\n"
@@ -62,8 +62,8 @@ constexpr BatchOption kOptions[] = {
      "or /dev/stdout is standard output (\">> file\" appends;\n"
      "the report then goes to standard error), a device or a\n"
      "pipe is written as named. An existing file or link is\n"
-     "replaced only once the new file is complete; SOURCE\n"
-     "itself, under any name, never is"},
+     "replaced only once the new file is complete (unless\n"
+     "--no-overwrite); SOURCE itself, under any name, never is"},
     {"split-at", "T1,T2,...", Role::WorkOnSource, nullptr, nullptr,
      "cut SOURCE into pieces at the places T1, T2, ...: from\n"
      "the start to T1, from T1 to T2, ..., from the last to the\n"
@@ -71,15 +71,18 @@ constexpr BatchOption kOptions[] = {
      "own title and number. Places as for --split-time; they\n"
      "must rise"},
     {"split-every", "LENGTH", Role::WorkOnSource, nullptr, nullptr,
-     "cut SOURCE into pieces of LENGTH each (as a place, 10:00\n"
-     "for ten minutes); the last piece holds what is left"},
+     "cut SOURCE into pieces of LENGTH each (as a place: 10:00\n"
+     "or 600s for ten minutes; at least one frame); the last\n"
+     "piece holds what is left"},
     {"split-cue", "SHEET", Role::WorkOnSourceIfGiven, nullptr, nullptr,
      "cut one piece per track of the cue sheet SHEET, from the\n"
      "track's INDEX 01 to the next track's. The recording is\n"
-     "SOURCE, or the sheet's FILE (beside the sheet)"},
+     "SOURCE, or the sheet's FILE, which must lie beside the\n"
+     "sheet or below; the pieces go beside the sheet"},
     {"split-silence", nullptr, Role::WorkOnSource, nullptr, nullptr,
      "cut SOURCE in the middle of each silence; the places\n"
-     "found are printed"},
+     "found are printed. No silence found: nothing is written,\n"
+     "status 1"},
     {"min-silence", "SECONDS", Role::Modifier, "split-silence", nullptr,
      "the shortest silence that counts (default 2)"},
     {"threshold", "DB", Role::Modifier, "split-silence", nullptr,
@@ -95,13 +98,23 @@ constexpr BatchOption kOptions[] = {
      "{n}.mp3\"; \".mp3\" added when missing): {n} is the\n"
      "piece's number, with zeros in front to the width of the\n"
      "count, {title} and {performer} its title and performer,\n"
-     "{source} SOURCE's name without its extension. Existing\n"
-     "files are replaced; SOURCE itself, under any name, never is"},
+     "{source} SOURCE's name without its extension. A title\n"
+     "becomes a name FAT disks take (/ \\ : * ? \" < > | made\n"
+     "- or _, dots and blanks at its end left out); names that\n"
+     "differ only in letter case are one name. Existing files\n"
+     "are replaced (unless --no-overwrite); SOURCE itself,\n"
+     "under any name, never is"},
+    {"no-overwrite", nullptr, Role::Modifier,
+     "split-bytes split-time song-list split-at split-every split-cue split-silence", nullptr,
+     "replace no file that exists: every name is checked\n"
+     "before a byte is written, and the work is refused\n"
+     "(status 1), naming the files that exist"},
     {"quiet", nullptr, Role::Modifier, "split-at split-every split-cue split-silence", "dry-run",
      "print nothing but errors (no progress line either)"},
     {"dry-run", nullptr, Role::Modifier, "split-at split-every split-cue split-silence", nullptr,
-     "print the pieces (number, from, to, file) and write\n"
-     "nothing"},
+     "print the pieces (number, from, to, file, and\n"
+     "\"replaces\" when that file exists; tabs between) and\n"
+     "write nothing, after the checks the work makes first"},
     {"length", "FILE", Role::Work, nullptr, nullptr,
      "print the exact length of FILE in milliseconds, as a\n"
      "gapless player plays it"},
@@ -297,6 +310,30 @@ QString outputName(const QString &sourcePath, const QString &given)
     return withMp3Extension(given.isEmpty() ? defaultOutputName(sourcePath) : given);
 }
 
+// Whether writing a new file under the name would replace something that
+// stands there: a file, a folder's entry of any kind, a link (also one that
+// leads nowhere). A descriptor of the process (/dev/stdout), a device and a
+// pipe are written as they are, and replace nothing.
+bool replacesExisting(const QString &path)
+{
+    if (namesDescriptor(path))
+        return false;
+    const QByteArray bytes = nameBytes(path);
+    struct stat info = {};
+    if (::lstat(bytes.constData(), &info) != 0)
+        return false;
+    struct stat target = {};
+    if (::stat(bytes.constData(), &target) == 0
+        && (S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode) || S_ISFIFO(target.st_mode)))
+        return false;
+    return true;
+}
+
+int keptExisting(const QString &path)
+{
+    return fail(QStringLiteral("%1 already exists, and --no-overwrite keeps what exists; nothing was written").arg(path));
+}
+
 // What a copy that failed means for the user; nothing when it succeeded.
 std::optional<int> copyFailure(const CopyResult &result, const QString &sourcePath, const QString &outputPath)
 {
@@ -364,7 +401,10 @@ int splitBytes(const QString &range, const QString &sourcePath, const QString &o
         return fail(problem);
     if (end > source.size)
         return fail(QStringLiteral("the range %1 goes past the end of %2 (%3 bytes)").arg(range, sourcePath, QString::number(source.size)));
-    return copyPiece(source, sourcePath, outputName(sourcePath, output), first, end, existing);
+    const QString outputPath = outputName(sourcePath, output);
+    if (existing == OutputFile::Existing::Keep && replacesExisting(outputPath))
+        return keptExisting(outputPath);
+    return copyPiece(source, sourcePath, outputPath, first, end, existing);
 }
 
 
@@ -376,8 +416,8 @@ int splitTime(const QString &range, const QString &sourcePath, const QString &ou
     if (empty)
         return badUsage(QStringLiteral("the time range %1 is empty: TO must be later than FROM").arg(range));
     if (!places) {
-        return badUsage(QStringLiteral("'%1' is not a time range FROM-TO; a place is milliseconds, "
-                                       "[h:]mm:ss[.fff] or samples (44100s)")
+        return badUsage(QStringLiteral("'%1' is not a time range FROM-TO; a place is milliseconds (90500 or "
+                                       "90500ms), seconds (90.5s), [h:]mm:ss[.fff] or samples (44100smp)")
                             .arg(range));
     }
 
@@ -385,6 +425,8 @@ int splitTime(const QString &range, const QString &sourcePath, const QString &ou
     const MpegFile source = openSourceFile(sourcePath, problem);
     if (!source.isOpen())
         return fail(problem);
+    if (existing == OutputFile::Existing::Keep && replacesExisting(outputName(sourcePath, output)))
+        return keptExisting(outputName(sourcePath, output));
     if (wholeFrames) {
         const MpegScan scan = scanMpegFile(source, FrameIndex::EveryFrame);
         const FrameCut cut = cutAtFrames(scan, places->from, places->to);
@@ -471,8 +513,11 @@ int songList(const QCommandLineParser &args, const QString &folder, const QStrin
     } catch (const AppError &e) {
         return fail(e.text());
     }
-    if (!output.isEmpty())
+    if (!output.isEmpty()) {
+        if (existing == OutputFile::Existing::Keep && replacesExisting(output))
+            return keptExisting(output);
         return writeList(lines, output, existing);
+    }
     for (const QByteArray &line : lines)
         printOut(line + '\n');
     return Done;
@@ -548,6 +593,7 @@ int run(const QStringList &arguments)
         return badUsage(QStringLiteral("--output %1 is a folder: name the new file").arg(output));
     const QStringList positional = args.positionalArguments();
     const Role role = findOption(workName)->role;
+    const bool keepExisting = args.isSet(QStringLiteral("no-overwrite"));
     if (role == Role::WorkOnSource && positional.size() != 1)
         return badUsage(QStringLiteral("--%1 needs exactly one SOURCE file").arg(workName));
     if (role == Role::WorkOnSourceIfGiven && positional.size() > 1)
@@ -575,14 +621,17 @@ int run(const QStringList &arguments)
         request.threshold = given("threshold");
         request.minLength = given("min-length");
         request.dryRun = args.isSet(QStringLiteral("dry-run"));
+        request.noOverwrite = args.isSet(QStringLiteral("no-overwrite"));
         request.quiet = args.isSet(QStringLiteral("quiet"));
         request.wholeFrames = args.isSet(QStringLiteral("whole-frames"));
         request.tags = !args.isSet(QStringLiteral("no-tags"));
         return runSplit(request);
     }
-    // Replace: an existing file is replaced; Keep (no-overwrite) refuses it
-    // at the moment the file would take its name.
-    const OutputFile::Existing existing = OutputFile::Existing::Replace;
+    // Replace: an existing file is replaced; Keep (--no-overwrite) refuses it
+    // before the work starts, and again at the moment the file would take
+    // its name.
+    const OutputFile::Existing existing =
+        keepExisting ? OutputFile::Existing::Keep : OutputFile::Existing::Replace;
     if (workName == u"split-bytes")
         return splitBytes(value, positional.constFirst(), output, existing);
     if (workName == u"split-time") {

@@ -38,6 +38,10 @@ FrameCut cutAtFrames(const MpegScan &scan, const TrackTime &fromPlace, const Tra
     // The frame that plays at a place holds the sample the player is at then.
     const qint64 first = from / samplesPerFrame;
     const qint64 last = atOrPastEnd(toPlace, to) ? frames : to / samplesPerFrame;
+    if (to < from && !atOrPastEnd(toPlace, to)) {
+        cut.problem = backwardsRangeText(fromPlace, toPlace, rate);
+        return cut;
+    }
     if (last <= first) {
         cut.problem = QStringLiteral("%1 and %2 fall in the same frame, so the piece would hold no frame")
                           .arg(fromPlace.text(), toPlace.text());

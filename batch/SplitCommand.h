@@ -21,6 +21,7 @@ struct SplitRequest
     std::optional<QString> threshold;
     std::optional<QString> minLength;
     bool dryRun = false;
+    bool noOverwrite = false; // no existing file is replaced: the run refuses before it writes
     bool quiet = false;
     bool wholeFrames = false; // cut at whole frames, adding nothing
     bool tags = true;         // the source's tags, with each piece's own over them

@@ -539,7 +539,11 @@ std::optional<PlannedStart> planStart(const MpegScan &scan, SourceBytes &in,
                             .arg(length * 1000 / rate);
         return std::nullopt;
     }
-    if (to <= from) {
+    if (to < from) {
+        piece.problem = backwardsRangeText(fromPlace, toPlace, rate);
+        return std::nullopt;
+    }
+    if (to == from) {
         piece.problem = QStringLiteral("%1 and %2 are the same sample at %3 Hz, so the piece would be empty")
                             .arg(fromPlace.text(), toPlace.text())
                             .arg(rate);

@@ -20,13 +20,20 @@ std::optional<TrackTime> parseTrackTime(const QString &text)
     // Digit counts are bounded so that no place can overflow the arithmetic
     // that puts it in a file. \z, not $: a $ also matches before a line
     // break that ends the text.
-    static const QRegularExpression milliseconds(QStringLiteral("^[0-9]{1,12}\\z"));
-    static const QRegularExpression samples(QStringLiteral("^([0-9]{1,15})s\\z"));
+    static const QRegularExpression milliseconds(QStringLiteral("^([0-9]{1,12})(?:ms)?\\z"));
+    static const QRegularExpression seconds(QStringLiteral("^([0-9]{1,9})(?:\\.([0-9]{1,3}))?s\\z"));
+    static const QRegularExpression samples(QStringLiteral("^([0-9]{1,15})smp\\z"));
     static const QRegularExpression clock(
         QStringLiteral("^(?:([0-9]{1,6}):)?([0-9]{1,6}):([0-9]{2})(?:\\.([0-9]{1,3}))?\\z"));
 
-    if (milliseconds.match(text).hasMatch())
-        return TrackTime{text.toLongLong(), TrackTime::Unit::Milliseconds};
+    // ".5" is half a second: a fraction is padded to milliseconds.
+    const auto fractionOf = [](const QRegularExpressionMatch &m, int group) {
+        return m.hasCaptured(group) ? m.captured(group).leftJustified(3, QLatin1Char('0')).toLongLong() : 0;
+    };
+    if (const QRegularExpressionMatch m = milliseconds.match(text); m.hasMatch())
+        return TrackTime{m.captured(1).toLongLong(), TrackTime::Unit::Milliseconds};
+    if (const QRegularExpressionMatch m = seconds.match(text); m.hasMatch())
+        return TrackTime{m.captured(1).toLongLong() * 1000 + fractionOf(m, 2), TrackTime::Unit::Milliseconds};
     if (const QRegularExpressionMatch m = samples.match(text); m.hasMatch())
         return TrackTime{m.captured(1).toLongLong(), TrackTime::Unit::Samples};
     const QRegularExpressionMatch m = clock.match(text);
@@ -35,12 +42,11 @@ std::optional<TrackTime> parseTrackTime(const QString &text)
     const bool hasHours = m.hasCaptured(1);
     const qint64 hours = hasHours ? m.captured(1).toLongLong() : 0;
     const qint64 minutes = m.captured(2).toLongLong();
-    const qint64 seconds = m.captured(3).toLongLong();
-    if (seconds >= 60 || (hasHours && (minutes >= 60 || m.captured(2).size() > 2)))
+    const qint64 clockSeconds = m.captured(3).toLongLong();
+    if (clockSeconds >= 60 || (hasHours && (minutes >= 60 || m.captured(2).size() > 2)))
         return std::nullopt;
-    // ".5" is half a second: the fraction is padded to milliseconds.
-    const qint64 fraction = m.hasCaptured(4) ? m.captured(4).leftJustified(3, QLatin1Char('0')).toLongLong() : 0;
-    return TrackTime{((hours * 60 + minutes) * 60 + seconds) * 1000 + fraction, TrackTime::Unit::Milliseconds};
+    return TrackTime{((hours * 60 + minutes) * 60 + clockSeconds) * 1000 + fractionOf(m, 4),
+                     TrackTime::Unit::Milliseconds};
 }
 
 std::optional<TrackRange> parseTrackRange(const QString &text, bool *empty)
@@ -61,4 +67,11 @@ std::optional<TrackRange> parseTrackRange(const QString &text, bool *empty)
         return std::nullopt;
     }
     return TrackRange{*from, *to};
+}
+
+QString backwardsRangeText(const TrackTime &from, const TrackTime &to, long rate)
+{
+    return QStringLiteral("%1 comes before %2 at %3 Hz, so the range is empty: TO must be later than FROM")
+        .arg(to.text(), from.text())
+        .arg(rate);
 }

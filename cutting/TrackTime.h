@@ -20,16 +20,22 @@ struct TrackTime
     QString text() const;
 };
 
-// Whole milliseconds ("90500"), [h:]mm:ss[.fff] ("1:30.5", "1:02:03.250"),
-// or samples with an "s" behind them ("44100s"). Minutes are two digits or
-// fewer below 60 when hours are given, any count otherwise; seconds are two
-// digits below 60; the fraction has one to three digits. Nothing when the
-// text is none of these.
+// The suffix of a count of samples ("44100smp"), chosen so that nobody
+// takes it for seconds.
+inline constexpr char kSamplesSuffix[] = "smp";
+
+// A place as people type it, in the units ffmpeg reads: whole milliseconds
+// ("90500", or "90500ms"), seconds with "s" and an optional fraction of one
+// to three digits ("30s", "2.5s"), [h:]mm:ss[.fff] ("1:30.5",
+// "1:02:03.250"), or samples with "smp" behind them ("44100smp"). Minutes
+// are two digits or fewer below 60 when hours are given, any count
+// otherwise; seconds are two digits below 60; the fraction has one to three
+// digits. Nothing when the text is none of these.
 std::optional<TrackTime> parseTrackTime(const QString &text);
 
 // FROM-TO: two such places joined by a dash, FROM before TO when both are in
-// the same unit (places in different units are compared once the rate is
-// known). Nothing when the text is not of this form; `empty` is set when it
+// the same unit (a time and a count of samples are compared once the rate
+// is known: see isBackwards). Nothing when the text is not of this form; `empty` is set when it
 // is but TO is not later than FROM.
 struct TrackRange
 {
@@ -37,3 +43,7 @@ struct TrackRange
     TrackTime to;
 };
 std::optional<TrackRange> parseTrackRange(const QString &text, bool *empty = nullptr);
+
+// The words for a range whose TO comes before its FROM, once the rate has
+// turned both into samples (44100smp-500 at 44.1 kHz: 1 s to 0.5 s).
+QString backwardsRangeText(const TrackTime &from, const TrackTime &to, long rate);

@@ -1,4 +1,5 @@
-// The time of --split-time comes from the command line. Each input is a
+// The places of --split-time, --split-at and --split-every come from the
+// command line. Each input is a
 // time as text (UTF-8); the parser must agree with a plain reference
 // written from its documented forms, on the value and on whether the text
 // is a time at all.
@@ -28,19 +29,44 @@ std::optional<qint64> digits(const QString &text, qsizetype &at, int least, int 
     return value;
 }
 
-// Whole milliseconds of 1 to 12 digits, or [h:]mm:ss[.fff]: hours of 1 to
-// 6 digits, minutes of 1 to 6 digits (at most 2, below 60, after hours),
-// seconds of exactly 2 digits below 60, a fraction of 1 to 3 digits that
-// is padded to milliseconds.
+// A fraction of 1 to 3 digits after a "." at text[at], padded to
+// milliseconds; 0 when there is no ".".
+std::optional<qint64> fractionAt(const QString &text, qsizetype &at)
+{
+    if (at >= text.size() || text[at] != u'.')
+        return 0;
+    ++at;
+    const qsizetype start = at;
+    const std::optional<qint64> value = digits(text, at, 1, 3);
+    if (!value)
+        return std::nullopt;
+    return *value * (at - start == 1 ? 100 : at - start == 2 ? 10 : 1);
+}
+
+// Whether text from `at` on is exactly `suffix`.
+bool endsWith(const QString &text, qsizetype at, const char16_t *suffix)
+{
+    return QStringView(text).sliced(at) == QStringView(suffix);
+}
+
+// Whole milliseconds of 1 to 12 digits, bare or with "ms"; seconds of 1 to
+// 9 digits with an optional fraction and "s"; samples of 1 to 15 digits
+// with "smp"; or [h:]mm:ss[.fff]: hours of 1 to 6 digits, minutes of 1 to
+// 6 digits (at most 2, below 60, after hours), seconds of exactly 2 digits
+// below 60, a fraction of 1 to 3 digits that is padded to milliseconds.
 std::optional<qint64> reference(const QString &text)
 {
     qsizetype at = 0;
-    if (const std::optional<qint64> ms = digits(text, at, 1, 12); ms && at == text.size())
+    if (const std::optional<qint64> ms = digits(text, at, 1, 12); ms && (at == text.size() || endsWith(text, at, u"ms")))
         return ms;
-    // Samples: 1 to 15 digits and an "s", told apart by a negative value.
     at = 0;
-    if (const std::optional<qint64> count = digits(text, at, 1, 15);
-        count && at + 1 == text.size() && text[at] == u's')
+    if (const std::optional<qint64> seconds = digits(text, at, 1, 9); seconds) {
+        if (const std::optional<qint64> fraction = fractionAt(text, at); fraction && endsWith(text, at, u"s"))
+            return *seconds * 1000 + *fraction;
+    }
+    // Samples, told apart by a negative value.
+    at = 0;
+    if (const std::optional<qint64> count = digits(text, at, 1, 15); count && endsWith(text, at, u"smp"))
         return -1 - *count;
 
     // The parts divided by ":", then the fraction.
@@ -58,16 +84,8 @@ std::optional<qint64> reference(const QString &text)
         }
         break;
     }
-    qint64 fraction = 0;
-    if (at < text.size() && text[at] == u'.') {
-        ++at;
-        const qsizetype start = at;
-        const std::optional<qint64> value = digits(text, at, 1, 3);
-        if (!value)
-            return std::nullopt;
-        fraction = *value * (at - start == 1 ? 100 : at - start == 2 ? 10 : 1);
-    }
-    if (at != text.size() || parts.size() < 2 || parts.size() > 3)
+    const std::optional<qint64> fraction = fractionAt(text, at);
+    if (!fraction || at != text.size() || parts.size() < 2 || parts.size() > 3)
         return std::nullopt;
     const auto [seconds, secondDigits] = parts.back();
     const auto [minutes, minuteDigits] = parts[parts.size() - 2];
@@ -76,7 +94,7 @@ std::optional<qint64> reference(const QString &text)
         return std::nullopt;
     if (parts.size() == 3 && (minuteDigits > 2 || minutes >= 60))
         return std::nullopt;
-    return ((hours * 60 + minutes) * 60 + seconds) * 1000 + fraction;
+    return ((hours * 60 + minutes) * 60 + seconds) * 1000 + *fraction;
 }
 
 } // namespace

@@ -141,7 +141,9 @@ CueSheetResult parseCueSheet(const QByteArray &bytes)
         return failed(QStringLiteral("this is not a cue sheet: it holds binary data"));
 
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = cueSheetText(bytes).split(lineEnd);
+    const QString text = cueSheetText(bytes);
+    const QStringList lines = text.split(lineEnd);
+    const bool latin1 = !utf16 && !bytes.startsWith("\xEF\xBB\xBF") && text != QString::fromUtf8(bytes);
     bool haveFile = false;
     bool trackHasStart = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -172,7 +174,9 @@ CueSheetResult parseCueSheet(const QByteArray &bytes)
                                                                      "recording can be split")));
             }
             haveFile = true;
-            sheet.file = value.text;
+            // A sheet read as Latin-1 holds its name's bytes one a character.
+            sheet.file = latin1 ? fromNameBytes(value.text.toLatin1()) : value.text;
+            sheet.fileLine = lineNumber;
         } else if (command == u"TRACK") {
             const Value value = valueOf(rest, false);
             const std::optional<int> given = plainNumber(value.text);

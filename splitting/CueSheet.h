@@ -27,7 +27,10 @@ struct CueSheet
 {
     QString title;        // the album's: TITLE before the first TRACK
     QString performer;    // the album's: PERFORMER before the first TRACK
-    QString file;         // the FILE line's name as written; empty without one
+    // The FILE line's name as the bytes written (a sheet in Latin-1 names
+    // its file in Latin-1: those bytes, see fromNameBytes); empty without one.
+    QString file;
+    int fileLine = 0;     // the FILE line, counted from 1
     QList<CueTrack> tracks;
 };
 

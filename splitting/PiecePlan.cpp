@@ -1,8 +1,9 @@
 #include "splitting/PiecePlan.h"
 
+#include "base/Text.h"
 #include "cutting/SegmentFiles.h"
 
-#include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -33,17 +34,34 @@ PiecePlan piecesBetween(const std::vector<qint64> &inner, qint64 length)
     return plan;
 }
 
-// A field's text as part of a file name.
+// A field's text as part of a file name that the FAT and exFAT disks of car
+// stereos and players take as well: the characters they refuse ("/" and
+// "\\" become "-"; : * ? " < > | and control characters "_"), and dots
+// and blanks at the end (which those disks drop, so that "." and ".." are
+// no name at all) left out.
 QString nameSafe(const QString &text)
 {
+    static const QString refused = QStringLiteral(":*?\"<>|");
     QString safe;
     for (const QChar c : text) {
-        if (c == QLatin1Char('/'))
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
             safe += QLatin1Char('-');
-        else if (c.category() != QChar::Other_Control)
+        else if (refused.contains(c) || c.category() == QChar::Other_Control)
+            safe += QLatin1Char('_');
+        else
             safe += c;
     }
+    while (safe.endsWith(QLatin1Char('.')) || safe.endsWith(QLatin1Char(' ')))
+        safe.chop(1);
     return safe;
+}
+
+// A plan that a value given on the command line makes impossible.
+PiecePlan badValue(const QString &problem)
+{
+    PiecePlan plan = failedPlan(problem);
+    plan.badValue = true;
+    return plan;
 }
 
 } // namespace
@@ -54,13 +72,13 @@ PiecePlan planAtPoints(const std::vector<CutPoint> &points, qint64 length, long 
     for (size_t i = 0; i < points.size(); ++i) {
         const CutPoint &point = points[i];
         if (point.sample <= 0)
-            return failedPlan(QStringLiteral("%1 is the start: the piece before it would be empty").arg(point.text));
+            return badValue(QStringLiteral("%1 is the start: the piece before it would be empty").arg(point.text));
         if (point.sample >= length) {
             return failedPlan(QStringLiteral("%1 is at or past the end of the audio (%2)")
                                   .arg(point.text, clockText(length, rate)));
         }
         if (i > 0 && point.sample <= points[i - 1].sample) {
-            return failedPlan(QStringLiteral("%1 does not come after %2: the times must rise")
+            return badValue(QStringLiteral("%1 does not come after %2: the places must rise")
                                   .arg(point.text, points[i - 1].text));
         }
         inner.push_back(point.sample);
@@ -71,7 +89,7 @@ PiecePlan planAtPoints(const std::vector<CutPoint> &points, qint64 length, long 
 PiecePlan planEvery(const TrackTime &piece, qint64 length, long rate)
 {
     if (piece.toSamples(rate) <= 0)
-        return failedPlan(QStringLiteral("a piece must be at least one sample long"));
+        return badValue(QStringLiteral("a piece must be at least one sample long"));
     std::vector<qint64> inner;
     for (qint64 k = 1;; ++k) {
         const qint64 at = TrackTime{k * piece.value, piece.unit}.toSamples(rate);
@@ -207,23 +225,46 @@ QString NamePattern::fileName(int number, int count, const PlannedPiece &piece, 
         at = m.capturedEnd();
     }
     out += name.mid(at);
+    // A title never makes a hidden file: dots a field put in front go.
+    if (!m_pattern.startsWith(QLatin1Char('.'))) {
+        while (out.startsWith(QLatin1Char('.')))
+            out.remove(0, 1);
+    }
+    // Nor do dots and blanks at the end, which FAT drops.
+    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
     return out.trimmed().isEmpty() ? QString() : withMp3Extension(out);
 }
 
 QString namesProblem(const QStringList &names)
 {
+    // Each name's first piece under its folded case: one look-up a name.
+    QHash<QString, qsizetype> seen;
+    seen.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (names[i].isEmpty())
             return QStringLiteral("piece %1 would have no name: the fields of the name pattern are empty for it").arg(i + 1);
-        if (QFile::encodeName(names[i]).size() > kLongestName)
+        if (nameBytes(names[i]).size() > kLongestName)
             return QStringLiteral("the name of piece %1 is longer than a file name may be: %2").arg(i + 1).arg(names[i]);
-        const qsizetype first = names.indexOf(names[i]);
-        if (first < i) {
+        const QString key = names[i].toCaseFolded();
+        const auto place = seen.constFind(key);
+        if (place == seen.cend()) {
+            seen.insert(key, i);
+            continue;
+        }
+        const qsizetype first = *place;
+        if (names[first] == names[i]) {
             return QStringLiteral("pieces %1 and %2 would both be named %3: put {n} in the name pattern")
                 .arg(first + 1)
                 .arg(i + 1)
                 .arg(names[i]);
         }
+        return QStringLiteral("pieces %1 and %2 would be named %3 and %4, one name where letter case does not "
+                              "count (the FAT and exFAT disks of car stereos and players): put {n} in the name "
+                              "pattern")
+            .arg(first + 1)
+            .arg(i + 1)
+            .arg(names[first], names[i]);
     }
     return QString();
 }

@@ -35,6 +35,9 @@ struct PiecePlan
 {
     // Why there are no pieces; empty when there are.
     QString problem;
+    // Set when the problem lies in a value as given (places that do not
+    // rise, one at the start, a length of no sample), not in the source.
+    bool badValue = false;
     std::vector<PlannedPiece> pieces;
     // The album and its performer, from a cue sheet; empty otherwise.
     QString album;
@@ -94,9 +97,13 @@ public:
     // that does not exist, or is empty.
     static std::optional<NamePattern> parse(const QString &pattern, QString *problem);
 
-    // The file name of piece number (from 1) of count. A field's text has
-    // each "/" made "-" and control characters left out, so a title never
-    // names a folder. ".mp3" is added when the name does not end in it.
+    // The file name of piece number (from 1) of count. A field's text is
+    // made a name that FAT and exFAT disks take too: "/" and "\\" made "-",
+    // : * ? " < > | and control characters "_", and dots and blanks at its
+    // end left out (so "." and ".." are empty), so a title never names a
+    // folder; dots that a field puts at the front of the name go too, so no
+    // title makes a hidden file. ".mp3" is added when the name does not end
+    // in it; an empty name (only blanks) is empty.
     QString fileName(int number, int count, const PlannedPiece &piece, const QString &sourceBaseName) const;
 
 private:
@@ -107,7 +114,9 @@ private:
 inline const QString kDefaultNamePattern = QStringLiteral("Split - {source} - {n}.mp3");
 
 // Why these names cannot all be made: an empty one, one too long for a
-// file name, or two pieces of the same name; empty when they can.
+// file name, or two pieces of one name, also where they differ only in
+// letter case (Unicode case folding), which is one name on FAT and exFAT;
+// empty when they can. Takes time in proportion to the count.
 QString namesProblem(const QStringList &names);
 
 // A place as [h:]mm:ss.fff, to the nearest millisecond.

@@ -744,6 +744,19 @@ void TestBatch::namesThatAreNotUtf8()
     QCOMPARE(readNamedBytes(work.pathBytes("l\xefste.txt")), written);
     QCOMPARE(listFile.out, "Made l\xefste.txt (" + QByteArray::number(written.size()) + " bytes)\n");
 
+    // The pieces' folder and names are the bytes given: the dry run names
+    // them so, and the folder is made by those bytes.
+    writeBytes(work.path(QStringLiteral("plain.mp3")), source);
+    const Outcome plan = work.runBytes({"--split-at", "500", "plain.mp3", "--output-dir", "d\xe9/s\xfc",
+                                        "--name", "{n} \xe8", "--dry-run"});
+    QCOMPARE(plan.status, 0);
+    QCOMPARE(plan.out, QByteArray("1\t0:00.000\t0:00.500\td\xe9/s\xfc/1 \xe8.mp3\n"
+                                  "2\t0:00.500\t0:01.500\td\xe9/s\xfc/2 \xe8.mp3\n"));
+    work.runBytes({"--split-at", "500", "plain.mp3", "--output-dir", "d\xe9/s\xfc", "--name", "{n} \xe8"});
+    struct stat made = {};
+    QVERIFY(::stat(work.pathBytes("d\xe9/s\xfc").constData(), &made) == 0 && S_ISDIR(made.st_mode));
+    QVERIFY(::stat(work.pathBytes("d\xef\xbf\xbd").constData(), &made) != 0);
+
     // A name that is not there is missing, and the message names its bytes.
     const Outcome missing = work.runBytes({"--length", "gon\xe9.mp3"});
     QCOMPARE(missing.status, 1);
@@ -879,9 +892,11 @@ void TestBatch::splitTimeFailures_data()
     QTest::newRow("from at the length") << "cbr.mp3" << "1541-2000" << QByteArray("1541 ms is at or past the end");
     QTest::newRow("from past the length") << "cbr.mp3" << "5000-6000" << QByteArray("5000 ms is at or past the end");
     QTest::newRow("one frame holds both") << "cbr.mp3" << "27-52" << QByteArray("fall in the same frame");
-    QTest::newRow("one frame holds both samples") << "cbr.mp3" << "1153s-2303s"
+    QTest::newRow("one frame holds both samples") << "cbr.mp3" << "1153smp-2303smp"
                                                   << QByteArray("1153 samples and 2303 samples fall in the same frame");
     QTest::newRow("first frame holds both") << "cbr.mp3" << "0-26" << QByteArray("fall in the same frame");
+    QTest::newRow("mixed units, backwards") << "cbr.mp3" << "60000smp-1000"
+                                            << QByteArray("1000 ms comes before 60000 samples at 44100 Hz");
     QTest::newRow("sample rate changes") << "rate_change.mp3" << "100-200" << QByteArray("changes format partway");
     QTest::newRow("no audio") << "random.mp3" << "0-100" << QByteArray("holds no MPEG audio");
     QTest::newRow("empty file") << "empty.mp3" << "0-100" << QByteArray("holds no MPEG audio");
@@ -929,25 +944,25 @@ void TestBatch::exactPieces_data()
     const ExactCase cases[] = {
         {"cbr.mp3", "0-500", 0, 22050},
         {"cbr.mp3", "0:00.3-9:00", 13230, -1},
-        {"cbr.mp3", "12345s-40001s", 12345, 40001},
-        {"cbr.mp3", "30000s-30001s", 30000, 30001},
+        {"cbr.mp3", "12345smp-40001smp", 12345, 40001},
+        {"cbr.mp3", "30000smp-30001smp", 30000, 30001},
         {"cbr.mp3", "0-1500", 0, -1},
-        {"cbr.mp3", "0s-1152s", 0, 1152},
-        {"cbr.mp3", "64998s-66150s", 64998, -1},
+        {"cbr.mp3", "0smp-1152smp", 0, 1152},
+        {"cbr.mp3", "64998smp-66150smp", 64998, -1},
         {"vbr_xing.mp3", "250-0:00.800", 11025, 35280},
-        {"vbr_xing.mp3", "0-100000s", 0, -1},
-        {"vbr_xing.mp3", "20000s-20001s", 20000, 20001},
-        {"vbr_xing.mp3", "51768s-52920s", 51768, -1},
+        {"vbr_xing.mp3", "0-100000smp", 0, -1},
+        {"vbr_xing.mp3", "20000smp-20001smp", 20000, 20001},
+        {"vbr_xing.mp3", "51768smp-52920smp", 51768, -1},
         {"cbr24k.mp3", "0-0:00.5", 0, 12000},
-        {"cbr24k.mp3", "7989s-16721s", 7989, 16721},
-        {"cbr24k.mp3", "18000s-18001s", 18000, 18001},
+        {"cbr24k.mp3", "7989smp-16721smp", 7989, 16721},
+        {"cbr24k.mp3", "18000smp-18001smp", 18000, 18001},
         {"cbr24k.mp3", "1000-5000", 24000, -1},
         {"cbr_noinfo.mp3", "0-1000", 0, 44100},
-        {"cbr_noinfo.mp3", "100s-5000s", 100, 5000},
-        {"cbr_noinfo.mp3", "33333s-67968s", 33333, -1},
-        {"cbr_noinfo.mp3", "40000s-40001s", 40000, 40001},
+        {"cbr_noinfo.mp3", "100smp-5000smp", 100, 5000},
+        {"cbr_noinfo.mp3", "33333smp-67968smp", 33333, -1},
+        {"cbr_noinfo.mp3", "40000smp-40001smp", 40000, 40001},
         {"id3v2_large.mp3", "0-0:01", 0, 44100},
-        {"id3v2_large.mp3", "20000s-21152s", 20000, 21152},
+        {"id3v2_large.mp3", "20000smp-21152smp", 20000, 21152},
         {"id3v2_large.mp3", "0:00:00.5-0:00:02", 22050, -1},
     };
     for (const ExactCase &c : cases)
@@ -1028,9 +1043,9 @@ void TestBatch::exactTags()
         bool id3v1;
     };
     const Case cases[] = {
-        {{QStringLiteral("10000s-30000s")}, true, false},
-        {{QStringLiteral("10000s-9:00")}, true, true},
-        {{QStringLiteral("10000s-9:00"), QStringLiteral("--no-tags")}, false, false},
+        {{QStringLiteral("10000smp-30000smp")}, true, false},
+        {{QStringLiteral("10000smp-9:00")}, true, true},
+        {{QStringLiteral("10000smp-9:00"), QStringLiteral("--no-tags")}, false, false},
     };
     for (const Case &c : cases) {
         const Outcome outcome = work.run(QStringList{QStringLiteral("--split-time")} + c.options
@@ -1070,8 +1085,14 @@ void TestBatch::exactMessages_data()
                                    << QByteArray("changes format partway, at 1516 ms");
     QTest::newRow("from at the length") << "cbr.mp3" << "1500-2000" << 1
                                         << QByteArray("1500 ms is at or past the end of the audio (66150 samples");
-    QTest::newRow("the same sample twice") << "cbr.mp3" << "1000-44100s" << 1
+    QTest::newRow("the same sample twice") << "cbr.mp3" << "1000-44100smp" << 1
                                            << QByteArray("1000 ms and 44100 samples are the same sample");
+    // Mixed units are compared once the rate is known: 30000 samples are
+    // 0.68 s, before 1 s; 60000 samples are 1.36 s, after 1 s.
+    QTest::newRow("mixed units, forwards") << "cbr.mp3" << "30000smp-1000" << 0 << QByteArray();
+    QTest::newRow("mixed units, backwards") << "cbr.mp3" << "60000smp-1000" << 1
+                                            << QByteArray("1000 ms comes before 60000 samples at 44100 Hz, so the "
+                                                          "range is empty");
     QTest::newRow("no audio") << "random.mp3" << "0-100" << 1 << QByteArray("holds no MPEG audio");
     QTest::newRow("layer II") << "layer2.mp3" << "0-100" << 1 << QByteArray("is MPEG layer II audio");
 }
@@ -1103,7 +1124,9 @@ void TestBatch::exactMessages()
     const Outcome outcome = work.run({QStringLiteral("--split-time"), range, file, QStringLiteral("--output"),
                                       QStringLiteral("piece.mp3")});
     QCOMPARE(outcome.status, status);
-    QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
+    QVERIFY2(message.isEmpty() ? outcome.err.isEmpty()
+                               : outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message),
+             outcome.err.constData());
     if (status != 0)
         QCOMPARE(work.names(), before);
     else
@@ -1279,10 +1302,14 @@ void TestBatch::badArguments_data()
                                        << QByteArray("TO must be later than FROM");
     QTest::newRow("time, end before start") << QStringList{"--split-time", "62000-1:00.5", "song.mp3"}
                                             << QByteArray("TO must be later than FROM");
-    for (const char *range : {"1.5s-2s", "s-10s", "-5s", "10s-", "1:00s-2:00", "1e3s-2000s"})
-        QTest::addRow("samples '%s'", range) << QStringList{"--split-time", range, "song.mp3"} << notTimes;
-    QTest::newRow("samples, empty range") << QStringList{"--split-time", "100s-100s", "song.mp3"}
+    for (const char *range : {"1.5smp-2smp", "smp-10smp", "-5smp", "10smp-", "1:00smp-2:00", "1e3smp-2000smp",
+                              "1:00s-2:00", "1.5ms-2ms", "1.s-2s", "1.2345s-2s", "100S-200S", "10sm-20sm"})
+        QTest::addRow("places '%s'", range) << QStringList{"--split-time", range, "song.mp3"} << notTimes;
+    QTest::newRow("samples, empty range") << QStringList{"--split-time", "100smp-100smp", "song.mp3"}
                                           << QByteArray("TO must be later than FROM");
+    // Seconds and milliseconds are one unit: judged before the source is read.
+    QTest::newRow("seconds, end before start") << QStringList{"--split-time", "5s-4999ms", "song.mp3"}
+                                               << QByteArray("TO must be later than FROM");
     QTest::newRow("whole frames without tags") << QStringList{"--split-time", "0-5", "song.mp3", "--whole-frames",
                                                               "--no-tags"}
                                                << QByteArray("--no-tags and --whole-frames cannot be used together");

@@ -191,11 +191,22 @@ QString clock(qint64 sample, long rate)
         .arg(ms % 1000, 3, 10, QLatin1Char('0'));
 }
 
-// The lines --dry-run prints: number, from, to, file, separated by tabs.
+// A name in the folder of the file named.
+QString joinedName(const QString &beside, const char *name)
+{
+    const qsizetype slash = beside.lastIndexOf(QLatin1Char('/'));
+    return QStringLiteral("\t") + beside.left(slash + 1) + QString::fromUtf8(name);
+}
+
+// The lines --dry-run prints: number, from, to, file, separated by tabs
+// (without the mark of a file that would be replaced).
 QStringList dryRunLines(const QByteArray &out)
 {
     QStringList lines;
-    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (QString line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // A fifth column says the file exists and would be replaced.
+        if (line.count(QLatin1Char('\t')) == 4 && line.endsWith(u"\treplaces"))
+            line.chop(9);
         if (line.count(QLatin1Char('\t')) == 3)
             lines << line;
     }
@@ -308,6 +319,8 @@ private slots:
     void sourceNeverWritten_data();
     void sourceNeverWritten();
     void dryRunWritesNothing();
+    void noOverwrite_data();
+    void noOverwrite();
     void diskFullPartWay();
     void interruptedLeavesNoHalfPiece();
     void sourceChangedDuringARun();
@@ -364,7 +377,7 @@ void TestSplit::modes_data()
                        "0:00.750", "0:01.000", "Split - concert - 4.mp3", "0:01.000", end,
                        "Split - concert - 5.mp3"};
     QTest::newRow("at places in samples")
-        << "cbr.mp3" << QStringList{"--split-at", "1s,22050s,44101s", "concert.mp3"}
+        << "cbr.mp3" << QStringList{"--split-at", "1smp,22050smp,44101smp", "concert.mp3"}
         << QStringList{"0:00.000", "0:00.000", "Split - concert - 1.mp3", "0:00.000", "0:00.500",
                        "Split - concert - 2.mp3", "0:00.500", "0:01.000", "Split - concert - 3.mp3",
                        "0:01.000", end, "Split - concert - 4.mp3"};
@@ -456,12 +469,19 @@ void TestSplit::cueSheets_data()
     QTest::newRow("the source given over the FILE line")
         << sheet(concertSheet(QStringLiteral("FILE \"elsewhere.wav\" WAVE")), "\n", false)
         << QStringList{"concert.mp3"};
-    QTest::newRow("FILE in another folder, relative to the sheet")
-        << sheet(concertSheet(QStringLiteral("FILE \"../concert.mp3\" MP3")), "\n", false) << QStringList{};
+    QTest::newRow("Latin-1, the FILE since named in UTF-8")
+        << sheet(concertSheet(QStringLiteral("FILE \"Zoé.mp3\" MP3")), "\n", true) << QStringList{};
+    QTest::newRow("FILE by a path that stays beside the sheet")
+        << sheet(concertSheet(QStringLiteral("FILE \"sheets/../concert.mp3\" MP3")), "\n", false) << QStringList{};
+    // A sheet elsewhere names no recording outside its folder; SOURCE can.
+    QTest::newRow("FILE above the sheet, the source given")
+        << sheet(concertSheet(QStringLiteral("FILE \"../concert.mp3\" MP3")), "\n", false)
+        << QStringList{"concert.mp3"};
 }
 
 // A sheet in any of its encodings and line ends names its tracks' pieces;
-// the sheet lies in sheets/, the recording beside that folder.
+// a sheet whose FILE climbs to the recording lies in sheets/, given the
+// recording as SOURCE.
 void TestSplit::cueSheets()
 {
     QFETCH(QByteArray, sheetBytes);
@@ -469,10 +489,15 @@ void TestSplit::cueSheets()
 
     Workspace work;
     const QByteArray source = work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
-    const bool inFolder = sheetBytes.contains("../concert.mp3");
+    const bool inFolder = sheetBytes.contains("\"../concert.mp3\"");
     const QString sheetName = inFolder ? QStringLiteral("sheets/live.cue") : QStringLiteral("live.cue");
     QDir(work.path()).mkdir(QStringLiteral("sheets"));
     writeBytes(work.path(sheetName), sheetBytes);
+    if (sheetBytes.contains("Zo\xe9.mp3")) {
+        QCOMPARE(::link(QFile::encodeName(work.path(QStringLiteral("concert.mp3"))).constData(),
+                        QFile::encodeName(work.path(QStringLiteral("Zoé.mp3"))).constData()),
+                 0);
+    }
 
     const Outcome outcome = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + sources
                                      + QStringList{QStringLiteral("--name"), QStringLiteral("{n} {performer} - {title}"),
@@ -508,6 +533,14 @@ void TestSplit::cueSheets()
         QCOMPARE(QString::fromStdString(tag->frameListMap()["TRCK"].front()->toString().to8Bit(true)),
                  QStringLiteral("%1/3").arg(k + 1));
     }
+
+    // Without --output-dir the pieces go beside the sheet.
+    const Outcome beside = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + sources
+                                    + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(beside.status, 0);
+    const char *third = sheetBytes.contains("Zo\xe9.mp3") ? "Split - Zoé - 3.mp3" : "Split - concert - 3.mp3";
+    QVERIFY2(dryRunLines(beside.out).value(2).endsWith(joinedName(sheetName, third)),
+             beside.out.constData());
 }
 
 namespace {
@@ -612,6 +645,15 @@ void TestSplit::silenceAtKnownPlaces()
                                                  QStringLiteral("--min-length"), QStringLiteral("0"),
                                                  QStringLiteral("--dry-run")}
                                      + options);
+    // No silence found: nothing to cut, nothing written, and a failure.
+    if (pauses.isEmpty()) {
+        QCOMPARE(outcome.status, 1);
+        QCOMPARE(outcome.out, QByteArray());
+        QVERIFY2(outcome.err.startsWith("mp3parvane: no silence found in concert.mp3: none of 2 s or more below -48 "
+                                        "dBFS"),
+                 outcome.err.constData());
+        return;
+    }
     QCOMPARE(outcome.status, 0);
     const QStringList pieces = dryRunLines(outcome.out);
     QCOMPARE(pieces.size(), pauses.size() / 2 + 1);
@@ -627,8 +669,6 @@ void TestSplit::silenceAtKnownPlaces()
                  qPrintable(QStringLiteral("cut at %1 s for the pause %2-%3 s").arg(at).arg(pauses[i]).arg(pauses[i + 1])));
         QVERIFY2(places[i / 2].endsWith(QStringLiteral("cut at ") + cutText), qPrintable(places[i / 2]));
     }
-    if (pauses.isEmpty())
-        QVERIFY2(outcome.out.startsWith("No silence of 2 s or more below -48 dBFS"), outcome.out.constData());
 }
 
 void TestSplit::failures_data()
@@ -667,8 +707,6 @@ void TestSplit::failures_data()
                                                            "sheet: it holds binary data");
     QTest::newRow("a time past the end") << QStringList{"--split-at", "1000,0:11", "concert.mp3"} << good
                                          << QByteArray("cannot split concert.mp3: 0:11 is at or past the end of the audio");
-    QTest::newRow("times that fall") << QStringList{"--split-at", "2000,1000", "concert.mp3"} << good
-                                     << QByteArray("1000 does not come after 2000: the times must rise");
     QTest::newRow("a missing source") << QStringList{"--split-every", "1000", "gone.mp3"} << good
                                       << QByteArray("cannot read gone.mp3: No such file or directory");
     QTest::newRow("a source without audio") << QStringList{"--split-silence", "text.mp3"} << good
@@ -681,6 +719,31 @@ void TestSplit::failures_data()
     QTest::newRow("an output folder that is a file")
         << QStringList{"--split-every", "3000", "concert.mp3", "--output-dir", "concert.mp3"} << good
         << QByteArray("cannot write into concert.mp3: Not a directory");
+    QTest::newRow("an output folder that cannot be made")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--output-dir", "concert.mp3/pieces"} << good
+        << QByteArray("cannot make the folder concert.mp3/pieces: Not a directory");
+    // A sheet names its recording beside itself or below, never elsewhere.
+    QTest::newRow("a FILE above the sheet's folder")
+        << QStringList{"--split-cue", "live.cue"}
+        << sheet(concertSheet(QStringLiteral("FILE \"sub/../../concert.mp3\" MP3")), "\n", false)
+        << QByteArray("the cue sheet live.cue names sub/../../concert.mp3 on line 3, outside the sheet's own "
+                      "folder");
+    QTest::newRow("an absolute FILE")
+        << QStringList{"--split-cue", "live.cue"}
+        << sheet(concertSheet(QStringLiteral("FILE \"/tmp/concert.mp3\" MP3")), "\n", false)
+        << QByteArray("the cue sheet live.cue names /tmp/concert.mp3 on line 3, outside the sheet's own folder");
+    QStringList sameTitles = concertSheet();
+    sameTitles[11] = QStringLiteral("    TITLE \"OUVERTURE\"");
+    QTest::newRow("titles that differ only in letter case")
+        << QStringList{"--split-cue", "live.cue", "--name", "{title}"} << sheet(sameTitles, "\n", false)
+        << QByteArray("pieces 1 and 3 would be named Ouverture.mp3 and OUVERTURE.mp3, one name where letter case "
+                      "does not count");
+    QTest::newRow("no silence found") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "30"} << good
+                                      << QByteArray("no silence found in concert.mp3: none of 30 s or more below -48 "
+                                                    "dBFS lies between sounds, so nothing was written");
+    QTest::newRow("no cut left") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
+                                                "--min-length", "60"}
+                                 << good << QByteArray("no cut is left in concert.mp3");
 }
 
 // Work that cannot be done: a message naming what is wrong, status 1, and
@@ -698,12 +761,19 @@ void TestSplit::failures()
     writeBytes(work.path(QStringLiteral("live.cue")), sheetBytes);
     const QStringList before = work.names();
 
-    const Outcome outcome = work.run(arguments);
-    QCOMPARE(outcome.status, 1);
-    QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
-    QCOMPARE(outcome.out, QByteArray());
-    QCOMPARE(work.names(), before);
-    QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+    // A dry run checks what the run checks, and refuses the same way.
+    for (const QStringList &run : {arguments + QStringList{QStringLiteral("--dry-run")}, arguments}) {
+        const Outcome outcome = work.run(run);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
+        // The silences found are printed, even when none can be cut at.
+        if (arguments.contains(u"--split-silence"))
+            QVERIFY(dryRunLines(outcome.out).isEmpty() && !outcome.out.contains("Made "));
+        else
+            QCOMPARE(outcome.out, QByteArray());
+        QCOMPARE(work.names(), before);
+        QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+    }
 }
 
 void TestSplit::badValues_data()
@@ -746,6 +816,24 @@ void TestSplit::badValues_data()
                                       << QByteArray("the name pattern has no field {album}");
     QTest::newRow("an empty folder") << QStringList{"--split-every", "1000", "a.mp3", "--output-dir", ""}
                                      << QByteArray("--output-dir needs a folder");
+    QTest::newRow("places that fall") << QStringList{"--split-at", "0:20,0:10", "a.mp3"}
+                                      << QByteArray("--split-at 0:20,0:10: 0:10 does not come after 0:20: the "
+                                                    "places must rise");
+    QTest::newRow("one place twice") << QStringList{"--split-at", "2s,2000ms", "a.mp3"}
+                                     << QByteArray("2000ms does not come after 2s");
+    QTest::newRow("a place at the start") << QStringList{"--split-at", "0", "a.mp3"}
+                                          << QByteArray("--split-at 0: 0 is the start, so the piece before it would "
+                                                        "be empty");
+    QTest::newRow("samples that fall behind a time")
+        << QStringList{"--split-at", "2000,30000smp", "a.mp3"}
+        << QByteArray("--split-at 2000,30000smp: 30000smp does not come after 2000: the places must rise");
+    QTest::newRow("a length shorter than a frame") << QStringList{"--split-every", "20ms", "a.mp3"}
+                                                   << QByteArray("--split-every 20ms is shorter than one frame of "
+                                                                 "a.mp3 (576 samples, 26.1 ms at 22050 Hz)");
+    QTest::newRow("a length of one sample") << QStringList{"--split-every", "1smp", "a.mp3"}
+                                            << QByteArray("is shorter than one frame");
+    QTest::newRow("a unit that is none") << QStringList{"--split-every", "30sec", "a.mp3"}
+                                         << QByteArray("'30sec' is not a length of a piece");
 }
 
 void TestSplit::badValues()
@@ -801,12 +889,14 @@ void TestSplit::sourceNeverWritten()
     writeBytes(work.path(QStringLiteral("2live.mp3")), sheet(concertSheet(), "\n", false));
     const QStringList before = work.names();
 
-    const Outcome outcome = work.run(arguments);
-    QCOMPARE(outcome.status, 1);
-    QVERIFY2(outcome.err.contains(message), outcome.err.constData());
-    QCOMPARE(outcome.out, QByteArray());
-    QCOMPARE(work.names(), before);
-    QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+    for (const QStringList &run : {arguments + QStringList{QStringLiteral("--dry-run")}, arguments}) {
+        const Outcome outcome = work.run(run);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.contains(message), outcome.err.constData());
+        QCOMPARE(outcome.out, QByteArray());
+        QCOMPARE(work.names(), before);
+        QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+    }
     QCOMPARE(QFileInfo(work.path(QStringLiteral("2link.mp3"))).symLinkTarget(), work.path(QStringLiteral("concert.mp3")));
 }
 
@@ -825,9 +915,80 @@ void TestSplit::dryRunWritesNothing()
         QCOMPARE(outcome.status, 0);
         QVERIFY(!dryRunLines(outcome.out).isEmpty());
         QVERIFY(!outcome.out.contains("Made "));
+        // The piece that would replace a file says so, in a fifth column.
+        const bool replaces = !arguments.contains(u"--output-dir");
+        QCOMPARE(outcome.out.contains("\tSplit - concert - 1.mp3\treplaces\n"), replaces);
+        QCOMPARE(outcome.out.count("\treplaces\n"), replaces ? 1 : 0);
         QCOMPARE(work.names(), before);
         QCOMPARE(readBytes(work.path(QStringLiteral("Split - concert - 1.mp3"))), QByteArray("an old piece"));
     }
+}
+
+void TestSplit::noOverwrite_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("existing"); // made before the run; empty: none
+    QTest::addColumn<QByteArray>("message"); // empty: the run is done
+
+    QTest::newRow("pieces, none there") << QStringList{"--split-every", "3000", "concert.mp3"} << "" << QByteArray();
+    QTest::newRow("pieces") << QStringList{"--split-every", "3000", "concert.mp3"} << "Split - concert - 2.mp3"
+                            << QByteArray("a piece's file already exists, and --no-overwrite keeps what exists: "
+                                          "Split - concert - 2.mp3; nothing was written");
+    QTest::newRow("pieces, a dry run") << QStringList{"--split-at", "1000", "concert.mp3", "--dry-run"}
+                                       << "Split - concert - 1.mp3"
+                                       << QByteArray("--no-overwrite keeps what exists: Split - concert - 1.mp3");
+    QTest::newRow("pieces, a link that leads nowhere") << QStringList{"--split-at", "1000", "concert.mp3"}
+                                                       << "link:Split - concert - 2.mp3"
+                                                       << QByteArray("keeps what exists: Split - concert - 2.mp3");
+    QTest::newRow("pieces of a sheet") << QStringList{"--split-cue", "concert.cue", "--output-dir", "cd"}
+                                       << "cd/Split - concert - 3.mp3"
+                                       << QByteArray("keeps what exists: cd/Split - concert - 3.mp3");
+    QTest::newRow("by silence") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
+                                               "--min-length", "0"}
+                                << "Split - concert - 1.mp3" << QByteArray("keeps what exists");
+    QTest::newRow("bytes") << QStringList{"--split-bytes", "0:1000", "concert.mp3", "--output", "old"} << "old.mp3"
+                           << QByteArray("old.mp3 already exists, and --no-overwrite keeps what exists; nothing "
+                                         "was written");
+    QTest::newRow("bytes, none there") << QStringList{"--split-bytes", "0:1000", "concert.mp3"} << ""
+                                       << QByteArray();
+    QTest::newRow("time") << QStringList{"--split-time", "0-1000", "concert.mp3"} << "Split - concert.mp3"
+                          << QByteArray("Split - concert.mp3 already exists");
+    QTest::newRow("time at frames") << QStringList{"--split-time", "0-1000", "concert.mp3", "--whole-frames",
+                                                   "--output", "old.mp3"}
+                                    << "old.mp3" << QByteArray("old.mp3 already exists");
+    QTest::newRow("song list") << QStringList{"--song-list", ".", "--output", "list.txt"} << "list.txt"
+                               << QByteArray("list.txt already exists");
+}
+
+// --no-overwrite: a file that exists under any name the work would write
+// stops it before a byte is written, and is left as it was.
+void TestSplit::noOverwrite()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, existing);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("concert.cue")), sheet(concertSheet(), "\n", false));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("cd")));
+    if (existing.startsWith(u"link:"))
+        QVERIFY(QFile::link(QStringLiteral("nowhere"), work.path(existing.mid(5))));
+    else if (!existing.isEmpty())
+        writeBytes(work.path(existing), "kept");
+    const QStringList before = work.names();
+
+    const Outcome outcome = work.run(arguments + QStringList{QStringLiteral("--no-overwrite")});
+    if (message.isEmpty()) {
+        QCOMPARE(outcome.status, 0);
+        QVERIFY(work.names().size() > before.size());
+        return;
+    }
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
+    QCOMPARE(work.names(), before);
+    if (!existing.isEmpty() && !existing.startsWith(u"link:"))
+        QCOMPARE(readBytes(work.path(existing)), QByteArray("kept"));
 }
 
 // A disk that fills while the third piece is written: the first two stay

@@ -128,13 +128,25 @@ void TestExactPiece::trackTimes_data()
     QTest::newRow("milliseconds") << "90500" << qint64(90500) << false;
     QTest::newRow("minutes and seconds") << "1:30.5" << qint64(90500) << false;
     QTest::newRow("hours") << "1:02:03.250" << qint64(3723250) << false;
-    QTest::newRow("samples") << "44100s" << qint64(44100) << true;
-    QTest::newRow("no samples") << "0s" << qint64(0) << true;
-    QTest::newRow("samples with a fraction") << "1.5s" << qint64(-1) << false;
+    QTest::newRow("milliseconds with ms") << "500ms" << qint64(500) << false;
+    QTest::newRow("seconds") << "30s" << qint64(30000) << false;
+    QTest::newRow("seconds with a fraction") << "2.5s" << qint64(2500) << false;
+    QTest::newRow("seconds with three decimals") << "0.001s" << qint64(1) << false;
+    QTest::newRow("seconds with four decimals") << "0.0001s" << qint64(-1) << false;
+    QTest::newRow("most seconds") << "999999999s" << qint64(999999999000) << false;
+    QTest::newRow("too many seconds") << "1000000000s" << qint64(-1) << false;
+    QTest::newRow("samples") << "44100smp" << qint64(44100) << true;
+    QTest::newRow("no samples") << "0smp" << qint64(0) << true;
+    QTest::newRow("samples with a fraction") << "1.5smp" << qint64(-1) << false;
+    QTest::newRow("milliseconds with a fraction") << "1.5ms" << qint64(-1) << false;
     QTest::newRow("a bare s") << "s" << qint64(-1) << false;
-    QTest::newRow("samples with a colon") << "1:00s" << qint64(-1) << false;
-    QTest::newRow("too many digits") << "1234567890123456s" << qint64(-1) << false;
+    QTest::newRow("a bare smp") << "smp" << qint64(-1) << false;
+    QTest::newRow("seconds with a colon") << "1:00s" << qint64(-1) << false;
+    QTest::newRow("samples with a colon") << "1:00smp" << qint64(-1) << false;
+    QTest::newRow("too many digits") << "1234567890123456smp" << qint64(-1) << false;
     QTest::newRow("capital S") << "100S" << qint64(-1) << false;
+    QTest::newRow("capital SMP") << "100SMP" << qint64(-1) << false;
+    QTest::newRow("a blank before the unit") << "100 s" << qint64(-1) << false;
 }
 
 void TestExactPiece::trackTimes()

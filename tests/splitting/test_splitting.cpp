@@ -2,6 +2,7 @@
 // sheets read from their bytes, silence found in a fixture of tones and
 // pauses at known places, the plans of pieces and their names.
 
+#include "base/Text.h"
 #include "splitting/CueSheet.h"
 #include "splitting/PiecePlan.h"
 #include "splitting/SilenceFinder.h"
@@ -96,6 +97,8 @@ private slots:
 
     void names_data();
     void names();
+    void titlesAsNames_data();
+    void titlesAsNames();
     void badPatterns_data();
     void badPatterns();
     void nameProblems_data();
@@ -132,7 +135,10 @@ void TestSplitting::cueSheets()
     const CueSheet &sheet = result.sheet;
     QCOMPARE(sheet.performer, QStringLiteral("Zoé Brûlé"));
     QCOMPARE(sheet.title, QStringLiteral("Café Müller"));
-    QCOMPARE(sheet.file, QStringLiteral("Live à Paris.mp3"));
+    // The name of the recording is the bytes the sheet holds.
+    QCOMPARE(nameBytes(sheet.file), QByteArray(QByteArrayView(QTest::currentDataTag()).startsWith("Latin-1")
+                                                   ? "Live \xe0 Paris.mp3"
+                                                   : "Live \xc3\xa0 Paris.mp3"));
     QCOMPARE(sheet.tracks.size(), 3);
     QCOMPARE(sheet.tracks[0].number, 1);
     QCOMPARE(sheet.tracks[0].start, 0);
@@ -230,6 +236,15 @@ void TestSplitting::cueSheetFiles()
     const QString good = dir.filePath(QStringLiteral("good.cue"));
     writeBytes(good, sheetBytes(kAlbum, QStringLiteral("\r\n"), Encoding::Latin1));
     QCOMPARE(readCueSheet(good).sheet.tracks.size(), 3);
+
+    // A sheet's FILE is a name as the bytes written: in a Latin-1 sheet,
+    // Latin-1 bytes; in UTF-8, UTF-8.
+    const QByteArray latin1 = "TITLE \"Caf\xe9\"\nFILE \"caf\xe9.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    const CueSheetResult read = parseCueSheet(latin1);
+    QCOMPARE(read.sheet.title, QStringLiteral("Café"));
+    QCOMPARE(nameBytes(read.sheet.file), QByteArray("caf\xe9.mp3"));
+    QCOMPARE(read.sheet.fileLine, 2);
+    QCOMPARE(nameBytes(parseCueSheet(QString::fromLatin1(latin1).toUtf8()).sheet.file), QByteArray("caf\xc3\xa9.mp3"));
 
     QCOMPARE(readCueSheet(dir.filePath(QStringLiteral("missing.cue"))).problem,
              QStringLiteral("No such file or directory"));
@@ -332,7 +347,7 @@ void TestSplitting::plans_data()
     const qint64 length = 441000; // 10 s at 44.1 kHz
     QTest::newRow("at one point") << planAtPoints({{44100, "1000"}}, length, 44100) << Bounds{0, 44100, 44100, length};
     QTest::newRow("at three points")
-        << planAtPoints({{1, "1s"}, {220500, "5000"}, {440999, "9999.99"}}, length, 44100)
+        << planAtPoints({{1, "1smp"}, {220500, "5000"}, {440999, "9999.99"}}, length, 44100)
         << Bounds{0, 1, 1, 220500, 220500, 440999, 440999, length};
     QTest::newRow("every 3 s") << planEvery(ms(3000), length, 44100)
                                << Bounds{0, 132300, 132300, 264600, 264600, 396900, 396900, length};
@@ -372,33 +387,41 @@ void TestSplitting::planProblems_data()
 {
     QTest::addColumn<PiecePlan>("plan");
     QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("badValue"); // the values given are wrong, whatever the source
 
     const qint64 length = 441000;
     QTest::newRow("at the start") << planAtPoints({{0, "0:00"}}, length, 44100)
-                                  << "0:00 is the start: the piece before it would be empty";
+                                  << "0:00 is the start: the piece before it would be empty" << true;
     QTest::newRow("at the end") << planAtPoints({{44100, "1000"}, {length, "10000"}}, length, 44100)
-                                << "10000 is at or past the end of the audio (0:10.000)";
+                                << "10000 is at or past the end of the audio (0:10.000)" << false;
     QTest::newRow("past the end") << planAtPoints({{length * 2, "0:20"}}, length, 44100)
-                                  << "0:20 is at or past the end of the audio (0:10.000)";
+                                  << "0:20 is at or past the end of the audio (0:10.000)" << false;
     QTest::newRow("times that fall") << planAtPoints({{88200, "2000"}, {44100, "1000"}}, length, 44100)
-                                     << "1000 does not come after 2000: the times must rise";
+                                     << "1000 does not come after 2000: the places must rise" << true;
+    QTest::newRow("samples that fall behind a time")
+        << planAtPoints({{44100, "1000"}, {30000, "30000smp"}}, length, 44100)
+        << "30000smp does not come after 1000: the places must rise" << true;
     QTest::newRow("one time twice") << planAtPoints({{88200, "2000"}, {88200, "0:02"}}, length, 44100)
-                                    << "0:02 does not come after 2000: the times must rise";
-    QTest::newRow("every 0 ms") << planEvery(ms(0), length, 44100) << "a piece must be at least one sample long";
+                                    << "0:02 does not come after 2000: the places must rise" << true;
+    QTest::newRow("every 0 ms") << planEvery(ms(0), length, 44100) << "a piece must be at least one sample long"
+                                << true;
 
     CueSheet sheet;
     sheet.tracks = {{1, 0, "One", "", 5}, {2, 75 * 10, "Two", "", 8}};
     QTest::newRow("a track at the end") << planCueSheet(sheet, length, 44100)
                                         << "line 8: track 2 starts at 00:10:00, at or past the end of the audio "
-                                           "(0:10.000)";
+                                           "(0:10.000)"
+                                        << false;
 }
 
 void TestSplitting::planProblems()
 {
     QFETCH(PiecePlan, plan);
     QFETCH(QString, problem);
+    QFETCH(bool, badValue);
 
     QCOMPARE(plan.problem, problem);
+    QCOMPARE(plan.badValue, badValue);
     QVERIFY(plan.pieces.empty());
 }
 
@@ -498,12 +521,46 @@ void TestSplitting::names_data()
     QTest::newRow("the default, ten pieces") << byDefault << 3 << 10 << "Split - live.set - 03.mp3";
     QTest::newRow("the default, a hundred pieces") << byDefault << 100 << 100 << "Split - live.set - 100.mp3";
     QTest::newRow("every field") << "{n}. {performer} - {title} ({source})" << 7 << 12
-                                 << "07. AC-DC - Intro - 1-2 ({n}) (live.set).mp3";
+                                 << "07. AC-DC - Intro - 1_-2 ({n}) (live.set).mp3";
     QTest::newRow("another extension") << "{n}.wav" << 1 << 2 << "1.wav.mp3";
     QTest::newRow("mixed-case .mp3 kept") << "{n}.MP3" << 1 << 2 << "1.MP3";
     QTest::newRow("no field: a plain name") << "track.mp3" << 1 << 1 << "track.mp3";
     QTest::newRow("braces that are no field") << "{n} {x" << 1 << 1 << "1 {x.mp3";
     QTest::newRow("empty fields") << "{performer}" << 1 << 1 << "";
+}
+
+void TestSplitting::titlesAsNames_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name"); // empty: no name
+
+    // What FAT and exFAT refuse in a name is replaced; what they drop at
+    // the end of a name is left out, so a title never makes "." or "..".
+    QTest::newRow("characters FAT refuses") << "{title}" << "a/b\\c:d*e?f\"g<h>i|j"
+                                            << "a-b-c_d_e_f_g_h_i_j.mp3";
+    QTest::newRow("control characters") << "{title}" << "tab\there\x7f" << "tab_here_.mp3";
+    QTest::newRow("a dot") << "{title}" << "." << "";
+    QTest::newRow("two dots") << "{title}" << ".." << "";
+    QTest::newRow("two dots with a number") << "{n} {title}" << ".." << "1.mp3";
+    QTest::newRow("dots and blanks at the end") << "{title} - {n}" << "Why? . . " << "Why_ - 1.mp3";
+    QTest::newRow("a hidden file") << "{title}" << ".hidden" << "hidden.mp3";
+    QTest::newRow("the pattern's own dot") << ".{title}" << "x" << ".x.mp3";
+    QTest::newRow("a dot inside") << "{title}" << "Vol. 2" << "Vol. 2.mp3";
+}
+
+void TestSplitting::titlesAsNames()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+
+    QString problem;
+    const std::optional<NamePattern> parsed = NamePattern::parse(pattern, &problem);
+    QVERIFY2(parsed, qPrintable(problem));
+    PlannedPiece piece;
+    piece.title = title;
+    QCOMPARE(parsed->fileName(1, 1, piece, QStringLiteral("live")), name);
 }
 
 void TestSplitting::names()
@@ -557,7 +614,21 @@ void TestSplitting::nameProblems_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("problem");
 
-    QTest::newRow("different names") << QStringList{"a.mp3", "b.mp3", "A.mp3"} << "";
+    QTest::newRow("different names") << QStringList{"a.mp3", "b.mp3", "c.mp3"} << "";
+    QTest::newRow("names that differ in letter case")
+        << QStringList{"a.mp3", "b.mp3", "A.mp3"}
+        << "pieces 1 and 3 would be named a.mp3 and A.mp3, one name where letter case does not count (the FAT "
+           "and exFAT disks of car stereos and players): put {n} in the name pattern";
+    QTest::newRow("accented letters") << QStringList{"ÉTÉ.mp3", "été.mp3"}
+                                      << "pieces 1 and 2 would be named ÉTÉ.mp3 and été.mp3, one name where letter "
+                                         "case does not count (the FAT and exFAT disks of car stereos and players): "
+                                         "put {n} in the name pattern";
+    // The disks fold one letter to one letter: ß has no capital of its own.
+    QTest::newRow("ß and ss are two names") << QStringList{"STRASSE.mp3", "straße.mp3"} << "";
+    QTest::newRow("Greek letters") << QStringList{"ΣΟΦΙΑ.mp3", "σοφια.mp3"}
+                                   << "pieces 1 and 2 would be named ΣΟΦΙΑ.mp3 and σοφια.mp3, one name where letter "
+                                      "case does not count (the FAT and exFAT disks of car stereos and players): "
+                                      "put {n} in the name pattern";
     QTest::newRow("one name twice") << QStringList{"a.mp3", "b.mp3", "a.mp3"}
                                     << "pieces 1 and 3 would both be named a.mp3: put {n} in the name pattern";
     QTest::newRow("an empty name") << QStringList{"a.mp3", ""}
@@ -567,6 +638,19 @@ void TestSplitting::nameProblems_data()
     QTest::newRow("the longest name") << QStringList{QStringLiteral("x") + longName} << ""; // 255 bytes
     QTest::newRow("too long") << QStringList{QStringLiteral("xx") + longName}
                               << "the name of piece 1 is longer than a file name may be: xx" + longName;
+    // A name that is not UTF-8 counts its own bytes: 251 kept bytes and
+    // ".mp3" are 255.
+    const QString latin1 = fromNameBytes(QByteArray(251, '\xe9')) + QStringLiteral(".mp3");
+    QTest::newRow("the longest name in Latin-1") << QStringList{latin1} << "";
+    // Many names are checked in one pass: the last two collide.
+    QStringList many;
+    for (int i = 0; i < 100000; ++i)
+        many << QStringLiteral("%1.mp3").arg(i);
+    many << QStringLiteral("99999.MP3");
+    QTest::newRow("a hundred thousand names") << many
+                                              << "pieces 100000 and 100001 would be named 99999.mp3 and 99999.MP3, "
+                                                 "one name where letter case does not count (the FAT and exFAT "
+                                                 "disks of car stereos and players): put {n} in the name pattern";
 }
 
 void TestSplitting::nameProblems()
