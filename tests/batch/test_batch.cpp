@@ -752,9 +752,13 @@ void TestBatch::namesThatAreNotUtf8()
     QCOMPARE(plan.status, 0);
     QCOMPARE(plan.out, QByteArray("1\t0:00.000\t0:00.500\td\xe9/s\xfc/1 \xe8.mp3\n"
                                   "2\t0:00.500\t0:01.500\td\xe9/s\xfc/2 \xe8.mp3\n"));
-    work.runBytes({"--split-at", "500", "plain.mp3", "--output-dir", "d\xe9/s\xfc", "--name", "{n} \xe8"});
+    const Outcome pieces = work.runBytes({"--split-at", "500", "plain.mp3", "--output-dir", "d\xe9/s\xfc", "--name", "{n} \xe8"});
+    QCOMPARE(pieces.status, 0);
+    QCOMPARE(pieces.out.count("Made d\xe9/s\xfc/"), 2);
     struct stat made = {};
     QVERIFY(::stat(work.pathBytes("d\xe9/s\xfc").constData(), &made) == 0 && S_ISDIR(made.st_mode));
+    for (const QByteArray name : {QByteArray("d\xe9/s\xfc/1 \xe8.mp3"), QByteArray("d\xe9/s\xfc/2 \xe8.mp3")})
+        QVERIFY2(::stat(work.pathBytes(name).constData(), &made) == 0 && made.st_size > 1000, name.constData());
     QVERIFY(::stat(work.pathBytes("d\xef\xbf\xbd").constData(), &made) != 0);
 
     // A name that is not there is missing, and the message names its bytes.
