@@ -1,15 +1,15 @@
 #include "app/WindowAssembly.h"
 
-#include "info/InfoPanel.h"
-#include "platform/ErrorGuard.h"
-#include "playback/ListeningTransport.h"
+#include "window/info/InfoPanel.h"
+#include "window/platform/ErrorGuard.h"
+#include "window/playback/ListeningTransport.h"
 #include "player/MediaPlayer.h"
-#include "playback/PreviewPanel.h"
-#include "segment/BytePanel.h"
-#include "segment/ListeningMarks.h"
-#include "segment/SegmentCreation.h"
-#include "songlist/SongListButton.h"
-#include "songlist/SongListWindow.h"
+#include "window/playback/PreviewPanel.h"
+#include "window/cut/BytePanel.h"
+#include "window/cut/ListeningMarks.h"
+#include "window/cut/SegmentCreation.h"
+#include "window/songlist/SongListButton.h"
+#include "window/songlist/SongListWindow.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

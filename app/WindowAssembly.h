@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mainform/MainForm.h"
-#include "songlist/SongListWindow.h"
+#include "window/mainform/MainForm.h"
+#include "window/songlist/SongListWindow.h"
 
 #include <memory>
 

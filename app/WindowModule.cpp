@@ -5,10 +5,10 @@
 
 #include "app/WindowAssembly.h"
 #include "base/AppError.h"
-#include "batch/CommandLine.h"
-#include "platform/QtDialogs.h"
-#include "platform/QtTextPrinter.h"
-#include "platform/XdgShell.h"
+#include "cli/CommandLine.h"
+#include "window/platform/QtDialogs.h"
+#include "window/platform/QtTextPrinter.h"
+#include "window/platform/XdgShell.h"
 #include "player/AudioFilePlayer.h"
 #include "settings/Paths.h"
 

@@ -1,8 +1,8 @@
 // MP3 Parvane: cuts a piece out of an MP3 file, byte for byte.
 
 #include "app/WindowModule.h"
-#include "batch/BatchCommand.h"
-#include "batch/CommandLine.h"
+#include "cli/BatchCommand.h"
+#include "cli/CommandLine.h"
 
 #include <QByteArray>
 #include <cstdio>

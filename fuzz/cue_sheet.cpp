@@ -14,7 +14,7 @@
 //   byte-order mark.
 
 #include "fuzz/Check.h"
-#include "splitting/CueSheet.h"
+#include "plan/CueSheet.h"
 
 #include <QRegularExpression>
 #include <QStringEncoder>

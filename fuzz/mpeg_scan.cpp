@@ -11,7 +11,7 @@
 //   counts the same samples in the same bytes.
 
 #include "fuzz/Check.h"
-#include "player/MpegScan.h"
+#include "mpeg/MpegScan.h"
 
 #include <mpg123.h>
 

@@ -9,7 +9,7 @@
 // a plain reference makes from the documented rules.
 
 #include "fuzz/Check.h"
-#include "listing/SongList.h"
+#include "songlist/SongList.h"
 
 #include <QByteArrayList>
 #include <QCollatorSortKey>

@@ -4,7 +4,7 @@
 // written from its documented forms, on the value and on whether the text
 // is a time at all.
 
-#include "cutting/TrackTime.h"
+#include "piece/TrackTime.h"
 #include "fuzz/Check.h"
 
 #include <QString>

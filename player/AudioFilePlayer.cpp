@@ -2,7 +2,7 @@
 
 #include "base/FileDescriptor.h"
 #include "player/AudioOutput.h"
-#include "player/MpegScan.h"
+#include "mpeg/MpegScan.h"
 #include "player/SdlLibrary.h"
 
 #include <mpg123.h>

@@ -8,7 +8,7 @@
 #include "bench/common/LongMp3.h"
 #include "player/AudioFilePlayer.h"
 #include "player/AudioOutput.h"
-#include "player/MpegScan.h"
+#include "mpeg/MpegScan.h"
 
 #include <QCoreApplication>
 

@@ -26,7 +26,7 @@
 
 #include "app/WindowAssembly.h"
 #include "player/AudioFilePlayer.h"
-#include "songlist/SongListWindow.h"
+#include "window/songlist/SongListWindow.h"
 #include "tests/fakes/FakeDialogs.h"
 #include "tests/fakes/FakeShell.h"
 #include "tests/fakes/FakeTextPrinter.h"

@@ -9,8 +9,8 @@
 // named "Artist NNN - Title NNNNN.mp3" (reused when already there). With
 // --keep-list, the last Tempfile.txt is left in it to look at.
 
-#include "listing/ListTextFile.h"
-#include "listing/SongList.h"
+#include "songlist/ListTextFile.h"
+#include "songlist/SongList.h"
 
 #include <QCoreApplication>
 #include <QDir>

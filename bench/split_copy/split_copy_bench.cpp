@@ -8,7 +8,7 @@
 // one of the right size is already there) and the two copies. The copies are
 // removed at the end, the source too unless --keep-source is given.
 
-#include "cutting/SegmentFiles.h"
+#include "piece/SegmentFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

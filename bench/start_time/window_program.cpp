@@ -6,8 +6,8 @@
 // window_program, which runs the same window code as the module.
 
 #include "app/WindowModule.h"
-#include "batch/BatchCommand.h"
-#include "batch/CommandLine.h"
+#include "cli/BatchCommand.h"
+#include "cli/CommandLine.h"
 
 #include <cstdio>
 #include <unistd.h>

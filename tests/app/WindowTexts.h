@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Dialogs.h"
+#include "window/platform/Dialogs.h"
 
 #include <QString>
 

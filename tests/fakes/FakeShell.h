@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Shell.h"
+#include "window/platform/Shell.h"
 
 #include <QStringList>
 #include <functional>

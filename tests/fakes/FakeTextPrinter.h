@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/AppError.h"
-#include "platform/TextPrinter.h"
+#include "window/platform/TextPrinter.h"
 
 #include <QList>
 #include <QStringList>

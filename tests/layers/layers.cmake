@@ -1,38 +1,43 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The folders are the layers of the program: each may include only the
 # folders named for it here (the README's table of libraries says the same),
 # so every include between folders runs downwards and none runs round a
-# ring. Fails naming each include that breaks the rule.
+# ring. Fails naming each include that breaks the rule, and each folder of
+# sources that is in no layer.
 #
 #     cmake -DSOURCE=<project folder> -P layers.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
+# Bottom first. The folders under window/ need a display; those above it
+# need Qt Core alone.
 set(may_include_base "")
 set(may_include_settings base)
-set(may_include_player base)
-set(may_include_cutting base player)
-set(may_include_listing base)
-set(may_include_splitting base player cutting)
-set(may_include_batch base settings player cutting listing splitting)
-set(may_include_platform base)
-set(may_include_formkit settings)
-set(may_include_mainform base settings player cutting platform formkit)
-set(may_include_segment base settings player cutting platform mainform)
-set(may_include_playback base player platform mainform)
-set(may_include_songlist base listing platform formkit)
-set(may_include_info settings platform formkit mainform)
-set(may_include_app base settings player cutting listing splitting batch platform formkit mainform segment playback
-    songlist info)
+set(may_include_mpeg base)
+set(may_include_player base mpeg)
+set(may_include_piece base mpeg)
+set(may_include_songlist base)
+set(may_include_plan base mpeg piece)
+set(may_include_cli base settings mpeg piece songlist plan)
+set(may_include_window/platform base)
+set(may_include_window/formkit settings)
+set(may_include_window/mainform base settings mpeg player piece window/platform window/formkit)
+set(may_include_window/cut base settings mpeg player piece window/platform window/mainform)
+set(may_include_window/playback base mpeg player window/platform window/mainform)
+set(may_include_window/songlist base songlist window/platform window/formkit)
+set(may_include_window/info settings window/platform window/formkit window/mainform)
+set(may_include_app base settings mpeg player piece songlist plan cli window/platform window/formkit
+    window/mainform window/cut window/playback window/songlist window/info)
 
-set(folders base settings player cutting listing splitting batch platform formkit mainform segment playback songlist
-    info app)
+set(folders base settings mpeg player piece songlist plan cli window/platform window/formkit window/mainform
+    window/cut window/playback window/songlist window/info app)
 set(broken "")
 foreach(folder IN LISTS folders)
-  file(GLOB_RECURSE sources "${SOURCE}/${folder}/*.h" "${SOURCE}/${folder}/*.cpp")
+  file(GLOB sources "${SOURCE}/${folder}/*.h" "${SOURCE}/${folder}/*.cpp")
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^#include \"[a-z]+/")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" target "${line}")
+      string(REGEX REPLACE "^#include \"(.*)/[^/]*\".*" "\\1" target "${line}")
       if(NOT target STREQUAL folder AND NOT target IN_LIST may_include_${folder})
         file(RELATIVE_PATH where "${SOURCE}" "${source}")
         list(APPEND broken "${where}: ${line}")
@@ -41,16 +46,16 @@ foreach(folder IN LISTS folders)
   endforeach()
 endforeach()
 
-# A folder of sources that the list above does not know is a layer nobody
+# Sources in a folder that the list above does not know are a layer nobody
 # placed.
-file(GLOB entries RELATIVE "${SOURCE}" "${SOURCE}/*")
-foreach(entry IN LISTS entries)
-  if(IS_DIRECTORY "${SOURCE}/${entry}" AND NOT entry IN_LIST folders
-     AND NOT entry MATCHES "^(tests|bench|fuzz|docs|scripts|packaging|debian|build.*|\\..*)$")
-    file(GLOB_RECURSE stray "${SOURCE}/${entry}/*.cpp" "${SOURCE}/${entry}/*.h")
-    if(stray)
-      list(APPEND broken "${entry}/: a folder of sources in no layer")
-    endif()
+file(GLOB_RECURSE all_sources RELATIVE "${SOURCE}" "${SOURCE}/*.cpp" "${SOURCE}/*.h")
+foreach(source IN LISTS all_sources)
+  if(source MATCHES "^(tests|bench|fuzz|docs|scripts|packaging|debian|build[^/]*|\\.[^/]*)/")
+    continue()
+  endif()
+  get_filename_component(folder "${source}" DIRECTORY)
+  if(NOT folder IN_LIST folders AND NOT "${folder}/: a folder of sources in no layer" IN_LIST broken)
+    list(APPEND broken "${folder}/: a folder of sources in no layer")
   endif()
 endforeach()
 

@@ -5,7 +5,7 @@
 
 #include "player/AudioFilePlayer.h"
 #include "player/AudioOutput.h"
-#include "player/MpegScan.h"
+#include "mpeg/MpegScan.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,0 +1,705 @@
+#include "cli/SplitCommand.h"
+
+#include "cli/BatchCommand.h"
+#include "plan/PieceMaker.h"
+#include "cli/ProgressLine.h"
+#include "base/OutputFile.h"
+#include "base/Text.h"
+#include "piece/PieceTags.h"
+#include "piece/SegmentFiles.h"
+#include "piece/TrackTime.h"
+#include "mpeg/MpegScan.h"
+#include "plan/CueSheet.h"
+#include "plan/PiecePlan.h"
+#include "plan/SilenceFinder.h"
+
+#include <QSet>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <utility>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum ExitStatus { Done = 0, Failed = 1, BadUsage = 2 };
+
+// Text goes out as nameBytes gives it: a name given as bytes that are not
+// UTF-8 is printed as those bytes.
+void printOut(const QString &text)
+{
+    writeStandardOutput(nameBytes(text));
+    // A script that watches the output sees each piece as it is made.
+    std::fflush(stdout);
+}
+
+int fail(const QString &text)
+{
+    std::fputs(nameBytes(QStringLiteral("mp3parvane: ") + text + QLatin1Char('\n')).constData(), stderr);
+    return Failed;
+}
+
+int badUsage(const QString &text)
+{
+    std::fputs(nameBytes(QStringLiteral("mp3parvane: ") + text
+                         + QStringLiteral("\nTry 'mp3parvane --help' for more information.\n"))
+                   .constData(),
+               stderr);
+    return BadUsage;
+}
+
+// Seconds with an optional fraction: "2", "0.5".
+std::optional<double> parseSeconds(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,6})?$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    return text.toDouble();
+}
+
+// Decibels below full scale: "-48", "-48.5", "-48dB", "-48 dBFS".
+std::optional<double> parseDecibels(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([+-]?[0-9]{1,3}(\\.[0-9]{1,3})?) ?(dB|dBFS)?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toDouble();
+}
+
+// The source's name without its folder and extension: {source}.
+QString baseName(const QString &path)
+{
+    const QString name = fileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether a name the cue sheet gives for its recording stays in the sheet's
+// folder or below: not absolute, and never climbing above where it starts
+// ("cd1/../album.mp3" stays, "../music/album.mp3" does not).
+bool staysBeside(const QString &name)
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return false;
+    int depth = 0;
+    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == u"..")
+            --depth;
+        else if (part != u".")
+            ++depth;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
+// The folder as the system is to be given it: "." for the current one.
+QByteArray folderBytes(const QString &folder)
+{
+    return folder.isEmpty() ? QByteArray(".") : nameBytes(folder);
+}
+
+// Makes a folder and those above it that are missing, by the bytes of its
+// name (which need not be UTF-8). False with errno set when one cannot be
+// made.
+bool makeFolders(const QByteArray &path)
+{
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? path : path.left(slash);
+        if (!part.isEmpty() && ::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash < 0)
+            break;
+    }
+    struct stat info = {};
+    if (::stat(path.constData(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+// Why the pieces cannot be written into the folder, or nothing when they
+// can: it must be a folder that may be written, or one that can be made
+// under the nearest folder that exists.
+std::optional<QString> folderProblem(const QString &folder)
+{
+    QByteArray path = folderBytes(folder);
+    struct stat info = {};
+    if (::stat(path.constData(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            return QStringLiteral("cannot write into %1: %2").arg(folder, systemErrorText(ENOTDIR));
+        if (::access(path.constData(), W_OK | X_OK) != 0)
+            return QStringLiteral("cannot write into %1: %2").arg(folder, systemErrorText(errno));
+        return std::nullopt;
+    }
+    if (errno != ENOENT)
+        return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(errno));
+    // The nearest folder above that exists is where it would be made.
+    for (;;) {
+        while (path.size() > 1 && path.endsWith('/'))
+            path.chop(1);
+        const qsizetype slash = path.lastIndexOf('/');
+        path = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+        if (::stat(path.constData(), &info) == 0)
+            break;
+        if (errno != ENOENT || path == "." || path == "/")
+            return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(errno));
+    }
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(ENOTDIR));
+    if (::access(path.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(errno));
+    return std::nullopt;
+}
+
+// The names in a folder, case-folded: none when it does not exist yet,
+// nothing when it cannot be read.
+std::optional<QSet<QString>> foldedNamesIn(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return errno == ENOENT ? std::optional(QSet<QString>()) : std::nullopt;
+    QSet<QString> names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir))
+        names.insert(fromNameBytes(entry->d_name).toCaseFolded());
+    const bool complete = errno == 0;
+    ::closedir(dir);
+    if (!complete)
+        return std::nullopt;
+    return names;
+}
+
+// "a, b and c", or the first ten and how many more.
+QString listOfNames(const QStringList &names)
+{
+    constexpr qsizetype kShown = 10;
+    QString text;
+    const qsizetype shown = qMin(names.size(), kShown);
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (i > 0)
+            text += i + 1 == shown && names.size() <= kShown ? QStringLiteral(" and ") : QStringLiteral(", ");
+        text += names[i];
+    }
+    if (names.size() > kShown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+    return text;
+}
+
+// "pieces 1 to 3 were made", "pieces 1 and 2 were made", "piece 1 was
+// made", "no piece was made".
+QString madeSoFar(int made)
+{
+    if (made == 0)
+        return QStringLiteral("no piece was made");
+    if (made == 1)
+        return QStringLiteral("piece 1 was made");
+    if (made == 2)
+        return QStringLiteral("pieces 1 and 2 were made");
+    return QStringLiteral("pieces 1 to %1 were made").arg(made);
+}
+
+// What follows a failure at piece `index` (from 0): the pieces made before
+// it, and that none follows (said only when some were made).
+QString madeBefore(int index)
+{
+    return index == 0 ? madeSoFar(0) : QStringLiteral("%1, none after it").arg(madeSoFar(index));
+}
+
+class SplitRun
+{
+public:
+    explicit SplitRun(const SplitRequest &request)
+        : m_request(request),
+          m_progress(!request.quiet),
+          m_existing(request.noOverwrite ? OutputFile::Existing::Keep : OutputFile::Existing::Replace)
+    {
+    }
+
+    int run();
+
+private:
+    int checkValues();
+    int findSource();
+    int plan();
+    int checkBeforeWriting();
+    int writePieces();
+    void say(const QString &text);
+
+    const SplitRequest &m_request;
+    ProgressLine m_progress;
+
+    // The values, once checked.
+    NamePattern m_pattern;
+    std::vector<TrackTime> m_places; // --split-at
+    QStringList m_placeTexts;
+    TrackTime m_every;
+    PieceKind m_kind = PieceKind::Exact;
+    SilenceSettings m_silence;
+    double m_minLengthSeconds = 10.0;
+
+    QString m_sheetPath;
+    CueSheet m_sheet;
+    QString m_source;
+    struct stat m_sourceInfo = {};
+    MpegFile m_file;
+    MpegScan m_scan;
+    long m_rate = 0;
+    qint64 m_length = 0;
+    PiecePlan m_plan;
+    QString m_folder; // where the pieces go
+    QStringList m_paths;
+    // Keep: no existing file is replaced (each commit refuses a name that
+    // exists, atomically).
+    OutputFile::Existing m_existing = OutputFile::Existing::Replace;
+    std::vector<bool> m_replaces; // whether each piece replaces a file that exists
+};
+
+void SplitRun::say(const QString &text)
+{
+    if (m_request.quiet)
+        return;
+    m_progress.clear();
+    printOut(text);
+}
+
+int SplitRun::checkValues()
+{
+    const SplitRequest &r = m_request;
+    QString problem;
+    const std::optional<NamePattern> pattern = NamePattern::parse(r.name.value_or(kDefaultNamePattern), &problem);
+    if (!pattern)
+        return badUsage(problem);
+    m_pattern = *pattern;
+    if (r.outputDir && r.outputDir->isEmpty())
+        return badUsage(QStringLiteral("--output-dir needs a folder"));
+
+    m_kind = r.wholeFrames ? PieceKind::WholeFrames : PieceKind::Exact;
+    if (r.mode == u"split-at") {
+        const QStringList times = r.value.split(QLatin1Char(','));
+        for (const QString &text : times) {
+            const std::optional<TrackTime> place = parseTrackTime(text.trimmed());
+            if (!place) {
+                return badUsage(QStringLiteral("'%1' is not a time; --split-at takes places T1,T2,... each in "
+                                               "milliseconds (90500 or 90500ms), seconds (90.5s), "
+                                               "[h:]mm:ss[.fff] or samples (44100smp)")
+                                    .arg(text));
+            }
+            if (place->value == 0)
+                return badUsage(QStringLiteral("--split-at %1: %2 is the start, so the piece before it would be "
+                                               "empty").arg(r.value, text.trimmed()));
+            // Places in one unit are compared now; a time and a count of
+            // samples once the rate is known.
+            if (!m_places.empty() && m_places.back().unit == place->unit && m_places.back().value >= place->value)
+                return badUsage(QStringLiteral("--split-at %1: %2 does not come after %3: the places must rise")
+                                    .arg(r.value, text.trimmed(), m_placeTexts.constLast()));
+            m_places.push_back(*place);
+            m_placeTexts << text.trimmed();
+        }
+    } else if (r.mode == u"split-every") {
+        const std::optional<TrackTime> length = parseTrackTime(r.value);
+        if (!length || length->value == 0) {
+            return badUsage(QStringLiteral("'%1' is not a length of a piece; a length is milliseconds (500 or "
+                                           "500ms), seconds (30s), [h:]mm:ss[.fff] or samples (44100smp), "
+                                           "more than 0")
+                                .arg(r.value));
+        }
+        m_every = *length;
+    } else if (r.mode == u"split-silence") {
+        if (r.minSilence) {
+            const std::optional<double> seconds = parseSeconds(*r.minSilence);
+            if (!seconds || *seconds <= 0)
+                return badUsage(QStringLiteral("--min-silence '%1' is not a number of seconds above 0").arg(*r.minSilence));
+            m_silence.minimumSeconds = *seconds;
+        }
+        if (r.threshold) {
+            const std::optional<double> db = parseDecibels(*r.threshold);
+            if (!db || *db > 0) {
+                return badUsage(QStringLiteral("--threshold '%1' is not a level in dB at or below 0 (such as -48)")
+                                    .arg(*r.threshold));
+            }
+            m_silence.thresholdDb = *db;
+        }
+        if (r.minLength) {
+            const std::optional<double> seconds = parseSeconds(*r.minLength);
+            if (!seconds)
+                return badUsage(QStringLiteral("--min-length '%1' is not a number of seconds").arg(*r.minLength));
+            m_minLengthSeconds = *seconds;
+        }
+    }
+
+    const qsizetype sources = r.positional.size();
+    if (r.mode == u"split-cue" ? sources > 1 : sources != 1) {
+        return badUsage(r.mode == u"split-cue" ? QStringLiteral("--split-cue takes at most one SOURCE file")
+                                               : QStringLiteral("--%1 needs exactly one SOURCE file").arg(r.mode));
+    }
+    return Done;
+}
+
+int SplitRun::findSource()
+{
+    if (m_request.mode == u"split-cue") {
+        m_sheetPath = m_request.value;
+        const CueSheetResult read = readCueSheet(m_sheetPath);
+        if (!read.problem.isEmpty())
+            return fail(QStringLiteral("cannot read the cue sheet %1: %2").arg(m_sheetPath, read.problem));
+        m_sheet = read.sheet;
+        if (!m_request.positional.isEmpty()) {
+            m_source = m_request.positional.constFirst();
+        } else if (m_sheet.file.isEmpty()) {
+            return fail(QStringLiteral("the cue sheet %1 names no FILE: give the SOURCE after the sheet").arg(m_sheetPath));
+        } else if (!staysBeside(m_sheet.file)) {
+            // A sheet that came with a download must not choose where, on
+            // the user's disk, its pieces read from and land.
+            return fail(QStringLiteral("the cue sheet %1 names %2 on line %3, outside the sheet's own folder: a "
+                                       "sheet's FILE must lie beside it or below; give the SOURCE after the "
+                                       "sheet to split that file")
+                            .arg(m_sheetPath, m_sheet.file)
+                            .arg(m_sheet.fileLine));
+        } else {
+            // The sheet names its recording relative to where it lies, by
+            // the bytes it holds. A sheet in Latin-1 beside a recording
+            // whose name was since made UTF-8 (as unpacking an archive
+            // does) names it by the same characters.
+            m_source = joinPath(folderPart(m_sheetPath), m_sheet.file);
+            struct stat given = {};
+            if (holdsNameBytes(m_sheet.file) && ::lstat(nameBytes(m_source).constData(), &given) != 0) {
+                const QString asText = joinPath(folderPart(m_sheetPath), QString::fromLatin1(nameBytes(m_sheet.file)));
+                if (::lstat(nameBytes(asText).constData(), &given) == 0)
+                    m_source = asText;
+            }
+        }
+    } else {
+        m_source = m_request.positional.constFirst();
+    }
+
+    // The source is opened once: the plan, the frames, the tags and the
+    // silence search all read it through this descriptor, and a change to
+    // it during the run is seen against what fstat found now. What is not
+    // a regular file is refused at once, without waiting for a writer.
+    errno = 0;
+    m_file = openMpegFile(m_source);
+    if (!m_file.isOpen()) {
+        const QString why = m_file.info.st_mode != 0 ? notRegularText(m_file.info)
+                                                     : systemErrorText(errno ? errno : EINVAL);
+        return fail(QStringLiteral("cannot read %1: %2").arg(m_source, why));
+    }
+    m_sourceInfo = m_file.info;
+    m_scan = scanMpegFile(m_file, FrameIndex::EveryFrame);
+    const SourceTimeline timeline = sourceTimeline(m_scan);
+    if (!timeline.problem.isEmpty())
+        return fail(QStringLiteral("cannot split %1: %2").arg(m_source, timeline.problem));
+    m_rate = timeline.rate;
+    m_length = timeline.length;
+    return Done;
+}
+
+int SplitRun::plan()
+{
+    const QString &mode = m_request.mode;
+    if (mode == u"split-at") {
+        std::vector<CutPoint> points;
+        for (size_t i = 0; i < m_places.size(); ++i)
+            points.push_back({m_places[i].toSamples(m_rate), m_placeTexts[qsizetype(i)]});
+        m_plan = planAtPoints(points, m_length, m_rate);
+    } else if (mode == u"split-every") {
+        // A piece holds at least one frame: so the count of pieces is
+        // bounded by the source's frames.
+        if (m_every.toSamples(m_rate) < m_scan.samplesPerFrame) {
+            return badUsage(QStringLiteral("--split-every %1 is shorter than one frame of %2 (%3 samples, %4 ms "
+                                           "at %5 Hz): a piece must hold at least one")
+                                .arg(m_request.value, m_source)
+                                .arg(m_scan.samplesPerFrame)
+                                .arg(double(m_scan.samplesPerFrame) * 1000.0 / double(m_rate), 0, 'f', 1)
+                                .arg(m_rate));
+        }
+        m_plan = planEvery(m_every, m_length, m_rate);
+    } else if (mode == u"split-cue") {
+        m_plan = planCueSheet(m_sheet, m_length, m_rate);
+    } else {
+        m_progress.start(QStringLiteral("Seeking silence"));
+        const SilenceSearch search = findSilences(m_file, m_scan.skipped, m_silence,
+                                                  [this](qint64 done, qint64 total) { m_progress.show(done, total); });
+        m_progress.clear();
+        if (!search.problem.isEmpty())
+            return fail(QStringLiteral("cannot search %1 for silence: %2").arg(m_source, search.problem));
+        m_rate = search.rate;
+        m_length = search.length;
+        const std::vector<SilenceCut> cuts =
+            silenceCuts(search.silences, m_length, qint64(m_minLengthSeconds * double(m_rate)));
+        if (cuts.empty()) {
+            return fail(QStringLiteral("no silence found in %1: none of %2 s or more below %3 dBFS lies between "
+                                       "sounds, so nothing was written")
+                            .arg(m_source)
+                            .arg(m_silence.minimumSeconds)
+                            .arg(m_silence.thresholdDb));
+        }
+        for (const SilenceCut &cut : cuts) {
+            say(QStringLiteral("Silence %1 to %2: %3\n")
+                    .arg(clockText(cut.silence.from, m_rate), clockText(cut.silence.to, m_rate),
+                         cut.kept ? QStringLiteral("cut at %1").arg(clockText(cut.at, m_rate))
+                                  : QStringLiteral("no cut, a piece would be shorter than --min-length")));
+        }
+        m_plan = planSilenceCuts(cuts, m_length);
+        if (m_plan.problem.isEmpty() && m_plan.pieces.size() < 2) {
+            return fail(QStringLiteral("no cut is left in %1: a cut at any silence found would leave a piece "
+                                       "shorter than --min-length (%2 s), so nothing was written")
+                            .arg(m_source)
+                            .arg(m_minLengthSeconds));
+        }
+    }
+    if (!m_plan.problem.isEmpty() && m_plan.badValue)
+        return badUsage(QStringLiteral("--%1 %2: %3").arg(mode, m_request.value, m_plan.problem));
+    if (!m_plan.problem.isEmpty()) {
+        return fail(mode == u"split-cue" ? QStringLiteral("cannot split %1 by the cue sheet %2: %3")
+                                               .arg(m_source, m_sheetPath, m_plan.problem)
+                                         : QStringLiteral("cannot split %1: %2").arg(m_source, m_plan.problem));
+    }
+
+    // The pieces' titles stand on the source's own title, or its name.
+    const QString base = baseName(m_source);
+    const PieceTags sourceTags = pieceTags(m_file.fd.get());
+    labelPieces(m_plan, sourceTags.title, sourceTags.artist, base);
+    // The pieces of a cue sheet go beside the sheet, the others beside the
+    // source, unless --output-dir names a folder.
+    m_folder = m_request.outputDir.value_or(folderPart(m_sheetPath.isEmpty() ? m_source : m_sheetPath));
+    QStringList names;
+    const int count = int(m_plan.pieces.size());
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names << m_pattern.fileName(i + 1, count, m_plan.pieces[size_t(i)], base);
+    const QString problem = namesProblem(names);
+    if (!problem.isEmpty())
+        return fail(problem);
+    m_paths.reserve(count);
+    for (const QString &name : names)
+        m_paths << joinPath(m_folder, name);
+    return Done;
+}
+
+int SplitRun::checkBeforeWriting()
+{
+    // What the run would meet on the disk, checked the same way for a dry
+    // run, before a byte is written.
+    if (const std::optional<QString> problem = folderProblem(m_folder))
+        return fail(*problem);
+    struct stat sheetInfo = {};
+    const bool haveSheet = !m_sheetPath.isEmpty() && ::stat(nameBytes(m_sheetPath).constData(), &sheetInfo) == 0;
+    std::map<std::pair<dev_t, ino_t>, int> existing;
+    QStringList replaced;
+    const int count = int(m_paths.size());
+    m_replaces.assign(size_t(count), false);
+    // The folder is read once: only a name that is there (in any letter
+    // case, as a FAT disk finds it) needs a look of its own.
+    const std::optional<QSet<QString>> present = foldedNamesIn(folderBytes(m_folder));
+    for (int i = 0; i < count; ++i) {
+        if (present && !present->contains(fileNamePart(m_paths[i]).toCaseFolded()))
+            continue;
+        struct stat info = {};
+        if (::stat(nameBytes(m_paths[i]).constData(), &info) != 0) {
+            // A link that leads nowhere is a name that exists too.
+            if (::lstat(nameBytes(m_paths[i]).constData(), &info) == 0) {
+                m_replaces[size_t(i)] = true;
+                replaced << m_paths[i];
+            }
+            continue;
+        }
+        if (sameFile(info, m_sourceInfo)) {
+            return fail(QStringLiteral("piece %1 cannot be saved as %2, because that is the MP3 you are splitting, "
+                                       "and the original is never altered; choose another --name or --output-dir")
+                            .arg(i + 1)
+                            .arg(m_paths[i]));
+        }
+        if (haveSheet && sameFile(info, sheetInfo)) {
+            return fail(QStringLiteral("piece %1 cannot be saved as %2, because that is the cue sheet; choose "
+                                       "another --name or --output-dir")
+                            .arg(i + 1)
+                            .arg(m_paths[i]));
+        }
+        if (S_ISDIR(info.st_mode)) {
+            return fail(QStringLiteral("piece %1 cannot be saved as %2: %3")
+                            .arg(i + 1)
+                            .arg(m_paths[i], systemErrorText(EISDIR)));
+        }
+        const auto [other, added] = existing.emplace(std::make_pair(info.st_dev, info.st_ino), i);
+        if (!added) {
+            const int j = other->second;
+            return fail(QStringLiteral("pieces %1 and %2 would be written to one file, %3 and %4 are the same")
+                            .arg(j + 1)
+                            .arg(i + 1)
+                            .arg(m_paths[j], m_paths[i]));
+        }
+        m_replaces[size_t(i)] = true;
+        replaced << m_paths[i];
+    }
+    if (m_request.noOverwrite && !replaced.isEmpty()) {
+        return fail(QStringLiteral("%1 already %2, and --no-overwrite keeps what exists: %3; nothing was written")
+                        .arg(replaced.size() == 1 ? QStringLiteral("a piece's file")
+                                                  : QStringLiteral("%1 pieces' files").arg(replaced.size()),
+                             replaced.size() == 1 ? QStringLiteral("exists") : QStringLiteral("exist"),
+                             listOfNames(replaced)));
+    }
+    return Done;
+}
+
+int SplitRun::writePieces()
+{
+    const int count = int(m_plan.pieces.size());
+    // Each piece is worked out before any is written, so that a piece that
+    // cannot be made stops the run before it begins. A dry run prints
+    // places and names, which the plan holds: it works out only the first
+    // and the last piece (what the source allows at all, and where the
+    // pieces meet its start and its end), without tags, and keeps none.
+    std::vector<PreparedPiece> prepared;
+    if (!m_request.dryRun)
+        prepared.reserve(size_t(count));
+    qint64 total = 0;
+    for (int i = 0; i < count; ++i) {
+        const PlannedPiece &piece = m_plan.pieces[size_t(i)];
+        if (m_request.dryRun) {
+            if (i > 0 && i + 1 < count)
+                continue;
+            prepared.clear();
+        }
+        prepared.push_back(preparePiece(m_source, m_file, m_scan, m_plan, size_t(i), m_kind,
+                                        m_request.tags && !m_request.dryRun));
+        if (!prepared.back().problem.isEmpty()) {
+            return fail(QStringLiteral("cannot cut piece %1 (%2 to %3) of %4: %5")
+                            .arg(i + 1)
+                            .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_source,
+                                 prepared.back().problem));
+        }
+        // Never a piece placed elsewhere without a word, even when quiet.
+        if (!prepared.back().note.isEmpty()) {
+            m_progress.clear();
+            std::fputs(nameBytes(QStringLiteral("mp3parvane: %1: piece %2: %3\n")
+                                     .arg(m_source)
+                                     .arg(i + 1)
+                                     .arg(prepared.back().note))
+                           .constData(),
+                       stderr);
+        }
+        total += prepared.back().size();
+    }
+    if (m_request.dryRun) {
+        // A fifth column marks a file that the run would replace. The lines
+        // go out together: nothing is being made that a script could watch.
+        QByteArray lines;
+        for (int i = 0; i < count; ++i) {
+            const PlannedPiece &piece = m_plan.pieces[size_t(i)];
+            lines += nameBytes(QStringLiteral("%1\t%2\t%3\t%4%5\n")
+                                   .arg(i + 1)
+                                   .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_paths[i],
+                                        m_replaces[size_t(i)] ? QStringLiteral("\treplaces") : QString()));
+        }
+        writeStandardOutput(lines);
+        return Done;
+    }
+
+    // Everything that can be known before a byte is written was checked
+    // (checkBeforeWriting), so that a run either makes every piece or stops
+    // at a failure of the disk. The folder is made by the bytes of its name.
+    if (m_request.outputDir) {
+        errno = 0;
+        if (!makeFolders(folderBytes(m_folder))) {
+            return fail(QStringLiteral("cannot make the folder %1%2")
+                            .arg(m_folder, errno ? QStringLiteral(": ") + systemErrorText(errno) : QString()));
+        }
+    }
+
+    // Each piece is written as every file is (base/OutputFile): a signal
+    // while it is written leaves whatever stood under its name, and the
+    // line prepared here says which pieces were made.
+    m_progress.start(QStringLiteral("Writing pieces"));
+    qint64 done = 0;
+    for (int i = 0; i < count; ++i) {
+        m_progress.show(done, total, QStringLiteral("%1 of %2 pieces").arg(i).arg(count));
+        // (On a terminal the line starts below the progress line.)
+        setInterruptMessage(nameBytes(QStringLiteral("%1mp3parvane: stopped while piece %2 of %3 was written; %4\n")
+                                          .arg(::isatty(STDERR_FILENO) ? QStringLiteral("\n") : QString())
+                                          .arg(i + 1)
+                                          .arg(count)
+                                          .arg(madeSoFar(i))));
+        const CopyResult result = writePreparedPiece(m_file, prepared[size_t(i)], m_paths[i], m_existing);
+        if (result.status != CopyResult::Status::Ok) {
+            setInterruptMessage({});
+            m_progress.clear();
+            const QString where = QStringLiteral("piece %1 of %2").arg(i + 1).arg(count);
+            QString error = result.errorText;
+            if (error.endsWith(QLatin1Char('.')))
+                error.chop(1);
+            const QString after = madeBefore(i);
+            if (result.status == CopyResult::Status::ReadFailed && result.errorText == sourceChangedText()) {
+                return fail(QStringLiteral("%1 was changed during the run, so the rest would be pieces of another "
+                                           "file; stopped at %2; %3")
+                                .arg(m_source, where, after));
+            }
+            switch (result.status) {
+            case CopyResult::Status::OutputIsSource:
+                return fail(QStringLiteral("%1 cannot be saved as %2, because that is the MP3 you are splitting, "
+                                           "and the original is never altered; %3")
+                                .arg(where, m_paths[i], after));
+            case CopyResult::Status::OutputFailed:
+                return fail(QStringLiteral("unable to write to %1 (%2): %3; %4")
+                                .arg(m_paths[i], where, error, after));
+            case CopyResult::Status::SourceEnded:
+                return fail(QStringLiteral("%1 became shorter while %2 was written; %3").arg(m_source, where, after));
+            default:
+                return fail(QStringLiteral("cannot read %1 (%2): %3; %4").arg(m_source, where, error, after));
+            }
+        }
+        setInterruptMessage(nameBytes(QStringLiteral("%1mp3parvane: stopped after piece %2 of %3; %4\n")
+                                          .arg(::isatty(STDERR_FILENO) ? QStringLiteral("\n") : QString())
+                                          .arg(i + 1)
+                                          .arg(count)
+                                          .arg(madeSoFar(i + 1))));
+        done += prepared[size_t(i)].size();
+        say(QStringLiteral("Made %1 (%2 bytes)\n").arg(m_paths[i]).arg(result.bytesWritten));
+    }
+    setInterruptMessage({});
+    m_progress.show(total, total, QStringLiteral("%1 of %1 pieces").arg(count));
+    m_progress.clear();
+    return Done;
+}
+
+int SplitRun::run()
+{
+    for (int (SplitRun::*step)() : {&SplitRun::checkValues, &SplitRun::findSource, &SplitRun::plan,
+                                    &SplitRun::checkBeforeWriting, &SplitRun::writePieces}) {
+        const int status = (this->*step)();
+        if (status != Done)
+            return status;
+    }
+    return Done;
+}
+
+} // namespace
+
+bool isSplitMode(const QString &option)
+{
+    return option == u"split-at" || option == u"split-every" || option == u"split-cue" || option == u"split-silence";
+}
+
+int runSplit(const SplitRequest &request)
+{
+    SplitRun run(request);
+    return run.run();
+}

@@ -1,0 +1,184 @@
+#include "mpeg/MpegHeader.h"
+
+#include <cstring>
+
+namespace {
+
+quint32 bigEndian32(const uchar *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+qint64 sizeFor(int version, int layer, int rate, qint64 bitrate, int padding)
+{
+    switch (layer) {
+    case 1:
+        return (bitrate * 12000 / rate + padding) * 4;
+    case 2:
+        return bitrate * 144000 / rate + padding;
+    default:
+        return bitrate * 144000 / (qint64(rate) << (version == 1 ? 0 : 1)) + padding;
+    }
+}
+
+} // namespace
+
+int MpegHeader::sideInfoSize() const
+{
+    if (version == 1)
+        return mono() ? 17 : 32;
+    return mono() ? 9 : 17;
+}
+
+qint64 MpegHeader::mainDataSize() const
+{
+    return qMax<qint64>(0, size - 4 - (hasCrc ? 2 : 0) - sideInfoSize());
+}
+
+bool MpegHeader::sameFormat(const MpegHeader &other) const
+{
+    return version == other.version && layer == other.layer && rate == other.rate && mono() == other.mono();
+}
+
+std::optional<MpegHeader> parseMpegHeader(quint32 h)
+{
+    if ((h & 0xffe00000u) != 0xffe00000u)
+        return std::nullopt;
+    const int versionBits = (h >> 19) & 3;
+    const int layerBits = (h >> 17) & 3;
+    const int bitrateIndex = (h >> 12) & 15;
+    const int rateIndex = (h >> 10) & 3;
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return std::nullopt;
+    MpegHeader f;
+    f.bits = h;
+    f.version = versionBits == 3 ? 1 : (versionBits == 2 ? 2 : 25);
+    f.layer = 4 - layerBits;
+    const bool lsf = f.version != 1;
+    f.rate = kRates[f.version == 1 ? 0 : (f.version == 2 ? 1 : 2)][rateIndex];
+    f.bitrate = kBitrates[lsf ? 1 : 0][f.layer - 1][bitrateIndex];
+    f.channelMode = (h >> 6) & 3;
+    f.padded = (h >> 9) & 1;
+    f.hasCrc = ((h >> 16) & 1) == 0;
+    f.size = sizeFor(f.version, f.layer, f.rate, f.bitrate, f.padded ? 1 : 0);
+    f.samples = f.layer == 1 ? 384 : (f.layer == 3 && lsf ? 576 : 1152);
+    if (f.size <= 4)
+        return std::nullopt;
+    return f;
+}
+
+std::optional<MpegHeader> parseMpegHeader(const uchar *p)
+{
+    return parseMpegHeader(bigEndian32(p));
+}
+
+qint64 frameSizeAt(const MpegHeader &header, int bitrateIndex)
+{
+    const bool lsf = header.version != 1;
+    return sizeFor(header.version, header.layer, header.rate, kBitrates[lsf ? 1 : 0][header.layer - 1][bitrateIndex],
+                   0);
+}
+
+std::optional<int> smallestBitrateIndexFor(const MpegHeader &header, qint64 bytes)
+{
+    for (int index = 1; index <= 14; ++index) {
+        if (frameSizeAt(header, index) >= bytes)
+            return index;
+    }
+    return std::nullopt;
+}
+
+int mainDataBegin(const MpegHeader &header, const uchar *frame)
+{
+    const uchar *side = frame + 4 + (header.hasCrc ? 2 : 0);
+    if (header.version == 1)
+        return (side[0] << 1) | (side[1] >> 7);
+    return side[0];
+}
+
+int infoTagOffset(const MpegHeader &header)
+{
+    return 4 + header.sideInfoSize();
+}
+
+std::optional<InfoTag> parseInfoTag(const MpegHeader &header, const uchar *frame, qint64 size)
+{
+    if (header.layer != 3)
+        return std::nullopt;
+    const qint64 offset = infoTagOffset(header);
+    if (size < offset + 8)
+        return std::nullopt;
+    // Zeros from the third byte of the side information on, as libmpg123
+    // checks before it takes the frame for an Info frame.
+    for (qint64 i = 6; i < offset; ++i) {
+        if (frame[i] != 0)
+            return std::nullopt;
+    }
+    const uchar *p = frame + offset;
+    InfoTag tag;
+    tag.samplesPerFrame = header.samples;
+    if (std::memcmp(p, "Xing", 4) == 0)
+        tag.vbr = true;
+    else if (std::memcmp(p, "Info", 4) != 0)
+        return std::nullopt;
+    const quint32 flags = bigEndian32(p + 4);
+    qint64 at = offset + 8;
+    if (flags & 1) {
+        if (at + 4 > size)
+            return tag;
+        tag.frames = bigEndian32(frame + at);
+        at += 4;
+    }
+    if (flags & 2) {
+        if (at + 4 > size)
+            return tag;
+        tag.bytes = bigEndian32(frame + at);
+        at += 4;
+    }
+    if (flags & 4) {
+        if (at + 100 > size)
+            return tag;
+        std::array<uchar, 100> toc;
+        std::memcpy(toc.data(), frame + at, 100);
+        tag.toc = toc;
+        at += 100;
+    }
+    if (flags & 8) {
+        if (at + 4 > size)
+            return tag;
+        tag.quality = bigEndian32(frame + at);
+        at += 4;
+    }
+    // The LAME tag follows the Xing fields, wherever the flags leave them;
+    // its delay and padding are what gapless decoders read. libmpg123 takes
+    // a tag whose encoder name is empty (a zero first byte) for none.
+    if (at + kLameTagSize <= size && frame[at] != 0) {
+        tag.hasLameTag = true;
+        tag.lameTag = QByteArray(reinterpret_cast<const char *>(frame + at), kLameTagSize);
+        const uchar *d = frame + at + 21;
+        tag.delay = (d[0] << 4) | (d[1] >> 4);
+        tag.padding = ((d[1] & 0x0f) << 8) | d[2];
+    }
+    return tag;
+}
+
+GaplessRange gaplessRange(const std::optional<InfoTag> &info, qint64 frames, int samplesPerFrame)
+{
+    const qint64 all = frames * samplesPerFrame;
+    GaplessRange range{0, all};
+    // libmpg123 trims only a stream whose Info frame counts its frames; then
+    // the decoder's own delay goes at the start even when no LAME tag names
+    // an encoder delay.
+    if (!info || !info->frames || *info->frames == 0)
+        return range;
+    const int delay = info->hasLameTag ? info->delay : 0;
+    const int padding = info->hasLameTag ? info->padding : 0;
+    // The end is reckoned from the frames the Info frame counts, and the
+    // decoder stops at the end of the frames it has. A stream that goes on
+    // past the count (another joined to it) is played to its own end less
+    // the padding.
+    const qint64 counted = qMax<qint64>(*info->frames, frames);
+    range.begin = qMin<qint64>(delay + kDecoderDelay, all);
+    range.end = qBound<qint64>(range.begin, counted * samplesPerFrame - padding + kDecoderDelay, all);
+    return range;
+}

@@ -1,0 +1,121 @@
+#include "piece/PieceTags.h"
+
+#include "base/Text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2frame.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/tfilestream.h>
+
+namespace {
+
+TagLib::String taglibString(const QString &text)
+{
+    return TagLib::String(text.toStdString(), TagLib::String::UTF8);
+}
+
+void setTextFrame(TagLib::ID3v2::Tag &tag, const char *id, const QString &text)
+{
+    tag.removeFrames(id);
+    auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+    frame->setText(taglibString(text));
+    tag.addFrame(frame); // the tag owns it
+}
+
+QString qString(const TagLib::String &text)
+{
+    return QString::fromStdString(text.to8Bit(true)).trimmed();
+}
+
+QByteArray bytesOf(const TagLib::ByteVector &vector)
+{
+    return QByteArray(vector.data(), int(vector.size()));
+}
+
+} // namespace
+
+PieceTags pieceTags(const QString &sourcePath, const PieceTagEdits &edits)
+{
+    const int fd = ::open(nameBytes(sourcePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return PieceTags();
+    struct stat info = {};
+    PieceTags tags;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        tags = pieceTags(fd, edits);
+    ::close(fd);
+    return tags;
+}
+
+PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
+{
+    PieceTags tags;
+    // TagLib reads through a stream of its own over a copy of the
+    // descriptor, which it closes when done (the file offset is shared;
+    // the program's own reads go by position). Read only: the tags are
+    // changed in memory and rendered, never saved.
+    const int copy = ::fcntl(sourceFd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0)
+        return tags;
+    TagLib::FileStream stream(copy, true);
+    if (!stream.isOpen()) {
+        ::close(copy);
+        return tags;
+    }
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    if (!file.isValid())
+        return tags;
+
+    // The source's own title and artist, before any edit.
+    for (const TagLib::Tag *tag : {static_cast<const TagLib::Tag *>(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr),
+                                   static_cast<const TagLib::Tag *>(file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr)}) {
+        if (!tag)
+            continue;
+        if (tags.title.isEmpty())
+            tags.title = qString(tag->title());
+        if (tags.artist.isEmpty())
+            tags.artist = qString(tag->artist());
+    }
+
+    // A piece of a source without an ID3v2 tag gets one of its own when
+    // asked, holding only what is its own.
+    TagLib::ID3v2::Tag fresh;
+    const bool hasV2 = file.hasID3v2Tag();
+    if (hasV2 || edits.tagWhenNone) {
+        TagLib::ID3v2::Tag &v2 = hasV2 ? *file.ID3v2Tag() : fresh;
+        if (edits.title)
+            setTextFrame(v2, "TIT2", *edits.title);
+        if (edits.artist)
+            setTextFrame(v2, "TPE1", *edits.artist);
+        if (edits.album)
+            setTextFrame(v2, "TALB", *edits.album);
+        if (edits.albumArtist)
+            setTextFrame(v2, "TPE2", *edits.albumArtist);
+        if (edits.track)
+            setTextFrame(v2, "TRCK", *edits.track);
+        if (!v2.frameList().isEmpty()) {
+            const auto version = hasV2 && v2.header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
+            tags.id3v2 = bytesOf(v2.render(version));
+        }
+    }
+    if (file.hasID3v1Tag()) {
+        TagLib::ID3v1::Tag &v1 = *file.ID3v1Tag();
+        if (edits.title)
+            v1.setTitle(taglibString(*edits.title));
+        if (edits.artist)
+            v1.setArtist(taglibString(*edits.artist));
+        if (edits.album)
+            v1.setAlbum(taglibString(*edits.album));
+        if (edits.track)
+            v1.setTrack(edits.track->section(QLatin1Char('/'), 0, 0).toUInt());
+        tags.id3v1 = bytesOf(v1.render());
+    }
+    return tags;
+}

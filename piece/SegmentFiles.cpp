@@ -1,0 +1,191 @@
+#include "piece/SegmentFiles.h"
+
+#include "base/FileDescriptor.h"
+#include "base/OutputFile.h"
+#include "base/Text.h"
+
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The copy moves the range in blocks of this size through one buffer, so its
+// memory does not depend on how long the range is.
+constexpr qint64 BlockSize = 8192;
+
+CopyResult failure(CopyResult::Status status, const QString &text, qint64 bytesWritten = 0)
+{
+    CopyResult result;
+    result.status = status;
+    result.errorText = text;
+    result.bytesWritten = bytesWritten;
+    return result;
+}
+
+CopyResult sourceEnded(qint64 held, qint64 count, qint64 bytesWritten)
+{
+    return failure(CopyResult::Status::SourceEnded,
+                   QStringLiteral("The file holds only %1 of the %2 bytes asked for.").arg(held).arg(count),
+                   bytesWritten);
+}
+
+} // namespace
+
+int openSource(const QString &path)
+{
+    // Without waiting for a writer when the name is a FIFO: the caller
+    // refuses what is not a regular file once it sees it.
+    const int fd = ::open(nameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+QString notRegularText(const struct stat &info)
+{
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("it is a pipe, not a regular file");
+    if (S_ISDIR(info.st_mode))
+        return systemErrorText(EISDIR);
+    return QStringLiteral("it is a device, not a regular file");
+}
+
+QString folderPart(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString fileNamePart(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString defaultOutputName(const QString &sourcePath)
+{
+    return folderPart(sourcePath) + QStringLiteral("Split - ") + fileNamePart(sourcePath);
+}
+
+QString withMp3Extension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QString extension;
+    if (dot >= 0 && name.indexOf(QLatin1Char('/'), dot) < 0)
+        extension = name.mid(dot);
+
+    // Only the letters a to z change case; any other character must match
+    // exactly, so no locale or Unicode folding can make a name count as MP3.
+    for (QChar &c : extension) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    if (extension == QLatin1String(".MP3"))
+        return name;
+    return name + QStringLiteral(".mp3");
+}
+
+bool sourceChanged(int fd, const struct stat &first)
+{
+    struct stat now = {};
+    if (::fstat(fd, &now) != 0)
+        return true;
+    return now.st_size != first.st_size || now.st_mtim.tv_sec != first.st_mtim.tv_sec
+        || now.st_mtim.tv_nsec != first.st_mtim.tv_nsec;
+}
+
+QString sourceChangedText()
+{
+    return QStringLiteral("it was changed while it was being read");
+}
+
+CopyResult outputFailure(int error, qint64 bytesWritten)
+{
+    if (error == OutputFile::IsSource)
+        return failure(CopyResult::Status::OutputIsSource, QString(), bytesWritten);
+    return failure(CopyResult::Status::OutputFailed, systemErrorText(error), bytesWritten);
+}
+
+CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count,
+                     WholeRange whole, OutputFile::Existing existing)
+{
+    using Status = CopyResult::Status;
+    FileDescriptor source(openSource(sourcePath));
+    if (!source.isOpen())
+        return failure(Status::SourceUnreadable, systemErrorText(errno));
+    struct stat sourceInfo = {};
+    if (::fstat(source.get(), &sourceInfo) != 0)
+        return failure(Status::SourceUnreadable, systemErrorText(errno));
+    return copyRange(source.get(), sourceInfo, outputPath, start, count, whole, existing);
+}
+
+CopyResult copyRange(int sourceFd, const struct stat &sourceInfo, const QString &outputPath, qint64 start,
+                     qint64 count, WholeRange whole, OutputFile::Existing existing)
+{
+    using Status = CopyResult::Status;
+
+    // The source is checked and positioned before anything is created, so
+    // an unreadable source leaves no output behind. A negative start is no
+    // place in a file; one at or past the end reads nothing.
+    if (S_ISDIR(sourceInfo.st_mode))
+        return failure(Status::SourceUnreadable, systemErrorText(EISDIR));
+    if (!S_ISREG(sourceInfo.st_mode))
+        return failure(Status::SourceUnreadable, notRegularText(sourceInfo));
+    if (start < 0)
+        return failure(Status::SourceUnreadable, systemErrorText(EINVAL));
+    if (sourceChanged(sourceFd, sourceInfo))
+        return failure(Status::ReadFailed, sourceChangedText());
+    // A file too short for a range that must be whole fails before anything
+    // is made.
+    const qint64 asked = std::max<qint64>(count, 0);
+    if (whole == WholeRange::Required && asked > 0 && asked > sourceInfo.st_size - start)
+        return sourceEnded(std::max<qint64>(sourceInfo.st_size - start, 0), asked, 0);
+
+    // The source is never written: an output that is the source under any
+    // name is refused before anything is made.
+    OutputFile output(outputPath, existing);
+    if (const int error = output.open(&sourceInfo))
+        return outputFailure(error);
+
+    std::array<char, BlockSize> buffer;
+    qint64 left = asked;
+    qint64 at = start;
+    while (left > 0) {
+        const size_t wanted = static_cast<size_t>(std::min(BlockSize, left));
+        ssize_t got;
+        do {
+            got = ::pread(sourceFd, buffer.data(), wanted, off_t(at));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return failure(Status::ReadFailed, systemErrorText(errno), output.written());
+        if (got == 0) {
+            // The end of the source came before the end of the range: the
+            // copy ends here, unless the whole range was required.
+            if (whole == WholeRange::Required)
+                return sourceEnded(output.written(), asked, output.written());
+            break;
+        }
+        if (const int error = output.write(buffer.data(), got))
+            return outputFailure(error, output.written());
+        left -= got;
+        at += got;
+    }
+    // A source changed during the copy gives no piece of either file.
+    if (sourceChanged(sourceFd, sourceInfo))
+        return failure(Status::ReadFailed, sourceChangedText(), output.written());
+
+    const qint64 written = output.written();
+    if (const int error = output.commit())
+        return outputFailure(error, written);
+
+    CopyResult result;
+    result.bytesWritten = written;
+    return result;
+}

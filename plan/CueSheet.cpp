@@ -1,0 +1,285 @@
+#include "plan/CueSheet.h"
+
+#include "base/FileDescriptor.h"
+#include "base/Text.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <optional>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr qint64 kLargestSheet = 1 << 20;
+
+// Commands a sheet may hold that say nothing about where its tracks lie or
+// what they are called.
+bool isPassedOver(const QString &command)
+{
+    static const QStringList known = {
+        QStringLiteral("REM"),       QStringLiteral("CATALOG"),    QStringLiteral("CDTEXTFILE"),
+        QStringLiteral("FLAGS"),     QStringLiteral("ISRC"),       QStringLiteral("PREGAP"),
+        QStringLiteral("POSTGAP"),   QStringLiteral("SONGWRITER"), QStringLiteral("ARRANGER"),
+        QStringLiteral("COMPOSER"),  QStringLiteral("MESSAGE"),    QStringLiteral("DISC_ID"),
+        QStringLiteral("GENRE"),     QStringLiteral("TOC_INFO1"),  QStringLiteral("TOC_INFO2"),
+        QStringLiteral("UPC_EAN"),   QStringLiteral("SIZE_INFO"),
+    };
+    return known.contains(command);
+}
+
+// A line's value: a quoted text (from the first quote to the last, so a
+// title may hold quotes of its own) and what follows it, or, unquoted, the
+// first word or the whole rest.
+struct Value
+{
+    QString text;
+    QString after;
+    bool unclosed = false;
+};
+
+Value valueOf(const QString &rest, bool wholeRest)
+{
+    Value value;
+    if (rest.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = rest.lastIndexOf(QLatin1Char('"'));
+        if (close == 0) {
+            value.unclosed = true;
+            return value;
+        }
+        value.text = rest.mid(1, close - 1);
+        value.after = rest.mid(close + 1).trimmed();
+        return value;
+    }
+    if (wholeRest) {
+        value.text = rest;
+        return value;
+    }
+    const qsizetype blank = rest.indexOf(QRegularExpression(QStringLiteral("\\s")));
+    value.text = blank < 0 ? rest : rest.left(blank);
+    value.after = blank < 0 ? QString() : rest.mid(blank).trimmed();
+    return value;
+}
+
+// mm:ss:ff, minutes of any length, seconds below 60, frames below 75.
+std::optional<qint64> cueTime(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,6}):([0-9]{2}):([0-9]{2})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const qint64 seconds = m.captured(2).toLongLong();
+    const qint64 frames = m.captured(3).toLongLong();
+    if (seconds >= 60 || frames >= kCueFramesPerSecond)
+        return std::nullopt;
+    return (m.captured(1).toLongLong() * 60 + seconds) * kCueFramesPerSecond + frames;
+}
+
+// A track or index number: plain digits, as a sheet writes them. Not
+// QString::toInt, which also takes a sign, and digits followed by NULs.
+std::optional<int> plainNumber(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+// A command in capitals. The commands are English words: only ASCII letters
+// change case, so that no other letter whose capital is one of them ("ſ",
+// "ı", the ligature "ﬁ") makes a word into a command.
+QString commandWord(const QString &word)
+{
+    QString command = word;
+    for (QChar &c : command) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    }
+    return command;
+}
+
+QString lineProblem(int line, const QString &text)
+{
+    return QStringLiteral("line %1: %2").arg(line).arg(text);
+}
+
+} // namespace
+
+QString cueSheetText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+CueSheetResult parseCueSheet(const QByteArray &bytes)
+{
+    CueSheetResult result;
+    CueSheet &sheet = result.sheet;
+    const auto failed = [&result](const QString &problem) {
+        result.sheet = {};
+        result.problem = problem;
+        return result;
+    };
+
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (!utf16 && bytes.contains('\0'))
+        return failed(QStringLiteral("this is not a cue sheet: it holds binary data"));
+
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    const QString text = cueSheetText(bytes);
+    const QStringList lines = text.split(lineEnd);
+    const bool latin1 = !utf16 && !bytes.startsWith("\xEF\xBB\xBF") && text != QString::fromUtf8(bytes);
+    bool haveFile = false;
+    bool trackHasStart = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int lineNumber = int(i + 1);
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype blank = line.indexOf(QRegularExpression(QStringLiteral("\\s")));
+        const QString command = commandWord(blank < 0 ? line : line.left(blank));
+        const QString rest = blank < 0 ? QString() : line.mid(blank).trimmed();
+        CueTrack *track = sheet.tracks.isEmpty() ? nullptr : &sheet.tracks.last();
+
+        if (command == u"TITLE" || command == u"PERFORMER") {
+            const Value value = valueOf(rest, true);
+            if (value.unclosed)
+                return failed(lineProblem(lineNumber, QStringLiteral("the quote after %1 is not closed").arg(command)));
+            QString &field = command == u"TITLE" ? (track ? track->title : sheet.title)
+                                                 : (track ? track->performer : sheet.performer);
+            field = value.text;
+        } else if (command == u"FILE") {
+            const Value value = valueOf(rest, false);
+            if (value.unclosed)
+                return failed(lineProblem(lineNumber, QStringLiteral("the quote after FILE is not closed")));
+            if (value.text.isEmpty())
+                return failed(lineProblem(lineNumber, QStringLiteral("FILE names no file")));
+            if (haveFile) {
+                return failed(lineProblem(lineNumber, QStringLiteral("a second FILE: only a sheet of one "
+                                                                     "recording can be split")));
+            }
+            haveFile = true;
+            // A sheet read as Latin-1 holds its name's bytes one a character.
+            sheet.file = latin1 ? fromNameBytes(value.text.toLatin1()) : value.text;
+            sheet.fileLine = lineNumber;
+        } else if (command == u"TRACK") {
+            const Value value = valueOf(rest, false);
+            const std::optional<int> given = plainNumber(value.text);
+            if (!given)
+                return failed(lineProblem(lineNumber, QStringLiteral("'%1' is not a track number").arg(value.text)));
+            const int number = *given;
+            if (track && !trackHasStart) {
+                return failed(lineProblem(track->line, QStringLiteral("track %1 has no INDEX 01, so it has no start")
+                                                           .arg(track->number)));
+            }
+            if (track && number <= track->number) {
+                return failed(lineProblem(lineNumber, QStringLiteral("track %1 comes after track %2: tracks must "
+                                                                     "be in order")
+                                                          .arg(number)
+                                                          .arg(track->number)));
+            }
+            CueTrack next;
+            next.number = number;
+            next.line = lineNumber;
+            sheet.tracks.append(next);
+            trackHasStart = false;
+        } else if (command == u"INDEX") {
+            const Value number = valueOf(rest, false);
+            const Value time = valueOf(number.after, false);
+            const std::optional<int> index = plainNumber(number.text);
+            if (!index || *index > 99)
+                return failed(lineProblem(lineNumber, QStringLiteral("'%1' is not an index number").arg(number.text)));
+            const std::optional<qint64> at = cueTime(time.text);
+            if (!at || !time.after.isEmpty()) {
+                return failed(lineProblem(lineNumber, QStringLiteral("'%1' is not a time mm:ss:ff (seconds below "
+                                                                     "60, frames below 75)")
+                                                          .arg(number.after)));
+            }
+            if (!track)
+                return failed(lineProblem(lineNumber, QStringLiteral("INDEX before the first TRACK")));
+            if (*index != 1)
+                continue;
+            if (trackHasStart)
+                return failed(lineProblem(lineNumber, QStringLiteral("a second INDEX 01 for track %1").arg(track->number)));
+            if (sheet.tracks.size() > 1) {
+                const CueTrack &before = sheet.tracks[sheet.tracks.size() - 2];
+                if (*at <= before.start) {
+                    return failed(lineProblem(lineNumber, QStringLiteral("track %1 starts at %2, not after track %3 "
+                                                                         "(%4): tracks must be in order")
+                                                              .arg(track->number)
+                                                              .arg(cueTimeText(*at))
+                                                              .arg(before.number)
+                                                              .arg(cueTimeText(before.start))));
+                }
+            }
+            track->start = *at;
+            trackHasStart = true;
+        } else if (!isPassedOver(command)) {
+            return failed(lineProblem(lineNumber, QStringLiteral("'%1' is not a cue sheet command").arg(command)));
+        }
+    }
+    if (sheet.tracks.isEmpty())
+        return failed(QStringLiteral("the sheet holds no TRACK"));
+    if (!trackHasStart) {
+        const CueTrack &last = sheet.tracks.last();
+        return failed(lineProblem(last.line, QStringLiteral("track %1 has no INDEX 01, so it has no start").arg(last.number)));
+    }
+    return result;
+}
+
+CueSheetResult readCueSheet(const QString &path)
+{
+    CueSheetResult result;
+    FileDescriptor fd(FileDescriptor::openForReading(path));
+    if (!fd.isOpen()) {
+        result.problem = systemErrorText(errno);
+        return result;
+    }
+    struct stat info = {};
+    if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        result.problem = systemErrorText(EISDIR);
+        return result;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            result.problem = systemErrorText(errno);
+            return result;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+        if (bytes.size() > kLargestSheet) {
+            result.problem = QStringLiteral("this is not a cue sheet: it is larger than 1 MiB");
+            return result;
+        }
+    }
+    return parseCueSheet(bytes);
+}
+
+QString cueTimeText(qint64 frames)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(frames / kCueFramesPerSecond / 60, 2, 10, QLatin1Char('0'))
+        .arg(frames / kCueFramesPerSecond % 60, 2, 10, QLatin1Char('0'))
+        .arg(frames % kCueFramesPerSecond, 2, 10, QLatin1Char('0'));
+}

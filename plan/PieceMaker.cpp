@@ -1,0 +1,89 @@
+#include "plan/PieceMaker.h"
+
+#include "piece/FrameCut.h"
+#include "piece/ExactPiece.h"
+#include "piece/PieceTags.h"
+
+#include <limits>
+
+namespace {
+
+// Past the end of any source: a piece to the end takes the last frame,
+// whatever the counts of samples say.
+constexpr qint64 kPastTheEnd = std::numeric_limits<qint64>::max() / 4;
+
+} // namespace
+
+SourceTimeline sourceTimeline(const MpegScan &scan)
+{
+    SourceTimeline timeline;
+    if (scan.totalSamples() == 0) {
+        timeline.problem = QStringLiteral("it holds no MPEG audio that can be played");
+        return timeline;
+    }
+    if (!scan.oneFormat()) {
+        timeline.problem = QStringLiteral("its audio changes format partway, so it has no single timeline");
+        return timeline;
+    }
+    timeline.rate = scan.samplesPerRate.begin()->first;
+    timeline.length = scan.playedSamples();
+    return timeline;
+}
+
+PreparedPiece preparePiece(const QString &sourcePath, const MpegFile &file, const MpegScan &scan,
+                           const PiecePlan &plan, size_t index, PieceKind kind, bool withTags)
+{
+    const PlannedPiece &planned = plan.pieces[index];
+    const bool last = index + 1 == plan.pieces.size();
+    PreparedPiece prepared;
+    prepared.kind = kind;
+    if (kind == PieceKind::WholeFrames) {
+        // The frames count every sample they decode to, the encoder's delay
+        // included; the plan counts what a gapless decoder plays. A piece
+        // from the start begins with the file, as the source's own frames
+        // in front of the first sample played (and a tag in front) do.
+        const qint64 from = planned.from == 0 ? 0 : planned.from + scan.droppedAtStart;
+        const FrameCut cut = cutAtFrames(scan, {from, TrackTime::Unit::Samples},
+                                         {last ? kPastTheEnd : planned.to + scan.droppedAtStart, TrackTime::Unit::Samples});
+        prepared.problem = cut.problem;
+        prepared.start = cut.start;
+        prepared.end = cut.end;
+        return prepared;
+    }
+
+    const ExactPiece piece = planExactPiece(file, scan, {planned.from, TrackTime::Unit::Samples},
+                                            {last ? kPastTheEnd : planned.to, TrackTime::Unit::Samples});
+    prepared.problem = piece.problem;
+    prepared.note = piece.note;
+    if (!piece.problem.isEmpty())
+        return prepared;
+    if (withTags) {
+        PieceTagEdits edits;
+        edits.title = planned.title;
+        if (!planned.performer.isEmpty())
+            edits.artist = planned.performer;
+        if (!plan.album.isEmpty())
+            edits.album = plan.album;
+        if (!plan.albumPerformer.isEmpty())
+            edits.albumArtist = plan.albumPerformer;
+        edits.track = QStringLiteral("%1/%2").arg(index + 1).arg(plan.pieces.size());
+        edits.tagWhenNone = true;
+        const PieceTags tags = pieceTags(file.fd.get(), edits);
+        prepared.layout.front = tags.id3v2;
+        if (piece.toTheEnd)
+            prepared.layout.back = tags.id3v1;
+    }
+    prepared.layout.infoFrame = piece.infoFrame;
+    prepared.layout.leadIn = piece.leadIn;
+    prepared.layout.audio = piece.audio;
+    return prepared;
+}
+
+CopyResult writePreparedPiece(const MpegFile &file, const PreparedPiece &piece, const QString &outputPath,
+                              OutputFile::Existing existing)
+{
+    if (piece.kind == PieceKind::WholeFrames)
+        return copyRange(file.fd.get(), file.info, outputPath, piece.start, piece.end - piece.start,
+                         WholeRange::Required, existing);
+    return writePiece(file.fd.get(), file.info, outputPath, piece.layout, existing);
+}

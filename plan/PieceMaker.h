@@ -1,0 +1,59 @@
+#pragma once
+
+#include "piece/PieceFile.h"
+#include "piece/SegmentFiles.h"
+#include "mpeg/MpegScan.h"
+#include "plan/PiecePlan.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// The one place where a planned piece of a recording becomes a file, for
+// the modes that cut many pieces.
+//
+// A piece is sample-exact (planExactPiece): a gapless decoder plays it as
+// exactly the samples of the plan, behind a fresh Info frame, with the
+// source's tags and its own title, performer, album and track number n/N
+// over them (a tag of its own when the source has none). Consecutive
+// pieces join back into what the decoder plays of the whole source, sample
+// for sample. With WholeFrames, a piece is the source's frames that play
+// from its start to its end, as --split-time --whole-frames cuts them:
+// consecutive pieces share their boundary frame and join back into the
+// source's bytes, nothing is added.
+enum class PieceKind { Exact, WholeFrames };
+
+// The timeline the plans count in: the samples a gapless decoder plays of
+// the whole source, at its rate.
+struct SourceTimeline
+{
+    QString problem; // empty when the source has one
+    long rate = 0;
+    qint64 length = 0;
+};
+SourceTimeline sourceTimeline(const MpegScan &scan);
+
+// A piece ready to be written, or why it cannot be made.
+struct PreparedPiece
+{
+    QString problem;
+    // Set when the piece cannot start at its place: where it starts and why.
+    QString note;
+    PieceKind kind = PieceKind::Exact;
+    PieceLayout layout;                // Exact
+    qint64 start = 0, end = 0;         // WholeFrames: the bytes of the source
+
+    qint64 size() const { return kind == PieceKind::Exact ? layout.size() : end - start; }
+};
+
+// Works out piece `index` of the plan. The scan holds every frame
+// (FrameIndex::EveryFrame) and was made from `file`, through which the
+// tags are read too.
+PreparedPiece preparePiece(const QString &sourcePath, const MpegFile &file, const MpegScan &scan,
+                           const PiecePlan &plan, size_t index, PieceKind kind, bool withTags);
+
+// Writes a prepared piece with the guarantees of copyRange, reading the
+// source through the descriptor it was opened with: the source is never
+// written, a write that fails leaves whatever stood under the name whole,
+// and a source changed since it was opened gives ReadFailed.
+CopyResult writePreparedPiece(const MpegFile &file, const PreparedPiece &piece, const QString &outputPath,
+                              OutputFile::Existing existing = OutputFile::Existing::Replace);

@@ -1,0 +1,279 @@
+#include "plan/PiecePlan.h"
+
+#include "base/Text.h"
+#include "piece/SegmentFiles.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+// A file name may hold at most this many bytes on the file systems of the
+// desktop.
+constexpr qsizetype kLongestName = 255;
+
+PiecePlan failedPlan(const QString &problem)
+{
+    PiecePlan plan;
+    plan.problem = problem;
+    return plan;
+}
+
+// Pieces between the boundaries 0 < b1 < b2 < ... < length.
+PiecePlan piecesBetween(const std::vector<qint64> &inner, qint64 length)
+{
+    PiecePlan plan;
+    qint64 from = 0;
+    for (const qint64 at : inner) {
+        plan.pieces.push_back({from, at, {}, {}, {}});
+        from = at;
+    }
+    plan.pieces.push_back({from, length, {}, {}, {}});
+    return plan;
+}
+
+// A field's text as part of a file name that the FAT and exFAT disks of car
+// stereos and players take as well: the characters they refuse ("/" and
+// "\\" become "-"; : * ? " < > | and control characters "_"), and dots
+// and blanks at the end (which those disks drop, so that "." and ".." are
+// no name at all) left out.
+QString nameSafe(const QString &text)
+{
+    static const QString refused = QStringLiteral(":*?\"<>|");
+    QString safe;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            safe += QLatin1Char('-');
+        else if (refused.contains(c) || c.category() == QChar::Other_Control)
+            safe += QLatin1Char('_');
+        else
+            safe += c;
+    }
+    while (safe.endsWith(QLatin1Char('.')) || safe.endsWith(QLatin1Char(' ')))
+        safe.chop(1);
+    return safe;
+}
+
+// A plan that a value given on the command line makes impossible.
+PiecePlan badValue(const QString &problem)
+{
+    PiecePlan plan = failedPlan(problem);
+    plan.badValue = true;
+    return plan;
+}
+
+} // namespace
+
+PiecePlan planAtPoints(const std::vector<CutPoint> &points, qint64 length, long rate)
+{
+    std::vector<qint64> inner;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const CutPoint &point = points[i];
+        if (point.sample <= 0)
+            return badValue(QStringLiteral("%1 is the start: the piece before it would be empty").arg(point.text));
+        if (point.sample >= length) {
+            return failedPlan(QStringLiteral("%1 is at or past the end of the audio (%2)")
+                                  .arg(point.text, clockText(length, rate)));
+        }
+        if (i > 0 && point.sample <= points[i - 1].sample) {
+            return badValue(QStringLiteral("%1 does not come after %2: the places must rise")
+                                  .arg(point.text, points[i - 1].text));
+        }
+        inner.push_back(point.sample);
+    }
+    return piecesBetween(inner, length);
+}
+
+PiecePlan planEvery(const TrackTime &piece, qint64 length, long rate)
+{
+    if (piece.toSamples(rate) <= 0)
+        return badValue(QStringLiteral("a piece must be at least one sample long"));
+    std::vector<qint64> inner;
+    for (qint64 k = 1;; ++k) {
+        const qint64 at = TrackTime{k * piece.value, piece.unit}.toSamples(rate);
+        if (at >= length)
+            break;
+        inner.push_back(at);
+    }
+    return piecesBetween(inner, length);
+}
+
+PiecePlan planCueSheet(const CueSheet &sheet, qint64 length, long rate)
+{
+    std::vector<qint64> inner;
+    for (qsizetype i = 0; i < sheet.tracks.size(); ++i) {
+        const CueTrack &track = sheet.tracks[i];
+        if (track.startSample(rate) >= length) {
+            return failedPlan(QStringLiteral("line %1: track %2 starts at %3, at or past the end of the audio (%4)")
+                                  .arg(track.line)
+                                  .arg(track.number)
+                                  .arg(cueTimeText(track.start), clockText(length, rate)));
+        }
+        if (i > 0)
+            inner.push_back(track.startSample(rate));
+    }
+    PiecePlan plan = piecesBetween(inner, length);
+    plan.pieces.front().from = sheet.tracks.front().startSample(rate);
+    for (qsizetype i = 0; i < sheet.tracks.size(); ++i) {
+        PlannedPiece &piece = plan.pieces[size_t(i)];
+        piece.title = sheet.tracks[i].title;
+        piece.performer = sheet.tracks[i].performer.isEmpty() ? sheet.performer : sheet.tracks[i].performer;
+    }
+    plan.album = sheet.title;
+    plan.albumPerformer = sheet.performer;
+    return plan;
+}
+
+std::vector<SilenceCut> silenceCuts(const std::vector<Silence> &silences, qint64 length, qint64 minimumLength)
+{
+    std::vector<SilenceCut> cuts;
+    for (const Silence &silence : silences) {
+        if (silence.from > 0 && silence.to < length)
+            cuts.push_back({silence, silence.middle(), true});
+    }
+    // The pieces between the kept cuts, as indexes into cuts: piece k runs
+    // from kept cut k - 1 (or the start) to kept cut k (or the end).
+    std::vector<size_t> kept(cuts.size());
+    for (size_t i = 0; i < cuts.size(); ++i)
+        kept[i] = i;
+    const auto startOf = [&](size_t piece) { return piece == 0 ? qint64(0) : cuts[kept[piece - 1]].at; };
+    const auto endOf = [&](size_t piece) { return piece == kept.size() ? length : cuts[kept[piece]].at; };
+    const auto lengthOf = [&](size_t piece) { return endOf(piece) - startOf(piece); };
+    while (!kept.empty()) {
+        size_t shortest = 0;
+        for (size_t piece = 1; piece <= kept.size(); ++piece) {
+            if (lengthOf(piece) < lengthOf(shortest))
+                shortest = piece;
+        }
+        if (lengthOf(shortest) >= minimumLength)
+            break;
+        // The cut before the piece (index shortest - 1) or after it (index
+        // shortest) goes.
+        const bool withBefore = shortest == kept.size()
+                                || (shortest > 0 && lengthOf(shortest - 1) <= lengthOf(shortest + 1));
+        const size_t gone = withBefore ? shortest - 1 : shortest;
+        cuts[kept[gone]].kept = false;
+        kept.erase(kept.begin() + qsizetype(gone));
+    }
+    return cuts;
+}
+
+PiecePlan planSilenceCuts(const std::vector<SilenceCut> &cuts, qint64 length)
+{
+    std::vector<qint64> inner;
+    for (const SilenceCut &cut : cuts) {
+        if (cut.kept)
+            inner.push_back(cut.at);
+    }
+    return piecesBetween(inner, length);
+}
+
+void labelPieces(PiecePlan &plan, const QString &sourceTitle, const QString &sourceArtist,
+                 const QString &sourceBaseName)
+{
+    const qsizetype count = qsizetype(plan.pieces.size());
+    const QString title = sourceTitle.isEmpty() ? sourceBaseName : sourceTitle;
+    for (qsizetype i = 0; i < count; ++i) {
+        PlannedPiece &piece = plan.pieces[size_t(i)];
+        if (piece.title.isEmpty())
+            piece.title = QStringLiteral("%1 (%2/%3)").arg(title).arg(i + 1).arg(count);
+        piece.namePerformer = piece.performer.isEmpty() ? sourceArtist : piece.performer;
+    }
+}
+
+std::optional<NamePattern> NamePattern::parse(const QString &pattern, QString *problem)
+{
+    if (pattern.isEmpty()) {
+        *problem = QStringLiteral("the name pattern is empty");
+        return std::nullopt;
+    }
+    if (pattern.contains(QLatin1Char('/'))) {
+        *problem = QStringLiteral("the name pattern %1 names a folder: give the folder with --output-dir").arg(pattern);
+        return std::nullopt;
+    }
+    static const QRegularExpression field(QStringLiteral("\\{([^{}]*)\\}"));
+    static const QStringList known = {QStringLiteral("n"), QStringLiteral("title"), QStringLiteral("performer"),
+                                      QStringLiteral("source")};
+    for (const QRegularExpressionMatch &m : field.globalMatch(pattern)) {
+        if (!known.contains(m.captured(1))) {
+            *problem = QStringLiteral("the name pattern has no field %1: the fields are {n}, {title}, {performer} "
+                                      "and {source}")
+                           .arg(m.captured(0));
+            return std::nullopt;
+        }
+    }
+    NamePattern result;
+    result.m_pattern = pattern;
+    return result;
+}
+
+QString NamePattern::fileName(int number, int count, const PlannedPiece &piece, const QString &sourceBaseName) const
+{
+    const int width = int(QString::number(count).size());
+    QString name = m_pattern;
+    name.replace(QStringLiteral("{n}"), QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0')));
+    // The texts last, so that a title holding "{n}" stays as it is.
+    static const QRegularExpression field(QStringLiteral("\\{(title|performer|source)\\}"));
+    QString out;
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch &m : field.globalMatch(name)) {
+        out += name.mid(at, m.capturedStart() - at);
+        const QString key = m.captured(1);
+        out += nameSafe(key == u"title" ? piece.title : key == u"performer" ? piece.namePerformer : sourceBaseName);
+        at = m.capturedEnd();
+    }
+    out += name.mid(at);
+    // A title never makes a hidden file: dots a field put in front go.
+    if (!m_pattern.startsWith(QLatin1Char('.'))) {
+        while (out.startsWith(QLatin1Char('.')))
+            out.remove(0, 1);
+    }
+    // Nor do dots and blanks at the end, which FAT drops.
+    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out.trimmed().isEmpty() ? QString() : withMp3Extension(out);
+}
+
+QString namesProblem(const QStringList &names)
+{
+    // Each name's first piece under its folded case: one look-up a name.
+    QHash<QString, qsizetype> seen;
+    seen.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].isEmpty())
+            return QStringLiteral("piece %1 would have no name: the fields of the name pattern are empty for it").arg(i + 1);
+        if (nameBytes(names[i]).size() > kLongestName)
+            return QStringLiteral("the name of piece %1 is longer than a file name may be: %2").arg(i + 1).arg(names[i]);
+        const QString key = names[i].toCaseFolded();
+        const auto place = seen.constFind(key);
+        if (place == seen.cend()) {
+            seen.insert(key, i);
+            continue;
+        }
+        const qsizetype first = *place;
+        if (names[first] == names[i]) {
+            return QStringLiteral("pieces %1 and %2 would both be named %3: put {n} in the name pattern")
+                .arg(first + 1)
+                .arg(i + 1)
+                .arg(names[i]);
+        }
+        return QStringLiteral("pieces %1 and %2 would be named %3 and %4, one name where letter case does not "
+                              "count (the FAT and exFAT disks of car stereos and players): put {n} in the name "
+                              "pattern")
+            .arg(first + 1)
+            .arg(i + 1)
+            .arg(names[first], names[i]);
+    }
+    return QString();
+}
+
+QString clockText(qint64 sample, long rate)
+{
+    const qint64 ms = rate > 0 ? (sample * 1000 + rate / 2) / rate : 0;
+    const qint64 hours = ms / 3600000;
+    QString text = hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+                             : QString::number(ms / 60000);
+    return text + QStringLiteral(":%1.%2").arg(ms / 1000 % 60, 2, 10, QLatin1Char('0')).arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "piece/TrackTime.h"
+#include "plan/CueSheet.h"
+#include "plan/SilenceFinder.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+// The pieces a recording is cut into, each a stretch of samples of what a
+// gapless decoder plays of the whole source, and the names and titles they
+// get. No file is read or written here.
+
+// One piece: samples `from` up to `to` (not included).
+struct PlannedPiece
+{
+    qint64 from = 0;
+    qint64 to = 0;
+    // Its own title and performer for its tag; an empty performer leaves
+    // the source's.
+    QString title;
+    QString performer;
+    // The performer a name's {performer} stands for: the piece's, else the
+    // source's.
+    QString namePerformer;
+
+    bool operator==(const PlannedPiece &) const = default;
+};
+
+struct PiecePlan
+{
+    // Why there are no pieces; empty when there are.
+    QString problem;
+    // Set when the problem lies in a value as given (places that do not
+    // rise, one at the start, a length of no sample), not in the source.
+    bool badValue = false;
+    std::vector<PlannedPiece> pieces;
+    // The album and its performer, from a cue sheet; empty otherwise.
+    QString album;
+    QString albumPerformer;
+};
+
+// A place in the source: its sample, and how the user wrote it, for
+// messages.
+struct CutPoint
+{
+    qint64 sample = 0;
+    QString text;
+};
+
+// The pieces from 0 to the first point, from each point to the next, and
+// from the last to the end. The points must rise and lie inside the audio.
+PiecePlan planAtPoints(const std::vector<CutPoint> &points, qint64 length, long rate);
+
+// Pieces of `piece` each, from the start; the last one holds what is left.
+// Each boundary is the sample playing at its place (k times the length), so
+// the pieces do not drift when a length is not a whole number of samples.
+PiecePlan planEvery(const TrackTime &piece, qint64 length, long rate);
+
+// One piece per track of the sheet, from its INDEX 01 to the next track's,
+// the last to the end, with the track's title and performer (the sheet's
+// performer when the track names none).
+PiecePlan planCueSheet(const CueSheet &sheet, qint64 length, long rate);
+
+// The cuts that silence gives: the middle of each stretch that has sound
+// on both sides (one at the very start or end of the recording separates
+// nothing). Then, while a piece is shorter than minimumLength (samples),
+// the shortest joins its shorter neighbour (the one before on a tie): the
+// cut between them is left out.
+struct SilenceCut
+{
+    Silence silence;
+    qint64 at = 0;
+    bool kept = true;
+};
+std::vector<SilenceCut> silenceCuts(const std::vector<Silence> &silences, qint64 length, qint64 minimumLength);
+// The pieces between the kept cuts.
+PiecePlan planSilenceCuts(const std::vector<SilenceCut> &cuts, qint64 length);
+
+// What a piece's tag says of itself, when the plan gave no title: the
+// source's title (or, without one, its file name without the extension)
+// followed by " (n/N)". Fills in every piece's title and namePerformer.
+void labelPieces(PiecePlan &plan, const QString &sourceTitle, const QString &sourceArtist,
+                 const QString &sourceBaseName);
+
+// A name pattern for the pieces' files, with the fields {n} (the piece's
+// number, zero-padded to the width of the count), {title}, {performer} and
+// {source} (the source's file name without its extension).
+class NamePattern
+{
+public:
+    // Nothing, and *problem set, when the pattern names a folder or a field
+    // that does not exist, or is empty.
+    static std::optional<NamePattern> parse(const QString &pattern, QString *problem);
+
+    // The file name of piece number (from 1) of count. A field's text is
+    // made a name that FAT and exFAT disks take too: "/" and "\\" made "-",
+    // : * ? " < > | and control characters "_", and dots and blanks at its
+    // end left out (so "." and ".." are empty), so a title never names a
+    // folder; dots that a field puts at the front of the name go too, so no
+    // title makes a hidden file. ".mp3" is added when the name does not end
+    // in it; an empty name (only blanks) is empty.
+    QString fileName(int number, int count, const PlannedPiece &piece, const QString &sourceBaseName) const;
+
+private:
+    QString m_pattern;
+};
+
+// The default name pattern.
+inline const QString kDefaultNamePattern = QStringLiteral("Split - {source} - {n}.mp3");
+
+// Why these names cannot all be made: an empty one, one too long for a
+// file name, or two pieces of one name, also where they differ only in
+// letter case (Unicode case folding), which is one name on FAT and exFAT;
+// empty when they can. Takes time in proportion to the count.
+QString namesProblem(const QStringList &names);
+
+// A place as [h:]mm:ss.fff, to the nearest millisecond.
+QString clockText(qint64 sample, long rate);

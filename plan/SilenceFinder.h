@@ -1,0 +1,60 @@
+#pragma once
+
+#include "mpeg/MpegScan.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Finding the quiet stretches of a recording by decoding it, the way a
+// gapless decoder plays it (libmpg123 with its gapless trimming on), so that
+// every place is a sample of the same timeline as a sample-exact piece.
+
+struct SilenceSettings
+{
+    // The shortest stretch that counts, in seconds.
+    double minimumSeconds = 2.0;
+    // Quieter than this counts as silence, in dB below full scale: the level
+    // of each 10 ms of sound, all channels together, as the root of its
+    // mean square (a full-scale square wave is 0 dBFS).
+    double thresholdDb = -48.0;
+};
+
+// A quiet stretch, in samples: from `from` up to `to` (not included).
+struct Silence
+{
+    qint64 from = 0;
+    qint64 to = 0;
+
+    qint64 middle() const { return from + (to - from) / 2; }
+    bool operator==(const Silence &) const = default;
+};
+
+struct SilenceSearch
+{
+    // Why the recording could not be searched; empty when it was.
+    QString problem;
+    long rate = 0;
+    // The samples the decoder played, per channel.
+    qint64 length = 0;
+    // Every stretch at least as long as asked for, in order; one at the very
+    // start or end of the recording included.
+    std::vector<Silence> silences;
+};
+
+// Called now and then while the search goes on: how many bytes of the file
+// have been decoded, of how many.
+using SearchProgress = std::function<void(qint64 done, qint64 total)>;
+
+// Decodes the file, less the stretches the scan found the decoder must not
+// be shown (scan.skipped), and returns its quiet stretches. A file whose
+// format changes part-way has no single timeline: that is a problem.
+SilenceSearch findSilences(const QString &path, const std::vector<ByteRange> &skipped,
+                           const SilenceSettings &settings, const SearchProgress &progress = {});
+// The same through a source already open (openMpegFile).
+SilenceSearch findSilences(const MpegFile &file, const std::vector<ByteRange> &skipped,
+                           const SilenceSettings &settings, const SearchProgress &progress = {});

@@ -1,0 +1,665 @@
+// Many pieces of one recording, without the program around them: cue
+// sheets read from their bytes, silence found in a fixture of tones and
+// pauses at known places, the plans of pieces and their names.
+
+#include "base/Text.h"
+#include "plan/CueSheet.h"
+#include "plan/PiecePlan.h"
+#include "plan/SilenceFinder.h"
+#include "tests/fakes/TestFiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(PARVANE_TEST_DATA "/") + name;
+}
+
+// A sheet in the shape the tests vary: the given line end, text encoded as
+// asked, a byte-order mark when asked.
+enum class Encoding { Utf8, Utf8Bom, Latin1, Utf16LeBom };
+
+QByteArray encoded(const QString &text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Utf8Bom:
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    case Encoding::Latin1:
+        return text.toLatin1();
+    case Encoding::Utf16LeBom: {
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar c : text) {
+            bytes += char(c.unicode() & 0xFF);
+            bytes += char(c.unicode() >> 8);
+        }
+        return bytes;
+    }
+    }
+    return {};
+}
+
+QByteArray sheetBytes(const QStringList &lines, const QString &lineEnd, Encoding encoding)
+{
+    return encoded(lines.join(lineEnd) + lineEnd, encoding);
+}
+
+// An album with accented letters, so that the encoding shows.
+const QStringList kAlbum = {
+    QStringLiteral("REM GENRE Chanson"),
+    QStringLiteral("PERFORMER \"Zoé Brûlé\""),
+    QStringLiteral("TITLE \"Café Müller\""),
+    QStringLiteral("FILE \"Live à Paris.mp3\" MP3"),
+    QStringLiteral("  TRACK 01 AUDIO"),
+    QStringLiteral("    TITLE \"Überall\""),
+    QStringLiteral("    INDEX 01 00:00:00"),
+    QStringLiteral("  TRACK 02 AUDIO"),
+    QStringLiteral("    TITLE \"Say \"yes\" again\""),
+    QStringLiteral("    PERFORMER \"Guest\""),
+    QStringLiteral("    INDEX 00 02:58:70"),
+    QStringLiteral("    INDEX 01 03:01:74"),
+    QStringLiteral("  TRACK 03 AUDIO"),
+    QStringLiteral("    FLAGS DCP"),
+    QStringLiteral("    TITLE Bare words title"),
+    QStringLiteral("    INDEX 01 105:59:01"),
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(PiecePlan)
+
+class TestSplitting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cueSheets_data();
+    void cueSheets();
+    void badCueSheets_data();
+    void badCueSheets();
+    void cueSheetFiles();
+
+    void silence_data();
+    void silence();
+    void silenceProblems();
+
+    void plans_data();
+    void plans();
+    void planProblems_data();
+    void planProblems();
+    void shortPiecesJoin_data();
+    void shortPiecesJoin();
+    void titles();
+
+    void names_data();
+    void names();
+    void titlesAsNames_data();
+    void titlesAsNames();
+    void badPatterns_data();
+    void badPatterns();
+    void nameProblems_data();
+    void nameProblems();
+};
+
+void TestSplitting::cueSheets_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    for (const auto &[endName, end] : {std::pair{"LF", "\n"}, std::pair{"CR LF", "\r\n"}, std::pair{"CR", "\r"}}) {
+        for (const auto &[encodingName, encoding] :
+             {std::pair{"UTF-8", Encoding::Utf8}, std::pair{"UTF-8 with BOM", Encoding::Utf8Bom},
+              std::pair{"Latin-1", Encoding::Latin1}, std::pair{"UTF-16 with BOM", Encoding::Utf16LeBom}}) {
+            QTest::addRow("%s, %s", encodingName, endName)
+                << sheetBytes(kAlbum, QLatin1String(end), encoding);
+        }
+    }
+    QByteArray noEndAtTheEnd = sheetBytes(kAlbum, QStringLiteral("\r\n"), Encoding::Utf8);
+    noEndAtTheEnd.chop(2);
+    QTest::newRow("no line end after the last line") << noEndAtTheEnd;
+    QTest::newRow("blank lines and tabs")
+        << sheetBytes(QStringList(kAlbum).replaceInStrings(QStringLiteral("  "), QStringLiteral("\t")) << QString()
+                          << QStringLiteral("\t"),
+                      QStringLiteral("\n"), Encoding::Utf8);
+}
+
+void TestSplitting::cueSheets()
+{
+    QFETCH(QByteArray, bytes);
+
+    const CueSheetResult result = parseCueSheet(bytes);
+    QCOMPARE(result.problem, QString());
+    const CueSheet &sheet = result.sheet;
+    QCOMPARE(sheet.performer, QStringLiteral("Zoé Brûlé"));
+    QCOMPARE(sheet.title, QStringLiteral("Café Müller"));
+    // The name of the recording is the bytes the sheet holds.
+    QCOMPARE(nameBytes(sheet.file), QByteArray(QByteArrayView(QTest::currentDataTag()).startsWith("Latin-1")
+                                                   ? "Live \xe0 Paris.mp3"
+                                                   : "Live \xc3\xa0 Paris.mp3"));
+    QCOMPARE(sheet.tracks.size(), 3);
+    QCOMPARE(sheet.tracks[0].number, 1);
+    QCOMPARE(sheet.tracks[0].start, 0);
+    QCOMPARE(sheet.tracks[0].title, QStringLiteral("Überall"));
+    QCOMPARE(sheet.tracks[0].performer, QString());
+    QCOMPARE(sheet.tracks[1].start, (3 * 60 + 1) * 75 + 74); // INDEX 01, not INDEX 00
+    QCOMPARE(sheet.tracks[1].title, QStringLiteral("Say \"yes\" again"));
+    QCOMPARE(sheet.tracks[1].performer, QStringLiteral("Guest"));
+    QCOMPARE(sheet.tracks[1].line, 8);
+    QCOMPARE(sheet.tracks[2].number, 3);
+    QCOMPARE(sheet.tracks[2].start, (105 * 60 + 59) * 75 + 1);
+    QCOMPARE(sheet.tracks[2].title, QStringLiteral("Bare words title"));
+    // 75 frames a second: frame 74 of second 181 at 44.1 kHz.
+    QCOMPARE(sheet.tracks[1].startSample(44100), 181 * 44100 + 74 * 588);
+}
+
+void TestSplitting::badCueSheets_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+
+    const auto sheet = [](QStringList lines) { return sheetBytes(lines, QStringLiteral("\r\n"), Encoding::Utf8); };
+    const QString head = QStringLiteral("FILE \"a.mp3\" MP3");
+    const QString track1 = QStringLiteral("TRACK 01 AUDIO");
+    const QString index1 = QStringLiteral("INDEX 01 00:00:00");
+
+    QTest::newRow("seconds past 59") << sheet({head, track1, QStringLiteral("INDEX 01 00:60:00")})
+                                     << "line 3: '00:60:00' is not a time mm:ss:ff (seconds below 60, frames below 75)";
+    QTest::newRow("frames past 74") << sheet({head, track1, QStringLiteral("INDEX 01 01:00:75")})
+                                    << "line 3: '01:00:75' is not a time mm:ss:ff (seconds below 60, frames below 75)";
+    QTest::newRow("a time in seconds") << sheet({head, track1, QStringLiteral("INDEX 01 12.5")})
+                                       << "line 3: '12.5' is not a time mm:ss:ff (seconds below 60, frames below 75)";
+    QTest::newRow("a track number out of order")
+        << sheet({head, QStringLiteral("TRACK 02 AUDIO"), index1, QStringLiteral("TRACK 01 AUDIO"),
+                  QStringLiteral("INDEX 01 01:00:00")})
+        << "line 4: track 1 comes after track 2: tracks must be in order";
+    QTest::newRow("a track that starts before the one before")
+        << sheet({head, track1, QStringLiteral("INDEX 01 02:00:00"), QStringLiteral("TRACK 02 AUDIO"),
+                  QStringLiteral("INDEX 01 01:59:74")})
+        << "line 5: track 2 starts at 01:59:74, not after track 1 (02:00:00): tracks must be in order";
+    QTest::newRow("two tracks at one time")
+        << sheet({head, track1, index1, QStringLiteral("TRACK 02 AUDIO"), index1})
+        << "line 5: track 2 starts at 00:00:00, not after track 1 (00:00:00): tracks must be in order";
+    QTest::newRow("a track without INDEX 01")
+        << sheet({head, track1, QStringLiteral("INDEX 00 00:00:00"), QStringLiteral("TRACK 02 AUDIO"), index1})
+        << "line 2: track 1 has no INDEX 01, so it has no start";
+    QTest::newRow("the last track without INDEX 01") << sheet({head, track1, index1, QStringLiteral("TRACK 02 AUDIO")})
+                                                     << "line 4: track 2 has no INDEX 01, so it has no start";
+    QTest::newRow("INDEX before TRACK") << sheet({head, index1, track1}) << "line 2: INDEX before the first TRACK";
+    QTest::newRow("two files")
+        << sheet({head, track1, index1, QStringLiteral("FILE \"b.mp3\" MP3"), QStringLiteral("TRACK 02 AUDIO"), index1})
+        << "line 4: a second FILE: only a sheet of one recording can be split";
+    QTest::newRow("a quote not closed") << sheet({head, track1, QStringLiteral("TITLE \"Open"), index1})
+                                        << "line 3: the quote after TITLE is not closed";
+    QTest::newRow("not a track number") << sheet({head, QStringLiteral("TRACK one AUDIO"), index1})
+                                        << "line 2: 'one' is not a track number";
+    // Numbers are plain digits, commands ASCII words in any letter case.
+    QTest::newRow("a signed track number") << sheet({head, QStringLiteral("TRACK -0 AUDIO"), index1})
+                                           << "line 2: '-0' is not a track number";
+    QTest::newRow("a signed index number") << sheet({head, track1, QStringLiteral("INDEX +01 00:00:00")})
+                                           << "line 3: '+01' is not an index number";
+    const QString nuls = QStringLiteral("01") + QChar(0) + QChar(0);
+    QTest::newRow("a track number followed by NULs")
+        << sheetBytes({head, QStringLiteral("TRACK %1 AUDIO").arg(nuls), index1}, QStringLiteral("\n"),
+                      Encoding::Utf16LeBom)
+        << QStringLiteral("line 2: '%1' is not a track number").arg(nuls);
+    QTest::newRow("a command whose capitals are a command")
+        << sheet({QStringLiteral("\uFB01le \"a.mp3\" MP3"), track1, index1})
+        << QStringLiteral("line 1: '\uFB01LE' is not a cue sheet command");
+    QTest::newRow("a command spelled with a dotless i")
+        << sheet({head, track1, QStringLiteral("t\u0131tle \"x\""), index1})
+        << QStringLiteral("line 3: 'T\u0131TLE' is not a cue sheet command");
+    QTest::newRow("no track") << sheet({head, QStringLiteral("TITLE \"Nothing\"")}) << "the sheet holds no TRACK";
+    QTest::newRow("empty") << QByteArray() << "the sheet holds no TRACK";
+    QTest::newRow("a text that is no sheet")
+        << sheet({QStringLiteral("Dear diary,"), QStringLiteral("today I cut a concert.")})
+        << "line 1: 'DEAR' is not a cue sheet command";
+    QTest::newRow("an MP3 file") << readBytes(fixture(QStringLiteral("cbr.mp3")))
+                                 << "this is not a cue sheet: it holds binary data";
+}
+
+void TestSplitting::badCueSheets()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+
+    const CueSheetResult result = parseCueSheet(bytes);
+    QCOMPARE(result.problem, problem);
+    QVERIFY(result.sheet.tracks.isEmpty());
+}
+
+void TestSplitting::cueSheetFiles()
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.cue"));
+    writeBytes(good, sheetBytes(kAlbum, QStringLiteral("\r\n"), Encoding::Latin1));
+    QCOMPARE(readCueSheet(good).sheet.tracks.size(), 3);
+
+    // A sheet's FILE is a name as the bytes written: in a Latin-1 sheet,
+    // Latin-1 bytes; in UTF-8, UTF-8.
+    const QByteArray latin1 = "TITLE \"Caf\xe9\"\nFILE \"caf\xe9.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    const CueSheetResult read = parseCueSheet(latin1);
+    QCOMPARE(read.sheet.title, QStringLiteral("Café"));
+    QCOMPARE(nameBytes(read.sheet.file), QByteArray("caf\xe9.mp3"));
+    QCOMPARE(read.sheet.fileLine, 2);
+    QCOMPARE(nameBytes(parseCueSheet(QString::fromLatin1(latin1).toUtf8()).sheet.file), QByteArray("caf\xc3\xa9.mp3"));
+
+    QCOMPARE(readCueSheet(dir.filePath(QStringLiteral("missing.cue"))).problem,
+             QStringLiteral("No such file or directory"));
+    QCOMPARE(readCueSheet(dir.path()).problem, QStringLiteral("Is a directory"));
+    const QString large = dir.filePath(QStringLiteral("large.cue"));
+    writeBytes(large, QByteArray(2 << 20, ' '));
+    QCOMPARE(readCueSheet(large).problem, QStringLiteral("this is not a cue sheet: it is larger than 1 MiB"));
+}
+
+void TestSplitting::silence_data()
+{
+    QTest::addColumn<double>("minimumSeconds");
+    QTest::addColumn<double>("thresholdDb");
+    QTest::addColumn<QList<double>>("pauses"); // each pause's start and end in seconds, as the fixture was made
+
+    // pauses.mp3: 0.4 s of silence at the start; silence at 2.0-3.0; noise
+    // at -65 dBFS at 4.2-4.8; a tone at -40 dBFS at 5.8-6.6; silence at
+    // 7.6-9.0; 0.3 s of silence at the end (10.0-10.3).
+    QTest::newRow("the default threshold, half a second")
+        << 0.5 << -48.0 << QList<double>{2.0, 3.0, 4.2, 4.8, 7.6, 9.0};
+    QTest::newRow("a threshold above the quiet tone")
+        << 0.5 << -30.0 << QList<double>{2.0, 3.0, 4.2, 4.8, 5.8, 6.6, 7.6, 9.0};
+    QTest::newRow("a threshold below the noise") << 0.5 << -75.0 << QList<double>{2.0, 3.0, 7.6, 9.0};
+    QTest::newRow("only the longest pause") << 1.2 << -48.0 << QList<double>{7.6, 9.0};
+    QTest::newRow("pauses at the start and the end too")
+        << 0.25 << -48.0 << QList<double>{0.0, 0.4, 2.0, 3.0, 4.2, 4.8, 7.6, 9.0, 10.0, 10.3};
+    QTest::newRow("the default length: none") << 2.0 << -48.0 << QList<double>{};
+}
+
+void TestSplitting::silence()
+{
+    QFETCH(double, minimumSeconds);
+    QFETCH(double, thresholdDb);
+    QFETCH(QList<double>, pauses);
+
+    qint64 lastDone = -1;
+    qint64 lastTotal = -1;
+    const SilenceSearch search = findSilences(fixture(QStringLiteral("pauses.mp3")), {},
+                                              {minimumSeconds, thresholdDb}, [&](qint64 done, qint64 total) {
+                                                  QVERIFY(done >= lastDone);
+                                                  lastDone = done;
+                                                  lastTotal = total;
+                                              });
+    QCOMPARE(search.problem, QString());
+    QCOMPARE(search.rate, 22050);
+    // The gapless decoder plays what was encoded: 10.3 s.
+    QCOMPARE(search.length, 227115);
+    QCOMPARE(lastTotal, QFileInfo(fixture(QStringLiteral("pauses.mp3"))).size());
+    QCOMPARE(lastDone, lastTotal);
+
+    QCOMPARE(qsizetype(search.silences.size()), pauses.size() / 2);
+    for (qsizetype i = 0; i + 1 < pauses.size(); i += 2) {
+        const Silence &found = search.silences[size_t(i / 2)];
+        const double middle = (pauses[i] + pauses[i + 1]) / 2;
+        const double foundMiddle = double(found.middle()) / search.rate;
+        QVERIFY2(qAbs(foundMiddle - middle) <= 0.050,
+                 qPrintable(QStringLiteral("the pause at %1-%2 s is found at %3-%4 s")
+                                .arg(pauses[i])
+                                .arg(pauses[i + 1])
+                                .arg(double(found.from) / search.rate)
+                                .arg(double(found.to) / search.rate)));
+        // Each stretch found lies about where the pause is.
+        QVERIFY(qAbs(double(found.from) / search.rate - pauses[i]) <= 0.050);
+        QVERIFY(qAbs(double(found.to) / search.rate - pauses[i + 1]) <= 0.050);
+    }
+}
+
+void TestSplitting::silenceProblems()
+{
+    QCOMPARE(findSilences(fixture(QStringLiteral("missing.mp3")), {}, {}).problem,
+             QStringLiteral("No such file or directory"));
+    for (const char *name : {"text.mp3", "empty.mp3", "random.mp3"}) {
+        QCOMPARE(findSilences(fixture(QLatin1String(name)), {}, {}).problem,
+                 QStringLiteral("it holds no MPEG audio that can be played"));
+    }
+    QCOMPARE(findSilences(fixture(QStringLiteral("rate_change.mp3")), {}, {}).problem,
+             QStringLiteral("its audio changes format partway, so it has no single timeline"));
+}
+
+using Bounds = QList<qint64>; // from, to, from, to, ...
+
+TrackTime ms(qint64 value)
+{
+    return {value, TrackTime::Unit::Milliseconds};
+}
+
+Bounds boundsOf(const PiecePlan &plan)
+{
+    Bounds bounds;
+    for (const PlannedPiece &piece : plan.pieces)
+        bounds << piece.from << piece.to;
+    return bounds;
+}
+
+void TestSplitting::plans_data()
+{
+    QTest::addColumn<PiecePlan>("plan");
+    QTest::addColumn<Bounds>("bounds");
+
+    const qint64 length = 441000; // 10 s at 44.1 kHz
+    QTest::newRow("at one point") << planAtPoints({{44100, "1000"}}, length, 44100) << Bounds{0, 44100, 44100, length};
+    QTest::newRow("at three points")
+        << planAtPoints({{1, "1smp"}, {220500, "5000"}, {440999, "9999.99"}}, length, 44100)
+        << Bounds{0, 1, 1, 220500, 220500, 440999, 440999, length};
+    QTest::newRow("every 3 s") << planEvery(ms(3000), length, 44100)
+                               << Bounds{0, 132300, 132300, 264600, 264600, 396900, 396900, length};
+    QTest::newRow("every 5 s, no empty piece at the end") << planEvery(ms(5000), length, 44100)
+                                                          << Bounds{0, 220500, 220500, length};
+    QTest::newRow("every length or more: one piece") << planEvery(ms(10000), length, 44100) << Bounds{0, length};
+    // 1001 ms is 44144.1 samples: each boundary is the sample at its time,
+    // so the ninth is at 9009 ms, not nine rounded pieces on.
+    QTest::newRow("every length that is no whole number of samples")
+        << planEvery(ms(1001), 88300, 44100) << Bounds{0, 44144, 44144, 88288, 88288, 88300};
+    QTest::newRow("every 30000 samples") << planEvery({30000, TrackTime::Unit::Samples}, 70000, 44100)
+                                         << Bounds{0, 30000, 30000, 60000, 60000, 70000};
+    QTest::newRow("every 333 ms at 22.05 kHz")
+        << planEvery(ms(333), 22050, 22050) << Bounds{0, 7342, 7342, 14685, 14685, 22027, 22027, 22050};
+
+    CueSheet sheet;
+    sheet.tracks = {{1, 0, "One", "", 5}, {2, 75 * 3 + 1, "Two", "", 8}, {3, 75 * 7, "Three", "", 11}};
+    QTest::newRow("a cue sheet at 44.1 kHz") << planCueSheet(sheet, length, 44100)
+                                             << Bounds{0, 132888, 132888, 308700, 308700, length};
+    QTest::newRow("a cue sheet at 32 kHz: a frame is no whole number of samples")
+        << planCueSheet(sheet, 320000, 32000) << Bounds{0, 96426, 96426, 224000, 224000, 320000};
+    sheet.tracks[0].start = 30;
+    QTest::newRow("a cue sheet whose first track starts late")
+        << planCueSheet(sheet, length, 44100) << Bounds{17640, 132888, 132888, 308700, 308700, length};
+}
+
+void TestSplitting::plans()
+{
+    QFETCH(PiecePlan, plan);
+    QFETCH(Bounds, bounds);
+
+    QCOMPARE(plan.problem, QString());
+    QCOMPARE(boundsOf(plan), bounds);
+}
+
+void TestSplitting::planProblems_data()
+{
+    QTest::addColumn<PiecePlan>("plan");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("badValue"); // the values given are wrong, whatever the source
+
+    const qint64 length = 441000;
+    QTest::newRow("at the start") << planAtPoints({{0, "0:00"}}, length, 44100)
+                                  << "0:00 is the start: the piece before it would be empty" << true;
+    QTest::newRow("at the end") << planAtPoints({{44100, "1000"}, {length, "10000"}}, length, 44100)
+                                << "10000 is at or past the end of the audio (0:10.000)" << false;
+    QTest::newRow("past the end") << planAtPoints({{length * 2, "0:20"}}, length, 44100)
+                                  << "0:20 is at or past the end of the audio (0:10.000)" << false;
+    QTest::newRow("times that fall") << planAtPoints({{88200, "2000"}, {44100, "1000"}}, length, 44100)
+                                     << "1000 does not come after 2000: the places must rise" << true;
+    QTest::newRow("samples that fall behind a time")
+        << planAtPoints({{44100, "1000"}, {30000, "30000smp"}}, length, 44100)
+        << "30000smp does not come after 1000: the places must rise" << true;
+    QTest::newRow("one time twice") << planAtPoints({{88200, "2000"}, {88200, "0:02"}}, length, 44100)
+                                    << "0:02 does not come after 2000: the places must rise" << true;
+    QTest::newRow("every 0 ms") << planEvery(ms(0), length, 44100) << "a piece must be at least one sample long"
+                                << true;
+
+    CueSheet sheet;
+    sheet.tracks = {{1, 0, "One", "", 5}, {2, 75 * 10, "Two", "", 8}};
+    QTest::newRow("a track at the end") << planCueSheet(sheet, length, 44100)
+                                        << "line 8: track 2 starts at 00:10:00, at or past the end of the audio "
+                                           "(0:10.000)"
+                                        << false;
+}
+
+void TestSplitting::planProblems()
+{
+    QFETCH(PiecePlan, plan);
+    QFETCH(QString, problem);
+    QFETCH(bool, badValue);
+
+    QCOMPARE(plan.problem, problem);
+    QCOMPARE(plan.badValue, badValue);
+    QVERIFY(plan.pieces.empty());
+}
+
+void TestSplitting::shortPiecesJoin_data()
+{
+    QTest::addColumn<QList<qint64>>("silences"); // from, to, ...
+    QTest::addColumn<qint64>("minimum");
+    QTest::addColumn<QList<qint64>>("kept");     // the cuts that stay
+    QTest::addColumn<QList<qint64>>("dropped");  // the cuts left out
+
+    // A recording of 100 samples.
+    QTest::newRow("no minimum") << QList<qint64>{10, 20, 40, 50} << qint64(0) << QList<qint64>{15, 45}
+                                << QList<qint64>{};
+    QTest::newRow("silence at the start and the end separates nothing")
+        << QList<qint64>{0, 10, 40, 50, 90, 100} << qint64(0) << QList<qint64>{45} << QList<qint64>{};
+    QTest::newRow("a short first piece joins the next") << QList<qint64>{4, 6, 40, 50} << qint64(10)
+                                                        << QList<qint64>{45} << QList<qint64>{5};
+    QTest::newRow("a short last piece joins the one before") << QList<qint64>{40, 50, 94, 96} << qint64(10)
+                                                             << QList<qint64>{45} << QList<qint64>{95};
+    // Pieces 0-30, 30-35, 35-100: the short one joins the shorter neighbour.
+    QTest::newRow("a short piece joins its shorter neighbour")
+        << QList<qint64>{29, 31, 34, 36} << qint64(10) << QList<qint64>{35} << QList<qint64>{30};
+    QTest::newRow("... the one after when that is shorter")
+        << QList<qint64>{60, 70, 69 + 1, 72 + 1} << qint64(0) << QList<qint64>{65, 71} << QList<qint64>{};
+    // Pieces 0-20, 20-25, 25-30, 30-100: the first short one joins the
+    // other, then that joins the one before, which is shorter than the last.
+    QTest::newRow("short pieces one after another")
+        << QList<qint64>{19, 21, 24, 26, 29, 31} << qint64(11) << QList<qint64>{30} << QList<qint64>{20, 25};
+    QTest::newRow("short pieces that make one long enough")
+        << QList<qint64>{19, 21, 24, 26, 29, 31} << qint64(10) << QList<qint64>{20, 30} << QList<qint64>{25};
+    QTest::newRow("everything shorter: one piece") << QList<qint64>{19, 21, 59, 61} << qint64(200)
+                                                   << QList<qint64>{} << QList<qint64>{20, 60};
+}
+
+void TestSplitting::shortPiecesJoin()
+{
+    QFETCH(QList<qint64>, silences);
+    QFETCH(qint64, minimum);
+    QFETCH(QList<qint64>, kept);
+    QFETCH(QList<qint64>, dropped);
+
+    std::vector<Silence> found;
+    for (qsizetype i = 0; i + 1 < silences.size(); i += 2)
+        found.push_back({silences[i], silences[i + 1]});
+    QList<qint64> keptCuts;
+    QList<qint64> droppedCuts;
+    const std::vector<SilenceCut> cuts = silenceCuts(found, 100, minimum);
+    for (const SilenceCut &cut : cuts)
+        (cut.kept ? keptCuts : droppedCuts) << cut.at;
+    QCOMPARE(keptCuts, kept);
+    QCOMPARE(droppedCuts, dropped);
+
+    Bounds bounds{0};
+    for (qint64 at : kept)
+        bounds << at << at;
+    bounds << 100;
+    QCOMPARE(boundsOf(planSilenceCuts(cuts, 100)), bounds);
+}
+
+void TestSplitting::titles()
+{
+    PiecePlan plan = planEvery(ms(1000), 3 * 44100, 44100);
+    labelPieces(plan, QStringLiteral("Concert"), QStringLiteral("Band"), QStringLiteral("concert-2024"));
+    QCOMPARE(plan.pieces[0].title, QStringLiteral("Concert (1/3)"));
+    QCOMPARE(plan.pieces[2].title, QStringLiteral("Concert (3/3)"));
+    QCOMPARE(plan.pieces[2].performer, QString());
+    QCOMPARE(plan.pieces[2].namePerformer, QStringLiteral("Band"));
+
+    plan = planEvery(ms(1000), 2 * 44100, 44100);
+    labelPieces(plan, QString(), QString(), QStringLiteral("concert-2024"));
+    QCOMPARE(plan.pieces[1].title, QStringLiteral("concert-2024 (2/2)"));
+
+    CueSheet sheet;
+    sheet.performer = QStringLiteral("Band");
+    sheet.title = QStringLiteral("Live");
+    sheet.tracks = {{1, 0, "Opening", "", 5}, {2, 75, "", "Guest", 8}};
+    plan = planCueSheet(sheet, 3 * 44100, 44100);
+    labelPieces(plan, QStringLiteral("Whole concert"), QStringLiteral("Source artist"), QStringLiteral("concert"));
+    QCOMPARE(plan.album, QStringLiteral("Live"));
+    QCOMPARE(plan.albumPerformer, QStringLiteral("Band"));
+    QCOMPARE(plan.pieces[0].title, QStringLiteral("Opening"));
+    QCOMPARE(plan.pieces[0].performer, QStringLiteral("Band"));
+    QCOMPARE(plan.pieces[1].title, QStringLiteral("Whole concert (2/2)"));
+    QCOMPARE(plan.pieces[1].performer, QStringLiteral("Guest"));
+    QCOMPARE(plan.pieces[1].namePerformer, QStringLiteral("Guest"));
+}
+
+void TestSplitting::names_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("name");
+
+    const QString byDefault = kDefaultNamePattern;
+    QTest::newRow("the default, nine pieces") << byDefault << 3 << 9 << "Split - live.set - 3.mp3";
+    QTest::newRow("the default, ten pieces") << byDefault << 3 << 10 << "Split - live.set - 03.mp3";
+    QTest::newRow("the default, a hundred pieces") << byDefault << 100 << 100 << "Split - live.set - 100.mp3";
+    QTest::newRow("every field") << "{n}. {performer} - {title} ({source})" << 7 << 12
+                                 << "07. AC-DC - Intro - 1_-2 ({n}) (live.set).mp3";
+    QTest::newRow("another extension") << "{n}.wav" << 1 << 2 << "1.wav.mp3";
+    QTest::newRow("mixed-case .mp3 kept") << "{n}.MP3" << 1 << 2 << "1.MP3";
+    QTest::newRow("no field: a plain name") << "track.mp3" << 1 << 1 << "track.mp3";
+    QTest::newRow("braces that are no field") << "{n} {x" << 1 << 1 << "1 {x.mp3";
+    QTest::newRow("empty fields") << "{performer}" << 1 << 1 << "";
+}
+
+void TestSplitting::titlesAsNames_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name"); // empty: no name
+
+    // What FAT and exFAT refuse in a name is replaced; what they drop at
+    // the end of a name is left out, so a title never makes "." or "..".
+    QTest::newRow("characters FAT refuses") << "{title}" << "a/b\\c:d*e?f\"g<h>i|j"
+                                            << "a-b-c_d_e_f_g_h_i_j.mp3";
+    QTest::newRow("control characters") << "{title}" << "tab\there\x7f" << "tab_here_.mp3";
+    QTest::newRow("a dot") << "{title}" << "." << "";
+    QTest::newRow("two dots") << "{title}" << ".." << "";
+    QTest::newRow("two dots with a number") << "{n} {title}" << ".." << "1.mp3";
+    QTest::newRow("dots and blanks at the end") << "{title} - {n}" << "Why? . . " << "Why_ - 1.mp3";
+    QTest::newRow("a hidden file") << "{title}" << ".hidden" << "hidden.mp3";
+    QTest::newRow("the pattern's own dot") << ".{title}" << "x" << ".x.mp3";
+    QTest::newRow("a dot inside") << "{title}" << "Vol. 2" << "Vol. 2.mp3";
+}
+
+void TestSplitting::titlesAsNames()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+
+    QString problem;
+    const std::optional<NamePattern> parsed = NamePattern::parse(pattern, &problem);
+    QVERIFY2(parsed, qPrintable(problem));
+    PlannedPiece piece;
+    piece.title = title;
+    QCOMPARE(parsed->fileName(1, 1, piece, QStringLiteral("live")), name);
+}
+
+void TestSplitting::names()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, number);
+    QFETCH(int, count);
+    QFETCH(QString, name);
+
+    QString problem;
+    const std::optional<NamePattern> parsed = NamePattern::parse(pattern, &problem);
+    QVERIFY2(parsed, qPrintable(problem));
+    PlannedPiece piece;
+    piece.title = QStringLiteral("Intro / 1\x01/2 ({n})");
+    piece.namePerformer = QStringLiteral("AC/DC");
+    if (pattern == u"{performer}")
+        piece.namePerformer.clear();
+    QCOMPARE(parsed->fileName(number, count, piece, QStringLiteral("live.set")), name);
+}
+
+void TestSplitting::badPatterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("empty") << "" << "the name pattern is empty";
+    QTest::newRow("a folder") << "cd1/{n}" << "the name pattern cd1/{n} names a folder: give the folder with --output-dir";
+    QTest::newRow("an unknown field") << "{n} {artist}"
+                                      << "the name pattern has no field {artist}: the fields are {n}, {title}, "
+                                         "{performer} and {source}";
+    QTest::newRow("an empty field") << "{n} {}"
+                                    << "the name pattern has no field {}: the fields are {n}, {title}, "
+                                       "{performer} and {source}";
+    QTest::newRow("a field in capitals") << "{N}"
+                                         << "the name pattern has no field {N}: the fields are {n}, {title}, "
+                                            "{performer} and {source}";
+}
+
+void TestSplitting::badPatterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, problem);
+
+    QString found;
+    QVERIFY(!NamePattern::parse(pattern, &found));
+    QCOMPARE(found, problem);
+}
+
+void TestSplitting::nameProblems_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("different names") << QStringList{"a.mp3", "b.mp3", "c.mp3"} << "";
+    QTest::newRow("names that differ in letter case")
+        << QStringList{"a.mp3", "b.mp3", "A.mp3"}
+        << "pieces 1 and 3 would be named a.mp3 and A.mp3, one name where letter case does not count (the FAT "
+           "and exFAT disks of car stereos and players): put {n} in the name pattern";
+    QTest::newRow("accented letters") << QStringList{"ÉTÉ.mp3", "été.mp3"}
+                                      << "pieces 1 and 2 would be named ÉTÉ.mp3 and été.mp3, one name where letter "
+                                         "case does not count (the FAT and exFAT disks of car stereos and players): "
+                                         "put {n} in the name pattern";
+    // The disks fold one letter to one letter: ß has no capital of its own.
+    QTest::newRow("ß and ss are two names") << QStringList{"STRASSE.mp3", "straße.mp3"} << "";
+    QTest::newRow("Greek letters") << QStringList{"ΣΟΦΙΑ.mp3", "σοφια.mp3"}
+                                   << "pieces 1 and 2 would be named ΣΟΦΙΑ.mp3 and σοφια.mp3, one name where letter "
+                                      "case does not count (the FAT and exFAT disks of car stereos and players): "
+                                      "put {n} in the name pattern";
+    QTest::newRow("one name twice") << QStringList{"a.mp3", "b.mp3", "a.mp3"}
+                                    << "pieces 1 and 3 would both be named a.mp3: put {n} in the name pattern";
+    QTest::newRow("an empty name") << QStringList{"a.mp3", ""}
+                                   << "piece 2 would have no name: the fields of the name pattern are empty for it";
+    const QString longName = QString(125, QChar(0xE9)) + QStringLiteral(".mp3"); // 254 bytes in UTF-8
+    QTest::newRow("a long name") << QStringList{longName} << "";
+    QTest::newRow("the longest name") << QStringList{QStringLiteral("x") + longName} << ""; // 255 bytes
+    QTest::newRow("too long") << QStringList{QStringLiteral("xx") + longName}
+                              << "the name of piece 1 is longer than a file name may be: xx" + longName;
+    // A name that is not UTF-8 counts its own bytes: 251 kept bytes and
+    // ".mp3" are 255.
+    const QString latin1 = fromNameBytes(QByteArray(251, '\xe9')) + QStringLiteral(".mp3");
+    QTest::newRow("the longest name in Latin-1") << QStringList{latin1} << "";
+    // Many names are checked in one pass: the last two collide.
+    QStringList many;
+    for (int i = 0; i < 100000; ++i)
+        many << QStringLiteral("%1.mp3").arg(i);
+    many << QStringLiteral("99999.MP3");
+    QTest::newRow("a hundred thousand names") << many
+                                              << "pieces 100000 and 100001 would be named 99999.mp3 and 99999.MP3, "
+                                                 "one name where letter case does not count (the FAT and exFAT "
+                                                 "disks of car stereos and players): put {n} in the name pattern";
+}
+
+void TestSplitting::nameProblems()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, problem);
+
+    QCOMPARE(namesProblem(names), problem);
+}
+
+QTEST_GUILESS_MAIN(TestSplitting)
+#include "test_splitting.moc"

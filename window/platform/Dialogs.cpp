@@ -1,0 +1,11 @@
+#include "window/platform/Dialogs.h"
+
+#include "base/AppError.h"
+
+void Dialogs::uncaught(const QString &text)
+{
+    QString shown = text;
+    if (!shown.endsWith(QLatin1Char('.')))
+        shown += QLatin1Char('.');
+    show({MessageBox::Icon::Error, kAppTitle, shown});
+}

@@ -1,0 +1,8 @@
+#include "window/songlist/SongListButton.h"
+
+#include "window/songlist/SongListWindow.h"
+
+void SongListButton::BitBtn2Click()
+{
+    m_window().exec();
+}
