@@ -207,7 +207,18 @@ private:
         const QScreen *screen = m_window.screen();
         if (!screen || !inNormalState(m_window))
             return;
-        ask(placedWindow(m_wanted, m_used, screen->availableGeometry(), resizable()));
+        const QRect client = placedWindow(m_wanted, m_used, screen->availableGeometry(), resizable());
+        if (!m_used.isNull()) {
+            ask(client);
+            return;
+        }
+        // The frame is not known yet: the size allows for a guessed one, and
+        // the position is left to the window system, which places the frame
+        // itself when it knows it (the offscreen platform) or is checked
+        // once the window manager has framed the window (X11).
+        m_window.resize(client.size());
+        m_window.move(placedOnScreen(m_window.frameGeometry(), screen->availableGeometry()));
+        m_asked = clientArea(m_window);
     }
 
     void check()
