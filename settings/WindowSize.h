@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 // The main window's size between runs, kept as "W" and "H" in a section of a
 // profile file (section "frmsplit" of VE_2.ini).
 
@@ -35,3 +37,31 @@ QPoint placedOnScreen(const QRect &frame, const QRect &available);
 // window with its frame fits an area of the given size: each side no larger
 // than the area less the frame's extent on that axis, otherwise unchanged.
 QSize heldWithinArea(const QSize &size, const QMargins &frame, const QSize &area);
+
+// The frame taken for a window whose frame is not known yet (under X11 a
+// window manager frames a window only once it is shown): a title bar and thin
+// borders, so that a window as large as the area, such as one closed
+// maximized, is made small enough at once; it is corrected when the real
+// frame is known.
+constexpr QMargins kGuessedFrame(4, 30, 4, 4);
+
+// Where a window goes at its showing, as the rectangle of its client area
+// (the window without its frame): of the wanted size, held within the area
+// with its frame when it may be resized, its frame centred on the area with
+// the top-left corner inside it. A frame not known (null, or with a
+// negative side, as a window system may report one while the window manager
+// frames the window) is taken as kGuessedFrame.
+QRect placedWindow(const QSize &wanted, const QMargins &frame, const QRect &area, bool resizable);
+
+// What to ask for after the window manager has placed a window whose client
+// area was asked to be `asked` and is `actual`, when its frame does not stand
+// inside the area: the client rectangle that brings the frame inside, held
+// within the area when the window may be resized, and moved as little as it
+// must be (a frame larger than the area keeps its top-left corner inside). A
+// window manager that takes a client position for the frame's, or the
+// reverse, puts the window off by the frame's top-left extent; seen, that
+// offset is taken off the position asked for. Nothing when the frame already
+// stands inside the area, when moving it cannot bring more of it inside, or
+// when the frame is not known (a negative side).
+std::optional<QRect> heldInsideArea(const QRect &asked, const QRect &actual, const QMargins &frame,
+                                    const QRect &area, bool resizable);

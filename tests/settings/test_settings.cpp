@@ -88,6 +88,10 @@ private slots:
     void placedOnScreen();
     void heldWithinArea_data();
     void heldWithinArea();
+    void placedWindow_data();
+    void placedWindow();
+    void heldInsideArea_data();
+    void heldInsideArea();
 
     void splitCount_data();
     void splitCount();
@@ -546,6 +550,103 @@ void TestSettings::heldWithinArea()
     QFETCH(QSize, area);
     QFETCH(QSize, held);
     QCOMPARE(::heldWithinArea(size, frame, area), held);
+}
+
+void TestSettings::placedWindow_data()
+{
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<bool>("resizable");
+    QTest::addColumn<QRect>("client");
+    const QMargins openbox(1, 20, 1, 5);
+    const QRect screen(0, 0, 1280, 1024);
+    // The client stands inside its frame, and the frame inside the area.
+    QTest::newRow("closed maximized, frame known") << QSize(1280, 1005) << openbox << screen << true
+                                                   << QRect(1, 20, 1278, 999);
+    QTest::newRow("closed maximized, frame not known yet")
+        << QSize(1280, 1005) << QMargins() << screen << true << QRect(4, 30, 1272, 990);
+    QTest::newRow("frame being worked out") << QSize(1280, 1005) << QMargins(0, 0, -1271, -989) << screen << true
+                                            << QRect(4, 30, 1272, 990);
+    QTest::newRow("the form's own size, centred") << QSize(502, 609) << openbox << screen << true
+                                                  << QRect(389, 215, 502, 609);
+    QTest::newRow("below a panel, second screen") << QSize(502, 609) << openbox << QRect(1280, 30, 1280, 994)
+                                                  << true << QRect(1669, 230, 502, 609);
+    QTest::newRow("fixed size, larger than the area")
+        << QSize(900, 700) << openbox << QRect(0, 0, 800, 600) << false << QRect(1, 20, 900, 700);
+}
+
+void TestSettings::placedWindow()
+{
+    QFETCH(QSize, wanted);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, area);
+    QFETCH(bool, resizable);
+    QFETCH(QRect, client);
+    QCOMPARE(::placedWindow(wanted, frame, area, resizable), client);
+}
+
+void TestSettings::heldInsideArea_data()
+{
+    QTest::addColumn<QRect>("asked");
+    QTest::addColumn<QRect>("actual");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<bool>("resizable");
+    QTest::addColumn<QRect>("client"); // a null rectangle: left where it is
+    const QMargins openbox(1, 20, 1, 5);
+    const QRect screen(0, 0, 1280, 1024);
+    const QRect fitting(1, 20, 1278, 999);
+    QTest::newRow("where it was asked to be") << fitting << fitting << openbox << screen << true << QRect();
+    QTest::newRow("put elsewhere, inside") << fitting.translated(-1, -20) << QRect(20, 40, 600, 500) << openbox
+                                           << screen << true << QRect();
+    // The window manager took the client position asked for as the
+    // frame's: the frame ran 20 px below the screen. Asked again, less
+    // that offset, the frame lands at the corner.
+    QTest::newRow("client position taken as the frame's")
+        << fitting << QRect(2, 40, 1278, 999) << openbox << screen << true << QRect(0, 0, 1278, 999);
+    // The reverse: the frame's position taken as the client's, the title
+    // bar above the screen.
+    QTest::newRow("frame position taken as the client's")
+        << fitting << QRect(0, 0, 1278, 999) << openbox << screen << true << QRect(2, 40, 1278, 999);
+    QTest::newRow("moved otherwise: as little as it must")
+        << QRect(100, 100, 500, 600) << QRect(900, 500, 500, 600) << openbox << screen << true
+        << QRect(779, 419, 500, 600);
+    QTest::newRow("too large: held within the area") << fitting << QRect(1, 20, 1280, 1005) << openbox << screen
+                                                     << true << QRect(1, 20, 1278, 999);
+    QTest::newRow("too large, fixed size: corner inside")
+        << QRect(1, 20, 900, 700) << QRect(-50, -50, 900, 700) << openbox << QRect(0, 0, 800, 600) << false
+        << QRect(1, 20, 900, 700);
+    QTest::newRow("too large, fixed size, corner in place")
+        << QRect(1, 20, 900, 700) << QRect(1, 20, 900, 700) << openbox << QRect(0, 0, 800, 600) << false
+        << QRect();
+    QTest::newRow("frame being worked out") << fitting << QRect(0, 0, 1278, 999) << QMargins(0, 0, -1271, -989)
+                                            << screen << true << QRect();
+    QTest::newRow("no frame") << QRect(0, 0, 1280, 1024) << QRect(0, 24, 1280, 1024) << QMargins() << screen
+                              << true << QRect(0, 0, 1280, 1024);
+}
+
+void TestSettings::heldInsideArea()
+{
+    QFETCH(QRect, asked);
+    QFETCH(QRect, actual);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, area);
+    QFETCH(bool, resizable);
+    QFETCH(QRect, client);
+    const std::optional<QRect> held = ::heldInsideArea(asked, actual, frame, area, resizable);
+    QCOMPARE(held.value_or(QRect()), client);
+    // Where it is asked to go, less any offset the window manager adds, its
+    // frame stands inside the area (or with its corner in it).
+    if (held) {
+        const QRect landed = held->translated(actual.topLeft() - asked.topLeft() == QPoint(frame.left(), frame.top())
+                                                  || asked.topLeft() - actual.topLeft()
+                                                         == QPoint(frame.left(), frame.top())
+                                                  ? actual.topLeft() - asked.topLeft()
+                                                  : QPoint())
+                                 .marginsAdded(frame);
+        QVERIFY(area.contains(landed) || landed.topLeft() == area.topLeft());
+    }
 }
 
 // ------------------------------------------------------------- history file

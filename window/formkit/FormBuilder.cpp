@@ -121,61 +121,154 @@ QMargins frameExtent(const QWidget &window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
-// Holds the window within the available area with its frame (when it may be
-// resized) and puts its frame in the middle of the area, the top-left corner
-// inside it. Returns the frame's extent it went by.
-QMargins place(QWidget &window)
+// A maximized, full-screen or minimized window stands where the window
+// manager put it.
+bool inNormalState(const QWidget &window)
 {
-    const QScreen *screen = window.screen();
-    const QMargins frame = frameExtent(window);
-    if (!screen)
-        return frame;
-    const QRect area = screen->availableGeometry();
-    if (window.minimumSize() != window.maximumSize() && !window.isMaximized() && !window.isFullScreen()) {
-        const QSize held = heldWithinArea(window.size(), frame, area.size());
-        if (held != window.size())
-            window.resize(held);
-    }
-    window.move(placedOnScreen(QRect(window.geometry()).marginsAdded(frame), area));
-    return frame;
+    return !window.isMaximized() && !window.isFullScreen() && !window.isMinimized();
 }
 
-// Places a window again at its first exposure after the placement at its
-// showing, when the frame has turned out other than it was then taken to
-// be: a window manager frames a window only once it is shown.
-class PlaceWhenExposed : public QObject
+// The client area where the window system has it, in screen coordinates.
+QRect clientArea(const QWidget &window)
+{
+    const QWindow *handle = window.windowHandle();
+    return handle ? handle->geometry() : window.geometry();
+}
+
+// Holds a window's frame inside its screen's available area through its
+// first placement. It places the window as it is shown, by the frame known
+// then (or a guess), places it again when the frame turns out otherwise, and
+// after each move or resize the window manager makes moves the frame back
+// inside the area when it stands outside. Positions are always given for
+// the client area, worked out here from the frame, so no stale idea of the
+// frame elsewhere can shift them. It watches only the first few events, and
+// stops at the user's first click or key: after that the window is the
+// user's to put where they like.
+class HoldWithinArea : public QObject
 {
 public:
-    PlaceWhenExposed(QWidget &window, const QMargins &used)
-        : QObject(&window), m_window(window), m_used(used)
+    explicit HoldWithinArea(QWidget &window)
+        : QObject(&window), m_window(window), m_wanted(window.size())
     {
-        window.windowHandle()->installEventFilter(this);
+        setObjectName(QLatin1String(kName));
+        place();
+        if (QWindow *handle = window.windowHandle())
+            handle->installEventFilter(this);
+        else
+            deleteLater();
+    }
+
+    // A window shown again is placed afresh, without an earlier watch.
+    static void replace(QWidget &window)
+    {
+        for (QObject *old : window.findChildren<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+            delete old;
+        new HoldWithinArea(window);
     }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (m_done || event->type() != QEvent::Expose || !m_window.windowHandle()->isExposed())
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Expose:
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::Hide:
+            finish();
             return false;
-        m_done = true;
-        if (frameExtent(m_window) != m_used)
-            place(m_window);
-        deleteLater();
+        default:
+            return false;
+        }
+        if (++m_seen > kWatchedEvents) {
+            finish();
+            return false;
+        }
+        // Checked once the event has reached the window, so the widget and
+        // its window agree on where it stands; several events, one check.
+        if (!m_checkQueued) {
+            m_checkQueued = true;
+            QMetaObject::invokeMethod(this, &HoldWithinArea::check, Qt::QueuedConnection);
+        }
         return false;
     }
 
 private:
+    static constexpr const char *kName = "FormBuilder::HoldWithinArea";
+    // The events of a window's first placement: its mapping, the window
+    // manager's framing and the corrections asked for here, with room to
+    // spare.
+    static constexpr int kWatchedEvents = 12;
+
+    void place()
+    {
+        m_used = frameExtent(m_window);
+        const QScreen *screen = m_window.screen();
+        if (!screen || !inNormalState(m_window))
+            return;
+        const QRect client = placedWindow(m_wanted, m_used, screen->availableGeometry(), resizable());
+        if (!m_used.isNull()) {
+            ask(client);
+            return;
+        }
+        // The frame is not known yet: the size allows for a guessed one, and
+        // the position is left to the window system, which places the frame
+        // itself when it knows it (the offscreen platform) or is checked
+        // once the window manager has framed the window (X11).
+        m_window.resize(client.size());
+        m_window.move(placedOnScreen(m_window.frameGeometry(), screen->availableGeometry()));
+        m_asked = clientArea(m_window);
+    }
+
+    void check()
+    {
+        m_checkQueued = false;
+        const QScreen *screen = m_window.screen();
+        if (!screen || !inNormalState(m_window))
+            return;
+        const QMargins frame = frameExtent(m_window);
+        if (frame != m_used) {
+            place();
+            return;
+        }
+        const std::optional<QRect> held =
+            heldInsideArea(m_asked, clientArea(m_window), frame, screen->availableGeometry(), resizable());
+        if (held)
+            ask(*held);
+    }
+
+    bool resizable() const
+    {
+        return m_window.minimumSize() != m_window.maximumSize();
+    }
+
+    void ask(const QRect &client)
+    {
+        m_asked = client;
+        m_window.setGeometry(client);
+    }
+
+    void finish()
+    {
+        if (QWindow *handle = m_window.windowHandle())
+            handle->removeEventFilter(this);
+        deleteLater();
+    }
+
     QWidget &m_window;
-    QMargins m_used;
-    bool m_done = false;
+    const QSize m_wanted; // the size the window was shown with
+    QMargins m_used;      // the frame the last placement went by
+    QRect m_asked;        // the client area last asked for
+    int m_seen = 0;
+    bool m_checkQueued = false;
 };
 
 } // namespace
 
 void centreOnScreen(QWidget &window)
 {
-    const QMargins used = place(window);
-    if (window.windowHandle() && !window.windowHandle()->isExposed())
-        new PlaceWhenExposed(window, used);
+    HoldWithinArea::replace(window);
 }
 
 } // namespace FormBuilder

@@ -103,8 +103,9 @@ void build(Form &form, const Row<Form> (&rows)[N])
 // Puts a top-level window in the middle of its screen's available area, the
 // frame included, with its title bar kept on the screen. A window that may
 // be resized and does not fit the area with its frame is made smaller
-// first. Called as the window is shown; when the window manager frames it
-// otherwise than the frame known then, it is placed again once it shows.
+// first. Called as the window is shown; through its first placement by the
+// window manager the frame is then held inside the area (see
+// heldInsideArea), until the user first clicks or types in it.
 void centreOnScreen(QWidget &window);
 
 } // namespace FormBuilder
