@@ -38,7 +38,8 @@ struct InfoFrameFields
 // The Info frame with these fields and a music CRC of 0 (setMusicCrc puts
 // the right one in once the audio has been read). Its size depends on
 // `audio` alone. Empty when the counts do not fit in the frame's 32-bit
-// fields or no frame of this format can hold the tag.
+// fields, the delay or the padding lies outside 0 to 4095, or no frame of
+// this format can hold the tag.
 QByteArray makeInfoFrame(const InfoFrameFields &fields);
 
 // Puts the CRC of the audio frames into an Info frame made above, and the

@@ -704,6 +704,22 @@ void finishPiece(ExactPiece &piece, const PlannedStart &plan, const KeptFrames &
         fields.sourceLameTag = plan.stream.info->lameTag;
     if (plan.stream.info && plan.stream.info->quality)
         fields.quality = *plan.stream.info->quality;
+    // The LAME tag says in 12 bits each how many samples a gapless decoder
+    // drops at either end.
+    if (piece.delay < 0 || piece.delay > kMaxDelay) {
+        piece.problem = QStringLiteral("a gapless decoder would have to drop %1 samples in front of the piece, and "
+                                       "the LAME tag that tells it so holds 0 to %2 (--whole-frames cuts at frames)")
+                            .arg(piece.delay)
+                            .arg(kMaxDelay);
+        return;
+    }
+    if (piece.padding < 0 || piece.padding > kMaxDelay) {
+        piece.problem = QStringLiteral("a gapless decoder would have to drop %1 samples behind the piece, and the "
+                                       "LAME tag that tells it so holds 0 to %2 (--whole-frames cuts at frames)")
+                            .arg(piece.padding)
+                            .arg(kMaxDelay);
+        return;
+    }
     piece.infoFrame = makeInfoFrame(fields);
     if (piece.infoFrame.isEmpty())
         piece.problem = QStringLiteral("the piece is too large for the counts of an Info frame (4 GiB at most)");

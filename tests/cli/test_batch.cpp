@@ -487,13 +487,25 @@ void TestBatch::failureKeepsTheOldFile_data()
     QTest::addColumn<QString>("fixtureName");
     QTest::addColumn<QStringList>("work");
     QTest::addColumn<int>("limit"); // the largest file the program may write; 0 for none
+    QTest::addColumn<QString>("kept"); // the file in the way; named by --output where one piece is made
 
     // A joined 44.1/48 kHz stream: the piece reaches the change and is refused.
-    QTest::newRow("refused cut") << "rate_change.mp3" << QStringList{"--split-time", "500-1500"} << 0;
-    QTest::newRow("bytes, disk full") << "cbr.mp3" << QStringList{"--split-bytes", "0:18808"} << 10000;
-    QTest::newRow("time, disk full") << "cbr.mp3" << QStringList{"--split-time", "0-1500"} << 10000;
+    QTest::newRow("refused cut") << "rate_change.mp3" << QStringList{"--split-time", "500-1500"} << 0 << "keep.mp3";
+    QTest::newRow("bytes, disk full") << "cbr.mp3" << QStringList{"--split-bytes", "0:18808"} << 10000 << "keep.mp3";
+    QTest::newRow("time, disk full") << "cbr.mp3" << QStringList{"--split-time", "0-1500"} << 10000 << "keep.mp3";
     QTest::newRow("whole frames, disk full") << "cbr.mp3" << QStringList{"--split-time", "0-1500", "--whole-frames"}
-                                             << 10000;
+                                             << 10000 << "keep.mp3";
+    // Many pieces: the first (a second of cbr.mp3, 12 KB; two and a half
+    // of pauses.mp3, 3 KB) fills the disk over the file in its way.
+    const QString first = QStringLiteral("Split - song - 1.mp3");
+    QTest::newRow("at places, disk full") << "cbr.mp3" << QStringList{"--split-at", "1000"} << 10000 << first;
+    QTest::newRow("every second, disk full") << "cbr.mp3" << QStringList{"--split-every", "1000"} << 10000 << first;
+    QTest::newRow("every second at whole frames, disk full")
+        << "cbr.mp3" << QStringList{"--split-every", "1000", "--whole-frames"} << 10000 << first;
+    QTest::newRow("a cue sheet, disk full") << "cbr.mp3" << QStringList{"--split-cue", "song.cue"} << 10000 << first;
+    QTest::newRow("at silences, disk full")
+        << "pauses.mp3" << QStringList{"--split-silence", "--min-silence", "0.5", "--min-length", "0"} << 1000
+        << first;
 }
 
 // A cut that is refused or cannot be finished leaves the file it was to
@@ -503,18 +515,23 @@ void TestBatch::failureKeepsTheOldFile()
     QFETCH(QString, fixtureName);
     QFETCH(QStringList, work);
     QFETCH(int, limit);
+    QFETCH(QString, kept);
 
     Workspace space;
     space.add(fixtureName, QStringLiteral("song.mp3"));
-    writeBytes(space.path(QStringLiteral("keep.mp3")), "precious");
+    writeBytes(space.path(QStringLiteral("song.cue")),
+               "FILE \"song.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:01:00\n");
+    writeBytes(space.path(kept), "precious");
     const QStringList before = space.names();
     RunSetup setup;
     setup.fileSizeLimit = rlim_t(limit);
-    const Outcome outcome = space.run(
-        work + QStringList{QStringLiteral("song.mp3"), QStringLiteral("--output"), QStringLiteral("keep.mp3")}, setup);
+    QStringList arguments = work + QStringList{QStringLiteral("song.mp3")};
+    if (kept == u"keep.mp3")
+        arguments << QStringLiteral("--output") << kept;
+    const Outcome outcome = space.run(arguments, setup);
     QCOMPARE(outcome.status, 1);
-    QVERIFY2(!outcome.err.contains("Only "), outcome.err.constData());
-    QCOMPARE(readBytes(space.path(QStringLiteral("keep.mp3"))), QByteArray("precious"));
+    QVERIFY2(!outcome.err.contains("Only ") && !outcome.out.contains("Made "), outcome.err.constData());
+    QCOMPARE(readBytes(space.path(kept)), QByteArray("precious"));
     QCOMPARE(space.names(), before);
 }
 
@@ -953,6 +970,11 @@ void TestBatch::exactPieces_data()
         {"cbr.mp3", "0-1500", 0, -1},
         {"cbr.mp3", "0smp-1152smp", 0, 1152},
         {"cbr.mp3", "64998smp-66150smp", 64998, -1},
+        // Places in two units: 30000 samples are 680 ms, before 1000 ms
+        // and after 500 ms.
+        {"cbr.mp3", "30000smp-1000", 30000, 44100},
+        {"cbr.mp3", "500-30000smp", 22050, 30000},
+        {"cbr.mp3", "30000smp-0.75s", 30000, 33075},
         {"vbr_xing.mp3", "250-0:00.800", 11025, 35280},
         {"vbr_xing.mp3", "0-100000smp", 0, -1},
         {"vbr_xing.mp3", "20000smp-20001smp", 20000, 20001},

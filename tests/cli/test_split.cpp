@@ -572,6 +572,15 @@ void TestSplit::tagsOfThePieces_data()
         << "pauses.mp3" << QStringList{"--split-at", "5000"}
         << QStringList{"Split - concert - 1.mp3", "Split - concert - 2.mp3"}
         << QStringList{"concert (1/2)", "1/2", "", "", "concert (2/2)", "2/2", "", ""} << false;
+    // long_title.mp3: its ID3v2 title is longer than the ID3v1 tag's 30
+    // characters ("A Rather Long Concert Title Th"); the whole one counts.
+    QTest::newRow("a title longer than the ID3v1 tag holds")
+        << "long_title.mp3" << QStringList{"--split-at", "400", "--name", "{title}"}
+        << QStringList{"A Rather Long Concert Title That Runs On (1-2).mp3",
+                       "A Rather Long Concert Title That Runs On (2-2).mp3"}
+        << QStringList{"A Rather Long Concert Title That Runs On (1/2)", "1/2", "Parvane", "Fixtures",
+                       "A Rather Long Concert Title That Runs On (2/2)", "2/2", "Parvane", "Fixtures"}
+        << false;
     QTest::newRow("no tags") << "tagged.mp3" << QStringList{"--split-at", "400", "--no-tags"}
                              << QStringList{"Split - concert - 1.mp3", "Split - concert - 2.mp3"} << QStringList{}
                              << false;
@@ -738,6 +747,12 @@ void TestSplit::failures_data()
         << QStringList{"--split-cue", "live.cue", "--name", "{title}"} << sheet(sameTitles, "\n", false)
         << QByteArray("pieces 1 and 3 would be named Ouverture.mp3 and OUVERTURE.mp3, one name where letter case "
                       "does not count");
+    // Two names that are one file (here hard links; a symbolic link or a
+    // disk where letter case does not count is the same): the second piece
+    // would overwrite the first.
+    QTest::newRow("two piece names that are one file")
+        << QStringList{"--split-at", "5000", "concert.mp3", "--name", "{n}same"} << good
+        << QByteArray("pieces 1 and 2 would be written to one file, 1same.mp3 and 2same.mp3 are the same");
     QTest::newRow("no silence found") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "30"} << good
                                       << QByteArray("no silence found in concert.mp3: none of 30 s or more below -48 "
                                                     "dBFS lies between sounds, so nothing was written");
@@ -759,6 +774,10 @@ void TestSplit::failures()
     work.add(QStringLiteral("text.mp3"), QStringLiteral("text.mp3"));
     work.add(QStringLiteral("rate_change.mp3"), QStringLiteral("joined.mp3"));
     writeBytes(work.path(QStringLiteral("live.cue")), sheetBytes);
+    writeBytes(work.path(QStringLiteral("1same.mp3")), "kept");
+    QCOMPARE(::link(nameBytes(work.path(QStringLiteral("1same.mp3"))).constData(),
+                    nameBytes(work.path(QStringLiteral("2same.mp3"))).constData()),
+             0);
     const QStringList before = work.names();
 
     // A dry run checks what the run checks, and refuses the same way.
@@ -773,6 +792,7 @@ void TestSplit::failures()
             QCOMPARE(outcome.out, QByteArray());
         QCOMPARE(work.names(), before);
         QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+        QCOMPARE(readBytes(work.path(QStringLiteral("1same.mp3"))), QByteArray("kept"));
     }
 }
 

@@ -32,12 +32,16 @@ sox -n -r 8000 -c 1 -b 16 "$TMP/tone8.wav" synth 1.3 sine 500
 "${LAME[@]}" -b 32 --resample 48 "$TMP/mix44.wav" "$OUT/cbr32k48.mp3" # MPEG 1 at its lowest bitrate: a deep reservoir
 "${LAME[@]}" -V 4 -m m "$TMP/mix44.wav" "$OUT/vbr_mono.mp3"            # MPEG 1 mono VBR, with Xing frame
 "${LAME[@]}" -V 4 -m m --resample 22.05 "$TMP/mix44.wav" "$OUT/vbr22k_mono.mp3" # MPEG 2 mono VBR
+"${LAME[@]}" -V 6 -p "$TMP/mix44.wav" "$OUT/vbr_crc.mp3"               # VBR, every frame with a CRC
 
 # A cover picture (a 1 x 1 PNG) in the ID3v2 tag, and an ID3v1 tag at the end.
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\nIDATx\x9cc\0\x01\0\0\x05\0\x01\r\n-\xb4\0\0\0\0IEND\xaeB`\x82' \
     > "$TMP/cover.png"
 "${LAME[@]}" -V 6 --add-id3v2 --tt "Whole Song" --ta "Parvane" --tl "Fixtures" --tn 3/12 --ti "$TMP/cover.png" \
     "$TMP/mix44.wav" "$OUT/tagged.mp3"
+# An ID3v2 title longer than the 30 characters of the ID3v1 tag behind it.
+"${LAME[@]}" -b 16 -m m --add-id3v2 --tt "A Rather Long Concert Title That Runs On" --ta "Parvane" --tl "Fixtures" \
+    "$TMP/tone8.wav" "$OUT/long_title.mp3"
 
 # ID3v1 and APEv2 at the end: audio, then the APE tag, then ID3v1.
 ape_item() { # key value
@@ -84,6 +88,9 @@ sox -n -r 22050 -c 1 -b 16 "$TMP/p2.wav" synth 0.6 whitenoise gain -65
 tone t3 1.0 550 -6; tone p3 0.8 500 -40; tone t4 1.0 440 -6; quiet p4 1.4; tone t5 1.0 770 -6; quiet p5 0.3
 sox "$TMP"/{p0,t1,p1,t2,p2,t3,p3,t4,p4,t5,p5}.wav "$TMP/pauses.wav"
 "${LAME[@]}" -V 7 -m m --resample 22.05 "$TMP/pauses.wav" "$OUT/pauses.mp3"
+# The same pauses in stereo (joint stereo, both channels alike).
+sox "$TMP/pauses.wav" -c 2 "$TMP/pauses_stereo.wav"
+"${LAME[@]}" -V 7 --resample 22.05 "$TMP/pauses_stereo.wav" "$OUT/pauses_stereo.mp3"
 head -c 313 "$OUT/cbr_noinfo.mp3" > "$OUT/one_frame.mp3"                # its first frame alone: 26 ms
 
 # Files without any MPEG audio.

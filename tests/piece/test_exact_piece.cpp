@@ -213,6 +213,7 @@ void TestExactPiece::samples_data()
         {"tagged.mp3", 1152, 45},      // a picture in the tag, ID3v1 at the end
         {"ape_id3v1.mp3", 1152, 59},   // APE and ID3v1 tags at the end
         {"truncated.mp3", 1152, 28},   // cut short in the middle of a frame
+        {"vbr_crc.mp3", 1152, 45},     // VBR, a CRC behind every frame's header
     };
     for (const Source &s : sources) {
         const qint64 spf = s.samplesPerFrame;
@@ -346,6 +347,31 @@ void TestExactPiece::samples()
         const int kbps = (mpeg1 ? rates1 : rates2)[(header >> 12) & 15];
         return qint64((mpeg1 ? 144000 : 72000) * kbps / whole.rate);
     }();
+    // The seek table: at each whole percent of the frames, where that frame
+    // starts, in 256ths of the bytes from the Info frame on, against a walk
+    // over the piece's frames by their headers.
+    std::vector<qint64> frameStarts;
+    for (qint64 at = tag + infoSize; at + 4 <= tag + audioBytes;) {
+        const quint32 h = bigEndian32(bytes, at);
+        QVERIFY2((h >> 21) == 0x7ff, qPrintable(QStringLiteral("no frame at byte %1").arg(at)));
+        static const int rates1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+        static const int rates2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+        const bool v1 = ((h >> 19) & 3) == 3;
+        const int kbps = (v1 ? rates1 : rates2)[(h >> 12) & 15];
+        frameStarts.push_back(at - tag);
+        at += (v1 ? 144000 : 72000) * kbps / whole.rate + ((h >> 9) & 1);
+    }
+    QCOMPARE(qint64(frameStarts.size()), qint64(bigEndian32(bytes, xing + 8)));
+    for (int i = 0; i < 100; ++i) {
+        const qint64 start = frameStarts[size_t(qint64(i) * qint64(frameStarts.size()) / 100)];
+        QVERIFY2(uchar(bytes[xing + 16 + i]) == qMin<qint64>(255, start * 256 / audioBytes),
+                 qPrintable(QStringLiteral("seek table byte %1 is %2 for the frame at byte %3 of %4")
+                                .arg(i)
+                                .arg(uchar(bytes[xing + 16 + i]))
+                                .arg(start)
+                                .arg(audioBytes)));
+    }
+
     const quint16 musicCrc = crc16(bytes.mid(tag + infoSize, audioBytes - infoSize));
     QCOMPARE(quint16((uchar(bytes[lame + 32]) << 8) | uchar(bytes[lame + 33])), musicCrc);
     QCOMPARE(quint16((uchar(bytes[lame + 34]) << 8) | uchar(bytes[lame + 35])), crc16(bytes.mid(tag, lame + 34 - tag)));

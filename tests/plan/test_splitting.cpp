@@ -256,33 +256,39 @@ void TestSplitting::cueSheetFiles()
 
 void TestSplitting::silence_data()
 {
+    QTest::addColumn<QString>("file");
     QTest::addColumn<double>("minimumSeconds");
     QTest::addColumn<double>("thresholdDb");
     QTest::addColumn<QList<double>>("pauses"); // each pause's start and end in seconds, as the fixture was made
 
     // pauses.mp3: 0.4 s of silence at the start; silence at 2.0-3.0; noise
     // at -65 dBFS at 4.2-4.8; a tone at -40 dBFS at 5.8-6.6; silence at
-    // 7.6-9.0; 0.3 s of silence at the end (10.0-10.3).
-    QTest::newRow("the default threshold, half a second")
-        << 0.5 << -48.0 << QList<double>{2.0, 3.0, 4.2, 4.8, 7.6, 9.0};
-    QTest::newRow("a threshold above the quiet tone")
-        << 0.5 << -30.0 << QList<double>{2.0, 3.0, 4.2, 4.8, 5.8, 6.6, 7.6, 9.0};
-    QTest::newRow("a threshold below the noise") << 0.5 << -75.0 << QList<double>{2.0, 3.0, 7.6, 9.0};
-    QTest::newRow("only the longest pause") << 1.2 << -48.0 << QList<double>{7.6, 9.0};
-    QTest::newRow("pauses at the start and the end too")
-        << 0.25 << -48.0 << QList<double>{0.0, 0.4, 2.0, 3.0, 4.2, 4.8, 7.6, 9.0, 10.0, 10.3};
-    QTest::newRow("the default length: none") << 2.0 << -48.0 << QList<double>{};
+    // 7.6-9.0; 0.3 s of silence at the end (10.0-10.3). pauses_stereo.mp3:
+    // the same in stereo.
+    for (const char *file : {"pauses.mp3", "pauses_stereo.mp3"}) {
+        QTest::addRow("%s: the default threshold, half a second", file)
+            << file << 0.5 << -48.0 << QList<double>{2.0, 3.0, 4.2, 4.8, 7.6, 9.0};
+        QTest::addRow("%s: a threshold above the quiet tone", file)
+            << file << 0.5 << -30.0 << QList<double>{2.0, 3.0, 4.2, 4.8, 5.8, 6.6, 7.6, 9.0};
+        QTest::addRow("%s: a threshold below the noise", file)
+            << file << 0.5 << -75.0 << QList<double>{2.0, 3.0, 7.6, 9.0};
+        QTest::addRow("%s: only the longest pause", file) << file << 1.2 << -48.0 << QList<double>{7.6, 9.0};
+        QTest::addRow("%s: pauses at the start and the end too", file)
+            << file << 0.25 << -48.0 << QList<double>{0.0, 0.4, 2.0, 3.0, 4.2, 4.8, 7.6, 9.0, 10.0, 10.3};
+        QTest::addRow("%s: the default length: none", file) << file << 2.0 << -48.0 << QList<double>{};
+    }
 }
 
 void TestSplitting::silence()
 {
+    QFETCH(QString, file);
     QFETCH(double, minimumSeconds);
     QFETCH(double, thresholdDb);
     QFETCH(QList<double>, pauses);
 
     qint64 lastDone = -1;
     qint64 lastTotal = -1;
-    const SilenceSearch search = findSilences(fixture(QStringLiteral("pauses.mp3")), {},
+    const SilenceSearch search = findSilences(fixture(file), {},
                                               {minimumSeconds, thresholdDb}, [&](qint64 done, qint64 total) {
                                                   QVERIFY(done >= lastDone);
                                                   lastDone = done;
@@ -292,7 +298,7 @@ void TestSplitting::silence()
     QCOMPARE(search.rate, 22050);
     // The gapless decoder plays what was encoded: 10.3 s.
     QCOMPARE(search.length, 227115);
-    QCOMPARE(lastTotal, QFileInfo(fixture(QStringLiteral("pauses.mp3"))).size());
+    QCOMPARE(lastTotal, QFileInfo(fixture(file)).size());
     QCOMPARE(lastDone, lastTotal);
 
     QCOMPARE(qsizetype(search.silences.size()), pauses.size() / 2);
@@ -355,9 +361,13 @@ void TestSplitting::plans_data()
                                                           << Bounds{0, 220500, 220500, length};
     QTest::newRow("every length or more: one piece") << planEvery(ms(10000), length, 44100) << Bounds{0, length};
     // 1001 ms is 44144.1 samples: each boundary is the sample at its time,
-    // so the ninth is at 9009 ms, not nine rounded pieces on.
+    // so the tenth is at 10010 ms (sample 441441), not ten rounded pieces
+    // on (441440).
     QTest::newRow("every length that is no whole number of samples")
-        << planEvery(ms(1001), 88300, 44100) << Bounds{0, 44144, 44144, 88288, 88288, 88300};
+        << planEvery(ms(1001), 500000, 44100)
+        << Bounds{0,      44144,  44144,  88288,  88288,  132432, 132432, 176576, 176576, 220720,
+                  220720, 264864, 264864, 309008, 309008, 353152, 353152, 397296, 397296, 441441,
+                  441441, 485585, 485585, 500000};
     QTest::newRow("every 30000 samples") << planEvery({30000, TrackTime::Unit::Samples}, 70000, 44100)
                                          << Bounds{0, 30000, 30000, 60000, 60000, 70000};
     QTest::newRow("every 333 ms at 22.05 kHz")
