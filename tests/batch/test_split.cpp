@@ -483,7 +483,8 @@ void TestSplit::equalParts_data()
     QTest::addColumn<int>("count");
 
     QTest::newRow("three parts") << "pauses.mp3" << 3;
-    QTest::newRow("seven parts of an MPEG 1 VBR source") << "vbr_xing.mp3" << 7;
+    QTest::newRow("eleven parts of an MPEG 1 VBR source, a remainder") << "vbr_xing.mp3" << 11;
+    QTest::newRow("four parts, a remainder of two samples") << "cbr.mp3" << 4;
     QTest::newRow("two parts of MPEG 2 mono") << "vbr22k_mono.mp3" << 2;
     QTest::newRow("one part") << "cbr.mp3" << 1;
 }
