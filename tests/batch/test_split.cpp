@@ -504,7 +504,7 @@ void TestSplit::equalParts()
     QStringList expected;
     QStringList paths;
     for (int k = 0; k < count; ++k) {
-        const QString name = QStringLiteral("Split - talk - %1.mp3").arg(k + 1);
+        const QString name = QStringLiteral("Split - talk - %1.mp3").arg(k + 1, count > 9 ? 2 : 1, 10, QLatin1Char('0'));
         expected << QStringLiteral("%1\t%2\t%3\t%4")
                         .arg(k + 1)
                         .arg(clock(k * each, source.rate), clock(k + 1 == count ? source.length() : (k + 1) * each, source.rate),
