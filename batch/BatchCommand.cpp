@@ -113,10 +113,12 @@ constexpr BatchOption kOptions[] = {
      "default beside SOURCE"},
     {"name", "PATTERN", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "name the pieces by PATTERN (default \"Split - {source} -\n"
-     "{n}.mp3\"; \".mp3\" added when missing): {n} is the\n"
-     "piece's number, with zeros in front to the width of the\n"
-     "count, {title} and {performer} its title and performer,\n"
-     "{source} SOURCE's name without its extension. A title\n"
+     "{n}.mp3\", or \"{n} - {title}.mp3\" where a cue sheet, a\n"
+     "track list or chapters give titles; \".mp3\" added when\n"
+     "missing): {n} is the piece's number, with zeros in\n"
+     "front to the width of the count, {title} and\n"
+     "{performer} its title and performer, {source}\n"
+     "SOURCE's name without its extension. A title\n"
      "becomes a name FAT disks take (/ \\ : * ? \" < > | made\n"
      "- or _, dots and blanks at its end left out); names that\n"
      "differ only in letter case are one name. Existing files\n"

@@ -15,6 +15,8 @@
 #include "splitting/TrackList.h"
 
 #include <QSet>
+
+#include <algorithm>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -510,6 +512,14 @@ int SplitRun::plan()
                                             : QStringLiteral("cannot split %1: %2").arg(m_source, m_plan.problem));
     }
 
+    // Pieces that the sheet, the list or the chapters give titles are
+    // named by them, unless --name says otherwise.
+    if (!m_request.name && (mode == u"split-cue" || mode == u"split-list" || mode == u"split-chapters")
+        && std::any_of(m_plan.pieces.begin(), m_plan.pieces.end(),
+                       [](const PlannedPiece &piece) { return !piece.title.isEmpty(); })) {
+        QString unused;
+        m_pattern = *NamePattern::parse(kTitledNamePattern, &unused);
+    }
     // The pieces' titles stand on the source's own title, or its name.
     const QString base = baseName(m_source);
     const PieceTags sourceTags = pieceTags(m_file.fd.get());

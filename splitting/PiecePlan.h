@@ -129,6 +129,8 @@ private:
 
 // The default name pattern.
 inline const QString kDefaultNamePattern = QStringLiteral("Split - {source} - {n}.mp3");
+// The default for pieces that a sheet, a list or chapters give titles.
+inline const QString kTitledNamePattern = QStringLiteral("{n} - {title}.mp3");
 
 // Why these names cannot all be made: an empty one, one too long for a
 // file name, or two pieces of one name, also where they differ only in

@@ -403,10 +403,19 @@ void TestSplit::modes_data()
         << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5", "--min-length", "3"}
         << QStringList{"0:00.000", "0:04.500", "Split - concert - 1.mp3", "0:04.500", end,
                        "Split - concert - 2.mp3"};
+    // Named by their titles by default.
     QTest::newRow("by a cue sheet") << "pauses.mp3" << QStringList{"--split-cue", "concert.cue"}
-                                    << QStringList{"0:00.000", "0:02.493", "Split - concert - 1.mp3",
-                                                   "0:02.493", "0:08.293", "Split - concert - 2.mp3",
-                                                   "0:08.293", end, "Split - concert - 3.mp3"};
+                                    << QStringList{"0:00.000", "0:02.493", "1 - Ouverture.mp3",
+                                                   "0:02.493", "0:08.293", "2 - Zweite-Seconde.mp3",
+                                                   "0:08.293", end, "3 - Finale.mp3"};
+    QTest::newRow("by a cue sheet, named as asked")
+        << "pauses.mp3" << QStringList{"--split-cue", "concert.cue", "--name", "Split - {source} - {n}"}
+        << QStringList{"0:00.000", "0:02.493", "Split - concert - 1.mp3", "0:02.493", "0:08.293",
+                       "Split - concert - 2.mp3", "0:08.293", end, "Split - concert - 3.mp3"};
+    QTest::newRow("by a track list without titles: the usual names")
+        << "pauses.mp3" << QStringList{"--split-list", "times.txt", "concert.mp3"}
+        << QStringList{"0:00.000", "0:05.000", "Split - concert - 1.mp3", "0:05.000", end,
+                       "Split - concert - 2.mp3"};
     // Track lists (written by the test as styles.txt and labels.txt): a
     // piece per line, titled by it.
     QTest::newRow("by a track list in every style")
@@ -433,6 +442,7 @@ void TestSplit::modes()
     writeBytes(work.path(QStringLiteral("styles.txt")),
                "# copied from the notes\r\n\r\n[0:00] Intro\r\n0:00:01 - Second\r\nThird 0:02.5\r\n"
                "(0:04.25) \xe2\x80\x93 Fourth\r\nFifth | [0:05]\r\n0:08.3: Sixth\r\n");
+    writeBytes(work.path(QStringLiteral("times.txt")), "0:00\n0:05\n");
     writeBytes(work.path(QStringLiteral("labels.txt")),
                "0.000000\t0.000000\tOne\n6.250000\t7.500000\tTwo\n\\\t100.000000\t2000.000000\n");
     const QStringList before = work.names();
@@ -696,7 +706,7 @@ void TestSplit::cueSheets()
     const Outcome beside = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + sources
                                     + QStringList{QStringLiteral("--dry-run")});
     QCOMPARE(beside.status, 0);
-    const char *third = sheetBytes.contains("Zo\xe9.mp3") ? "Split - Zoé - 3.mp3" : "Split - concert - 3.mp3";
+    const char *third = "3 - Finale.mp3";
     QVERIFY2(dryRunLines(beside.out).value(2).endsWith(joinedName(sheetName, third)),
              beside.out.constData());
 }
@@ -1116,8 +1126,8 @@ void TestSplit::noOverwrite_data()
                                                        << "link:Split - concert - 2.mp3"
                                                        << QByteArray("keeps what exists: Split - concert - 2.mp3");
     QTest::newRow("pieces of a sheet") << QStringList{"--split-cue", "concert.cue", "--output-dir", "cd"}
-                                       << "cd/Split - concert - 3.mp3"
-                                       << QByteArray("keeps what exists: cd/Split - concert - 3.mp3");
+                                       << "cd/3 - Finale.mp3"
+                                       << QByteArray("keeps what exists: cd/3 - Finale.mp3");
     QTest::newRow("by silence") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
                                                "--min-length", "0"}
                                 << "Split - concert - 1.mp3" << QByteArray("keeps what exists");
