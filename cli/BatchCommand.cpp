@@ -1,7 +1,8 @@
 #include "cli/BatchCommand.h"
 
-#include "piece/FrameCut.h"
 #include "cli/SplitCommand.h"
+#include "piece/FrameCut.h"
+#include "plan/PieceMaker.h"
 #include "base/AppError.h"
 #include "base/OutputFile.h"
 #include "base/Text.h"
@@ -48,12 +49,14 @@ constexpr BatchOption kOptions[] = {
      "gapless players what to drop at either end, with the\n"
      "source's tags. Places are milliseconds (90500 or\n"
      "90500ms), seconds (90.5s), [h:]mm:ss[.fff] (1:30.5) or\n"
-     "samples (44100smp); TO at or past the length is the end"},
-    {"whole-frames", nullptr, Role::Modifier, "split-time split-at split-every split-cue split-silence", nullptr,
+     "samples (44100smp); TO at or past the length is the end.\n"
+     "end-PLACE is PLACE before the end (end-10s), \"end\" the\n"
+     "end; FROM+LENGTH gives TO as a length (1:00+30s)"},
+    {"whole-frames", nullptr, Role::Modifier, "split-time split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "cut at frames instead, adding nothing: from the first\n"
      "byte of the frame that holds FROM to the first byte of\n"
      "the frame that holds TO, or to the end of the audio"},
-    {"no-tags", nullptr, Role::Modifier, "split-time split-at split-every split-cue split-silence", "whole-frames",
+    {"no-tags", nullptr, Role::Modifier, "split-time split-at split-every split-parts split-cue split-list split-chapters split-silence", "whole-frames",
      "leave the tags out (the source's ID3v2 and ID3v1, and\n"
      "the pieces' own)"},
     {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
@@ -74,11 +77,26 @@ constexpr BatchOption kOptions[] = {
      "cut SOURCE into pieces of LENGTH each (as a place: 10:00\n"
      "or 600s for ten minutes; at least one frame); the last\n"
      "piece holds what is left"},
+    {"split-parts", "N", Role::WorkOnSource, nullptr, nullptr,
+     "cut SOURCE into N pieces of one length, to the sample;\n"
+     "the last also holds the samples the division leaves\n"
+     "(each piece at least one frame)"},
     {"split-cue", "SHEET", Role::WorkOnSourceIfGiven, nullptr, nullptr,
      "cut one piece per track of the cue sheet SHEET, from the\n"
      "track's INDEX 01 to the next track's. The recording is\n"
      "SOURCE, or the sheet's FILE, which must lie beside the\n"
      "sheet or below; the pieces go beside the sheet"},
+    {"split-list", "FILE", Role::WorkOnSource, nullptr, nullptr,
+     "cut one piece per line of the track list FILE, from\n"
+     "its time to the next line's, titled by its text:\n"
+     "\"0:00 Intro\", \"3:15 - Song\", \"[1:02:03] Song\",\n"
+     "\"Song 17:45\" ([h:]mm:ss[.fff] first or last); or an\n"
+     "Audacity label file (start, end, title). Blank lines\n"
+     "and lines starting with # are skipped"},
+    {"split-chapters", nullptr, Role::WorkOnSource, nullptr, nullptr,
+     "cut one piece per chapter of SOURCE's own ID3v2 tag\n"
+     "(CHAP frames, in the order of the top CTOC table), from\n"
+     "its start to the next chapter's, titled by the chapter"},
     {"split-silence", nullptr, Role::WorkOnSource, nullptr, nullptr,
      "cut SOURCE in the middle of each silence; the places\n"
      "found are printed. No silence found: nothing is written,\n"
@@ -90,28 +108,30 @@ constexpr BatchOption kOptions[] = {
     {"min-length", "SECONDS", Role::Modifier, "split-silence", nullptr,
      "a piece shorter than this joins its shorter neighbour\n"
      "(default 10)"},
-    {"output-dir", "DIR", Role::Modifier, "split-at split-every split-cue split-silence", nullptr,
+    {"output-dir", "DIR", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "write the pieces into DIR (made when missing); by\n"
      "default beside SOURCE"},
-    {"name", "PATTERN", Role::Modifier, "split-at split-every split-cue split-silence", nullptr,
+    {"name", "PATTERN", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "name the pieces by PATTERN (default \"Split - {source} -\n"
-     "{n}.mp3\"; \".mp3\" added when missing): {n} is the\n"
-     "piece's number, with zeros in front to the width of the\n"
-     "count, {title} and {performer} its title and performer,\n"
-     "{source} SOURCE's name without its extension. A title\n"
+     "{n}.mp3\", or \"{n} - {title}.mp3\" where a cue sheet, a\n"
+     "track list or chapters give titles; \".mp3\" added when\n"
+     "missing): {n} is the piece's number, with zeros in\n"
+     "front to the width of the count, {title} and\n"
+     "{performer} its title and performer, {source}\n"
+     "SOURCE's name without its extension. A title\n"
      "becomes a name FAT disks take (/ \\ : * ? \" < > | made\n"
      "- or _, dots and blanks at its end left out); names that\n"
      "differ only in letter case are one name. Existing files\n"
      "are replaced (unless --no-overwrite); SOURCE itself,\n"
      "under any name, never is"},
     {"no-overwrite", nullptr, Role::Modifier,
-     "split-bytes split-time song-list split-at split-every split-cue split-silence", nullptr,
+     "split-bytes split-time song-list split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "replace no file that exists: every name is checked\n"
      "before a byte is written, and the work is refused\n"
      "(status 1), naming the files that exist"},
-    {"quiet", nullptr, Role::Modifier, "split-at split-every split-cue split-silence", "dry-run",
+    {"quiet", nullptr, Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", "dry-run",
      "print nothing but errors (no progress line either)"},
-    {"dry-run", nullptr, Role::Modifier, "split-at split-every split-cue split-silence", nullptr,
+    {"dry-run", nullptr, Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "print the pieces (number, from, to, file, and\n"
      "\"replaces\" when that file exists; tabs between) and\n"
      "write nothing, after the checks the work makes first"},
@@ -412,12 +432,13 @@ int splitTime(const QString &range, const QString &sourcePath, const QString &ou
               OutputFile::Existing existing)
 {
     bool empty = false;
-    const std::optional<TrackRange> places = parseTrackRange(range, &empty);
+    std::optional<TrackRange> places = parseTrackRange(range, &empty);
     if (empty)
         return badUsage(QStringLiteral("the time range %1 is empty: TO must be later than FROM").arg(range));
     if (!places) {
-        return badUsage(QStringLiteral("'%1' is not a time range FROM-TO; a place is milliseconds (90500 or "
-                                       "90500ms), seconds (90.5s), [h:]mm:ss[.fff] or samples (44100smp)")
+        return badUsage(QStringLiteral("'%1' is not a time range FROM-TO or FROM+LENGTH; a place is milliseconds "
+                                       "(90500 or 90500ms), seconds (90.5s), [h:]mm:ss[.fff] or samples "
+                                       "(44100smp), or end-PLACE before the end")
                             .arg(range));
     }
 
@@ -425,6 +446,17 @@ int splitTime(const QString &range, const QString &sourcePath, const QString &ou
     const MpegFile source = openSourceFile(sourcePath, problem);
     if (!source.isOpen())
         return fail(problem);
+    // A place from the end, or a length after a place in another unit, is
+    // found once the length of what a gapless decoder plays is known.
+    if (places->needsLength()) {
+        const SourceTimeline timeline = sourceTimeline(scanMpegFile(source, FrameIndex::EveryFrame));
+        if (!timeline.problem.isEmpty())
+            return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, timeline.problem));
+        places = places->inSamples(timeline.rate, timeline.length);
+        if (places->to.value <= places->from.value)
+            return badUsage(QStringLiteral("the time range %1 is empty in %2: TO must be later than FROM")
+                                .arg(range, sourcePath));
+    }
     if (existing == OutputFile::Existing::Keep && replacesExisting(outputName(sourcePath, output)))
         return keptExisting(outputName(sourcePath, output));
     if (wholeFrames) {

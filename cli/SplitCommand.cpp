@@ -5,15 +5,18 @@
 #include "cli/ProgressLine.h"
 #include "base/OutputFile.h"
 #include "base/Text.h"
+#include "mpeg/MpegScan.h"
 #include "piece/PieceTags.h"
 #include "piece/SegmentFiles.h"
 #include "piece/TrackTime.h"
-#include "mpeg/MpegScan.h"
 #include "plan/CueSheet.h"
 #include "plan/PiecePlan.h"
 #include "plan/SilenceFinder.h"
+#include "plan/TrackList.h"
 
 #include <QSet>
+
+#include <algorithm>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -252,12 +255,15 @@ private:
     std::vector<TrackTime> m_places; // --split-at
     QStringList m_placeTexts;
     TrackTime m_every;
+    qint64 m_parts = 0; // --split-parts
     PieceKind m_kind = PieceKind::Exact;
     SilenceSettings m_silence;
     double m_minLengthSeconds = 10.0;
 
     QString m_sheetPath;
     CueSheet m_sheet;
+    QString m_listPath; // --split-list
+    TrackList m_list;
     QString m_source;
     struct stat m_sourceInfo = {};
     MpegFile m_file;
@@ -296,19 +302,21 @@ int SplitRun::checkValues()
     if (r.mode == u"split-at") {
         const QStringList times = r.value.split(QLatin1Char(','));
         for (const QString &text : times) {
-            const std::optional<TrackTime> place = parseTrackTime(text.trimmed());
+            const std::optional<TrackTime> place = parsePlace(text.trimmed());
             if (!place) {
                 return badUsage(QStringLiteral("'%1' is not a time; --split-at takes places T1,T2,... each in "
                                                "milliseconds (90500 or 90500ms), seconds (90.5s), "
-                                               "[h:]mm:ss[.fff] or samples (44100smp)")
+                                               "[h:]mm:ss[.fff], samples (44100smp) or end-PLACE before "
+                                               "the end")
                                     .arg(text));
             }
-            if (place->value == 0)
+            if (place->value == 0 && !place->fromEnd)
                 return badUsage(QStringLiteral("--split-at %1: %2 is the start, so the piece before it would be "
                                                "empty").arg(r.value, text.trimmed()));
             // Places in one unit are compared now; a time and a count of
             // samples once the rate is known.
-            if (!m_places.empty() && m_places.back().unit == place->unit && m_places.back().value >= place->value)
+            if (!m_places.empty() && m_places.back().unit == place->unit && !m_places.back().fromEnd
+                && !place->fromEnd && m_places.back().value >= place->value)
                 return badUsage(QStringLiteral("--split-at %1: %2 does not come after %3: the places must rise")
                                     .arg(r.value, text.trimmed(), m_placeTexts.constLast()));
             m_places.push_back(*place);
@@ -323,6 +331,12 @@ int SplitRun::checkValues()
                                 .arg(r.value));
         }
         m_every = *length;
+    } else if (r.mode == u"split-parts") {
+        static const QRegularExpression count(QStringLiteral("^[0-9]{1,9}$"));
+        if (!count.match(r.value).hasMatch() || r.value.toLongLong() < 1)
+            return badUsage(QStringLiteral("'%1' is not a number of pieces; --split-parts takes a whole number, 1 "
+                                           "or more").arg(r.value));
+        m_parts = r.value.toLongLong();
     } else if (r.mode == u"split-silence") {
         if (r.minSilence) {
             const std::optional<double> seconds = parseSeconds(*r.minSilence);
@@ -388,6 +402,13 @@ int SplitRun::findSource()
             }
         }
     } else {
+        if (m_request.mode == u"split-list") {
+            m_listPath = m_request.value;
+            const TrackListResult read = readTrackList(m_listPath);
+            if (!read.problem.isEmpty())
+                return fail(QStringLiteral("cannot read the track list %1: %2").arg(m_listPath, read.problem));
+            m_list = read.list;
+        }
         m_source = m_request.positional.constFirst();
     }
 
@@ -418,7 +439,7 @@ int SplitRun::plan()
     if (mode == u"split-at") {
         std::vector<CutPoint> points;
         for (size_t i = 0; i < m_places.size(); ++i)
-            points.push_back({m_places[i].toSamples(m_rate), m_placeTexts[qsizetype(i)]});
+            points.push_back({m_places[i].toSamples(m_rate, m_length), m_placeTexts[qsizetype(i)]});
         m_plan = planAtPoints(points, m_length, m_rate);
     } else if (mode == u"split-every") {
         // A piece holds at least one frame: so the count of pieces is
@@ -432,8 +453,23 @@ int SplitRun::plan()
                                 .arg(m_rate));
         }
         m_plan = planEvery(m_every, m_length, m_rate);
+    } else if (mode == u"split-parts") {
+        // As for --split-every: a piece holds at least one frame.
+        if (m_length / m_parts < m_scan.samplesPerFrame) {
+            return badUsage(QStringLiteral("--split-parts %1 would make pieces shorter than one frame of %2 (%3 "
+                                           "samples, %4 ms at %5 Hz): a piece must hold at least one")
+                                .arg(m_request.value, m_source)
+                                .arg(m_scan.samplesPerFrame)
+                                .arg(double(m_scan.samplesPerFrame) * 1000.0 / double(m_rate), 0, 'f', 1)
+                                .arg(m_rate));
+        }
+        m_plan = planParts(m_parts, m_length);
     } else if (mode == u"split-cue") {
         m_plan = planCueSheet(m_sheet, m_length, m_rate);
+    } else if (mode == u"split-list") {
+        m_plan = planTrackList(m_list, m_length, m_rate);
+    } else if (mode == u"split-chapters") {
+        m_plan = planChapters(pieceTags(m_file.fd.get()).chapters, m_length, m_rate);
     } else {
         m_progress.start(QStringLiteral("Seeking silence"));
         const SilenceSearch search = findSilences(m_file, m_scan.skipped, m_silence,
@@ -469,11 +505,21 @@ int SplitRun::plan()
     if (!m_plan.problem.isEmpty() && m_plan.badValue)
         return badUsage(QStringLiteral("--%1 %2: %3").arg(mode, m_request.value, m_plan.problem));
     if (!m_plan.problem.isEmpty()) {
-        return fail(mode == u"split-cue" ? QStringLiteral("cannot split %1 by the cue sheet %2: %3")
-                                               .arg(m_source, m_sheetPath, m_plan.problem)
-                                         : QStringLiteral("cannot split %1: %2").arg(m_source, m_plan.problem));
+        return fail(mode == u"split-cue"    ? QStringLiteral("cannot split %1 by the cue sheet %2: %3")
+                                                  .arg(m_source, m_sheetPath, m_plan.problem)
+                    : mode == u"split-list" ? QStringLiteral("cannot split %1 by the track list %2: %3")
+                                                  .arg(m_source, m_listPath, m_plan.problem)
+                                            : QStringLiteral("cannot split %1: %2").arg(m_source, m_plan.problem));
     }
 
+    // Pieces that the sheet, the list or the chapters give titles are
+    // named by them, unless --name says otherwise.
+    if (!m_request.name && (mode == u"split-cue" || mode == u"split-list" || mode == u"split-chapters")
+        && std::any_of(m_plan.pieces.begin(), m_plan.pieces.end(),
+                       [](const PlannedPiece &piece) { return !piece.title.isEmpty(); })) {
+        QString unused;
+        m_pattern = *NamePattern::parse(kTitledNamePattern, &unused);
+    }
     // The pieces' titles stand on the source's own title, or its name.
     const QString base = baseName(m_source);
     const PieceTags sourceTags = pieceTags(m_file.fd.get());
@@ -503,6 +549,8 @@ int SplitRun::checkBeforeWriting()
         return fail(*problem);
     struct stat sheetInfo = {};
     const bool haveSheet = !m_sheetPath.isEmpty() && ::stat(nameBytes(m_sheetPath).constData(), &sheetInfo) == 0;
+    struct stat listInfo = {};
+    const bool haveList = !m_listPath.isEmpty() && ::stat(nameBytes(m_listPath).constData(), &listInfo) == 0;
     std::map<std::pair<dev_t, ino_t>, int> existing;
     QStringList replaced;
     const int count = int(m_paths.size());
@@ -530,6 +578,12 @@ int SplitRun::checkBeforeWriting()
         }
         if (haveSheet && sameFile(info, sheetInfo)) {
             return fail(QStringLiteral("piece %1 cannot be saved as %2, because that is the cue sheet; choose "
+                                       "another --name or --output-dir")
+                            .arg(i + 1)
+                            .arg(m_paths[i]));
+        }
+        if (haveList && sameFile(info, listInfo)) {
+            return fail(QStringLiteral("piece %1 cannot be saved as %2, because that is the track list; choose "
                                        "another --name or --output-dir")
                             .arg(i + 1)
                             .arg(m_paths[i]));
@@ -695,7 +749,8 @@ int SplitRun::run()
 
 bool isSplitMode(const QString &option)
 {
-    return option == u"split-at" || option == u"split-every" || option == u"split-cue" || option == u"split-silence";
+    return option == u"split-at" || option == u"split-every" || option == u"split-cue" || option == u"split-list"
+           || option == u"split-parts" || option == u"split-chapters" || option == u"split-silence";
 }
 
 int runSplit(const SplitRequest &request)

@@ -6,14 +6,16 @@
 #include <optional>
 
 // The modes that cut a recording into many pieces at once: --split-at,
-// --split-every, --split-cue and --split-silence, with the options they
+// --split-every, --split-parts, --split-cue, --split-list, --split-chapters
+// and --split-silence, with the options they
 // share (see batchHelpText).
 
 // What the command line asked for, its values as written.
 struct SplitRequest
 {
-    QString mode;   // the option's name: "split-at", "split-every", "split-cue" or "split-silence"
-    QString value;  // its value: the times, the length, the sheet; empty for split-silence
+    QString mode;   // the option's name: "split-at", "split-every", "split-parts", "split-cue", "split-list", "split-chapters" or "split-silence"
+    QString value;  // its value: the times, the length, the count, the sheet, the list; empty for
+                    // split-chapters and split-silence
     QStringList positional;
     std::optional<QString> outputDir;
     std::optional<QString> name;

@@ -2,15 +2,19 @@
 
 #include "base/Text.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <taglib/chapterframe.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2frame.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tableofcontentsframe.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tfilestream.h>
 
@@ -37,6 +41,60 @@ QString qString(const TagLib::String &text)
 QByteArray bytesOf(const TagLib::ByteVector &vector)
 {
     return QByteArray(vector.data(), int(vector.size()));
+}
+
+QString frameId(const TagLib::ByteVector &id)
+{
+    return QString::fromLatin1(id.data(), int(id.size()));
+}
+
+// The chapters of a tag in the order of its top table of contents, tables
+// inside it followed where they stand (each table once, so that tables
+// that name each other end); without a top table, by their starts.
+std::vector<SourceChapter> chaptersOf(TagLib::ID3v2::Tag &tag)
+{
+    std::vector<SourceChapter> chapters;
+    const auto chapterOf = [](const TagLib::ID3v2::ChapterFrame &frame) {
+        SourceChapter chapter;
+        chapter.id = frameId(frame.elementID());
+        chapter.startMs = frame.startTime();
+        chapter.endMs = frame.endTime();
+        const TagLib::ID3v2::FrameList titles = frame.embeddedFrameList("TIT2");
+        if (!titles.isEmpty())
+            chapter.title = qString(titles.front()->toString());
+        return chapter;
+    };
+    TagLib::ID3v2::TableOfContentsFrame *top = nullptr;
+    for (TagLib::ID3v2::Frame *frame : tag.frameList("CTOC")) {
+        auto *table = dynamic_cast<TagLib::ID3v2::TableOfContentsFrame *>(frame);
+        if (table && table->isTopLevel()) {
+            top = table;
+            break;
+        }
+    }
+    if (!top) {
+        for (TagLib::ID3v2::Frame *frame : tag.frameList("CHAP")) {
+            if (const auto *chapter = dynamic_cast<TagLib::ID3v2::ChapterFrame *>(frame))
+                chapters.push_back(chapterOf(*chapter));
+        }
+        std::stable_sort(chapters.begin(), chapters.end(),
+                         [](const SourceChapter &a, const SourceChapter &b) { return a.startMs < b.startMs; });
+        return chapters;
+    }
+    std::vector<QString> tablesSeen;
+    const auto follow = [&](const auto &self, TagLib::ID3v2::TableOfContentsFrame &table) -> void {
+        tablesSeen.push_back(frameId(table.elementID()));
+        for (const TagLib::ByteVector &child : table.childElements()) {
+            if (auto *chapter = TagLib::ID3v2::ChapterFrame::findByElementID(&tag, child)) {
+                chapters.push_back(chapterOf(*chapter));
+            } else if (auto *inner = TagLib::ID3v2::TableOfContentsFrame::findByElementID(&tag, child)) {
+                if (std::find(tablesSeen.begin(), tablesSeen.end(), frameId(child)) == tablesSeen.end())
+                    self(self, *inner);
+            }
+        }
+    };
+    follow(follow, *top);
+    return chapters;
 }
 
 } // namespace
@@ -82,6 +140,12 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
             tags.title = qString(tag->title());
         if (tags.artist.isEmpty())
             tags.artist = qString(tag->artist());
+    }
+
+    if (file.hasID3v2Tag()) {
+        tags.chapters = chaptersOf(*file.ID3v2Tag());
+        file.ID3v2Tag()->removeFrames("CHAP");
+        file.ID3v2Tag()->removeFrames("CTOC");
     }
 
     // A piece of a source without an ID3v2 tag gets one of its own when

@@ -10,9 +10,38 @@ qint64 TrackTime::toSamples(long rate) const
     return value * rate / 1000;
 }
 
+qint64 TrackTime::toSamples(long rate, qint64 length) const
+{
+    const qint64 samples = toSamples(rate);
+    return fromEnd ? qMax<qint64>(0, length - samples) : samples;
+}
+
 QString TrackTime::text() const
 {
-    return unit == Unit::Samples ? QStringLiteral("%1 samples").arg(value) : QStringLiteral("%1 ms").arg(value);
+    const QString distance =
+        unit == Unit::Samples ? QStringLiteral("%1 samples").arg(value) : QStringLiteral("%1 ms").arg(value);
+    if (!fromEnd)
+        return distance;
+    return value == 0 ? QStringLiteral("the end") : distance + QStringLiteral(" before the end");
+}
+
+std::optional<TrackTime> parsePlace(const QString &text)
+{
+    if (text == u"end")
+        return TrackTime{0, TrackTime::Unit::Milliseconds, true};
+    if (!text.startsWith(QLatin1String("end-")))
+        return parseTrackTime(text);
+    std::optional<TrackTime> place = parseTrackTime(text.mid(4));
+    if (place)
+        place->fromEnd = true;
+    return place;
+}
+
+TrackRange TrackRange::inSamples(long rate, qint64 length) const
+{
+    const qint64 start = from.toSamples(rate, length);
+    const qint64 end = toIsLength ? start + to.toSamples(rate) : to.toSamples(rate, length);
+    return TrackRange{{start, TrackTime::Unit::Samples, false}, {end, TrackTime::Unit::Samples, false}, false};
 }
 
 std::optional<TrackTime> parseTrackTime(const QString &text)
@@ -53,20 +82,40 @@ std::optional<TrackRange> parseTrackRange(const QString &text, bool *empty)
 {
     if (empty)
         *empty = false;
-    // A place holds no dash, so the first one divides the two.
-    const qsizetype dash = text.indexOf(QLatin1Char('-'));
-    if (dash < 0)
+    TrackRange range;
+    // A place holds no dash but the one after "end", so the first other
+    // one divides the two; without one, a "+" divides FROM and LENGTH.
+    const qsizetype dash = text.indexOf(QLatin1Char('-'), text.startsWith(QLatin1String("end-")) ? 4 : 0);
+    const qsizetype plus = text.indexOf(QLatin1Char('+'));
+    if (dash >= 0 && plus < 0) {
+        const std::optional<TrackTime> from = parsePlace(text.left(dash));
+        const std::optional<TrackTime> to = parsePlace(text.mid(dash + 1));
+        if (!from || !to)
+            return std::nullopt;
+        range = TrackRange{*from, *to, false};
+        // Places of one unit counted from one side are compared now.
+        if (from->unit == to->unit && from->fromEnd == to->fromEnd
+            && (from->fromEnd ? from->value <= to->value : from->value >= to->value)) {
+            if (empty)
+                *empty = true;
+            return std::nullopt;
+        }
+        return range;
+    }
+    if (plus < 0)
         return std::nullopt;
-    const std::optional<TrackTime> from = parseTrackTime(text.left(dash));
-    const std::optional<TrackTime> to = parseTrackTime(text.mid(dash + 1));
-    if (!from || !to)
+    const std::optional<TrackTime> from = parsePlace(text.left(plus));
+    const std::optional<TrackTime> length = parseTrackTime(text.mid(plus + 1));
+    if (!from || !length)
         return std::nullopt;
-    if (from->unit == to->unit && from->value >= to->value) {
+    if (length->value == 0) {
         if (empty)
             *empty = true;
         return std::nullopt;
     }
-    return TrackRange{*from, *to};
+    if (!from->fromEnd && from->unit == length->unit)
+        return TrackRange{*from, {from->value + length->value, from->unit, false}, false};
+    return TrackRange{*from, *length, true};
 }
 
 QString backwardsRangeText(const TrackTime &from, const TrackTime &to, long rate)

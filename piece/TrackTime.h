@@ -12,11 +12,18 @@ struct TrackTime
     enum class Unit { Milliseconds, Samples };
     qint64 value = 0;
     Unit unit = Unit::Milliseconds;
+    // Counted back from the end of the audio ("end-10s"): the place lies
+    // this far before the end.
+    bool fromEnd = false;
 
     // The sample that is playing at this place at the given rate: the one
     // whose span holds the instant (a time is rounded down to a sample).
+    // Of a place from the end, the distance from it.
     qint64 toSamples(long rate) const;
-    // For messages: "1500 ms" or "66150 samples".
+    // The sample at this place in audio of `length` samples: for a place
+    // from the end, the length less the distance, never before the start.
+    qint64 toSamples(long rate, qint64 length) const;
+    // For messages: "1500 ms", "66150 samples", "1500 ms before the end".
     QString text() const;
 };
 
@@ -33,14 +40,31 @@ inline constexpr char kSamplesSuffix[] = "smp";
 // digits. Nothing when the text is none of these.
 std::optional<TrackTime> parseTrackTime(const QString &text);
 
+// A place as parseTrackTime takes it, or one counted back from the end of
+// the audio: "end-" and such a place ("end-10s", "end-1:00"), or "end"
+// alone for the end itself.
+std::optional<TrackTime> parsePlace(const QString &text);
+
 // FROM-TO: two such places joined by a dash, FROM before TO when both are in
 // the same unit (a time and a count of samples are compared once the rate
 // is known: see isBackwards). Nothing when the text is not of this form; `empty` is set when it
 // is but TO is not later than FROM.
+// Either place may be one from the end (parsePlace: "end-30s-end"). Or
+// FROM+LENGTH, as ffmpeg's -ss and -t: TO is LENGTH after FROM ("1:00+30s");
+// where both are in one unit and FROM is counted from the start, TO is
+// worked out here, else once the length is known (`toIsLength`).
 struct TrackRange
 {
     TrackTime from;
     TrackTime to;
+    bool toIsLength = false; // `to` is the piece's length, not a place
+
+    // Whether the places can only be found in the audio once its rate and
+    // length are known.
+    bool needsLength() const { return from.fromEnd || to.fromEnd || toIsLength; }
+    // The places as counts of samples, in audio of `length` samples at
+    // `rate`.
+    TrackRange inSamples(long rate, qint64 length) const;
 };
 std::optional<TrackRange> parseTrackRange(const QString &text, bool *empty = nullptr);
 

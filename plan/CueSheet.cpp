@@ -242,38 +242,43 @@ CueSheetResult parseCueSheet(const QByteArray &bytes)
     return result;
 }
 
-CueSheetResult readCueSheet(const QString &path)
+QString readSmallTextFile(const QString &path, QByteArray *bytes)
 {
-    CueSheetResult result;
+    bytes->clear();
     FileDescriptor fd(FileDescriptor::openForReading(path));
-    if (!fd.isOpen()) {
-        result.problem = systemErrorText(errno);
-        return result;
-    }
+    if (!fd.isOpen())
+        return systemErrorText(errno);
     struct stat info = {};
-    if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        result.problem = systemErrorText(EISDIR);
-        return result;
-    }
-    QByteArray bytes;
+    if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode))
+        return systemErrorText(EISDIR);
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            result.problem = systemErrorText(errno);
-            return result;
-        }
+        if (got < 0)
+            return systemErrorText(errno);
         if (got == 0)
             break;
-        bytes.append(buffer, got);
-        if (bytes.size() > kLargestSheet) {
-            result.problem = QStringLiteral("this is not a cue sheet: it is larger than 1 MiB");
-            return result;
+        bytes->append(buffer, got);
+        if (bytes->size() > kLargestSheet) {
+            bytes->clear();
+            return QStringLiteral("it is larger than 1 MiB");
         }
     }
-    return parseCueSheet(bytes);
+    return QString();
+}
+
+CueSheetResult readCueSheet(const QString &path)
+{
+    QByteArray bytes;
+    const QString problem = readSmallTextFile(path, &bytes);
+    if (problem.isEmpty())
+        return parseCueSheet(bytes);
+    CueSheetResult result;
+    result.problem = problem == u"it is larger than 1 MiB" ? QStringLiteral("this is not a cue sheet: ") + problem
+                                                           : problem;
+    return result;
 }
 
 QString cueTimeText(qint64 frames)

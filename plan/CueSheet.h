@@ -58,5 +58,9 @@ CueSheetResult parseCueSheet(const QByteArray &bytes);
 // bytes, is taken for another kind of file.
 CueSheetResult readCueSheet(const QString &path);
 
+// Reads a small text file (a sheet, a track list) whole into bytes: empty
+// when it was read, else why not ("it is larger than 1 MiB" beyond that).
+QString readSmallTextFile(const QString &path, QByteArray *bytes);
+
 // A time in CD frames as a sheet writes it: mm:ss:ff.
 QString cueTimeText(qint64 frames);

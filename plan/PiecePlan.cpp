@@ -100,6 +100,17 @@ PiecePlan planEvery(const TrackTime &piece, qint64 length, long rate)
     return piecesBetween(inner, length);
 }
 
+PiecePlan planParts(qint64 count, qint64 length)
+{
+    if (count < 1 || length / count < 1)
+        return badValue(QStringLiteral("a piece must be at least one sample long"));
+    const qint64 each = length / count;
+    std::vector<qint64> inner;
+    for (qint64 k = 1; k < count; ++k)
+        inner.push_back(k * each);
+    return piecesBetween(inner, length);
+}
+
 PiecePlan planCueSheet(const CueSheet &sheet, qint64 length, long rate)
 {
     std::vector<qint64> inner;
@@ -123,6 +134,66 @@ PiecePlan planCueSheet(const CueSheet &sheet, qint64 length, long rate)
     }
     plan.album = sheet.title;
     plan.albumPerformer = sheet.performer;
+    return plan;
+}
+
+PiecePlan planTrackList(const TrackList &list, qint64 length, long rate)
+{
+    std::vector<qint64> inner;
+    for (qsizetype i = 0; i < list.tracks.size(); ++i) {
+        const ListedTrack &track = list.tracks[i];
+        const qint64 at = track.startSample(rate);
+        if (at >= length) {
+            return failedPlan(QStringLiteral("line %1: %2 is at or past the end of the audio (%3)")
+                                  .arg(track.line)
+                                  .arg(track.timeText, clockText(length, rate)));
+        }
+        if (i > 0 && at <= list.tracks[i - 1].startSample(rate)) {
+            return failedPlan(QStringLiteral("line %1: %2 falls on the same sample as %3 (line %4): the piece "
+                                             "between them would be empty")
+                                  .arg(track.line)
+                                  .arg(track.timeText, list.tracks[i - 1].timeText)
+                                  .arg(list.tracks[i - 1].line));
+        }
+        if (i > 0)
+            inner.push_back(at);
+    }
+    PiecePlan plan = piecesBetween(inner, length);
+    plan.pieces.front().from = list.tracks.front().startSample(rate);
+    for (qsizetype i = 0; i < list.tracks.size(); ++i)
+        plan.pieces[size_t(i)].title = list.tracks[i].title;
+    return plan;
+}
+
+PiecePlan planChapters(const std::vector<SourceChapter> &chapters, qint64 length, long rate)
+{
+    if (chapters.empty())
+        return failedPlan(QStringLiteral("it has no chapters (ID3v2 CHAP frames)"));
+    const auto startOf = [rate](const SourceChapter &chapter) { return chapter.startMs * rate / 1000; };
+    const auto named = [](const SourceChapter &chapter) {
+        return chapter.title.isEmpty() ? QStringLiteral("chapter %1").arg(chapter.id)
+                                       : QStringLiteral("chapter %1 (%2)").arg(chapter.id, chapter.title);
+    };
+    std::vector<qint64> inner;
+    for (size_t i = 0; i < chapters.size(); ++i) {
+        const qint64 at = startOf(chapters[i]);
+        if (at >= length) {
+            return failedPlan(QStringLiteral("%1 starts at %2, at or past the end of the audio (%3)")
+                                  .arg(named(chapters[i]), clockText(at, rate), clockText(length, rate)));
+        }
+        if (i > 0 && at <= startOf(chapters[i - 1])) {
+            return failedPlan(QStringLiteral("%1 starts at %2, not after %3 (%4): the chapters must follow one "
+                                             "another")
+                                  .arg(named(chapters[i]), clockText(at, rate), named(chapters[i - 1]),
+                                       clockText(startOf(chapters[i - 1]), rate)));
+        }
+        if (i > 0)
+            inner.push_back(at);
+    }
+    PiecePlan plan = piecesBetween(inner, length);
+    plan.pieces.front().from = startOf(chapters.front());
+    for (size_t i = 0; i < chapters.size(); ++i)
+        plan.pieces[i].title = chapters[i].title;
     return plan;
 }
 

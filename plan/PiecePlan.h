@@ -1,8 +1,10 @@
 #pragma once
 
+#include "piece/PieceTags.h"
 #include "piece/TrackTime.h"
 #include "plan/CueSheet.h"
 #include "plan/SilenceFinder.h"
+#include "plan/TrackList.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,10 +63,25 @@ PiecePlan planAtPoints(const std::vector<CutPoint> &points, qint64 length, long 
 // the pieces do not drift when a length is not a whole number of samples.
 PiecePlan planEvery(const TrackTime &piece, qint64 length, long rate);
 
+// `count` pieces of one length, to the sample: each length / count samples
+// long, the last also holding the samples the division leaves.
+PiecePlan planParts(qint64 count, qint64 length);
+
 // One piece per track of the sheet, from its INDEX 01 to the next track's,
 // the last to the end, with the track's title and performer (the sheet's
 // performer when the track names none).
 PiecePlan planCueSheet(const CueSheet &sheet, qint64 length, long rate);
+
+// One piece per line of a track list, from its time to the next line's,
+// the last to the end, with the line's title. Two lines whose times fall on
+// one sample, or a time at or past the end, are a problem naming the line.
+PiecePlan planTrackList(const TrackList &list, qint64 length, long rate);
+
+// One piece per chapter of the source's own tag, from its start to the
+// next chapter's, the last to the end, titled by the chapter's title. No
+// chapter, starts that do not rise, or one at or past the end are a
+// problem naming the chapter.
+PiecePlan planChapters(const std::vector<SourceChapter> &chapters, qint64 length, long rate);
 
 // The cuts that silence gives: the middle of each stretch that has sound
 // on both sides (one at the very start or end of the recording separates
@@ -112,6 +129,8 @@ private:
 
 // The default name pattern.
 inline const QString kDefaultNamePattern = QStringLiteral("Split - {source} - {n}.mp3");
+// The default for pieces that a sheet, a list or chapters give titles.
+inline const QString kTitledNamePattern = QStringLiteral("{n} - {title}.mp3");
 
 // Why these names cannot all be made: an empty one, one too long for a
 // file name, or two pieces of one name, also where they differ only in

@@ -990,6 +990,15 @@ void TestBatch::exactPieces_data()
         {"id3v2_large.mp3", "0-0:01", 0, 44100},
         {"id3v2_large.mp3", "20000smp-21152smp", 20000, 21152},
         {"id3v2_large.mp3", "0:00:00.5-0:00:02", 22050, -1},
+        // Places from the end, and FROM+LENGTH (in one unit, and in two).
+        {"cbr.mp3", "end-0.5s-end", 66150 - 22050, -1},
+        {"cbr.mp3", "end-1s-end-0.25s", 66150 - 44100, 66150 - 11025},
+        {"cbr.mp3", "0:00.5-end-100smp", 22050, 66050},
+        {"vbr_xing.mp3", "end-1152smp-end", 52920 - 1152, -1},
+        {"cbr.mp3", "500+250", 22050, 33075},
+        {"cbr.mp3", "1000smp+0.5s", 1000, 1000 + 22050},
+        {"cbr24k.mp3", "end-0.5s+100smp", 36000 - 12000, 36000 - 12000 + 100},
+        {"cbr.mp3", "1s+10s", 44100, -1},
     };
     for (const ExactCase &c : cases)
         QTest::addRow("%s %s", c.file, c.range) << c.file << c.range << c.from << c.to;
@@ -1320,6 +1329,13 @@ void TestBatch::badArguments_data()
                               "1:100:00-2:00:00", "1.5-2000", "1:5-2:00", "0:00.1234-1:00", "1:2:3:4-5", "",
                               "1 - 2"})
         QTest::addRow("time '%s'", range) << QStringList{"--split-time", range, "song.mp3"} << notTimes;
+    for (const char *range : {"end-", "end+", "end-abc", "1000+", "+1000", "1000+end-5", "end--5",
+                              "1000+-5", "1+2+3"})
+        QTest::addRow("time '%s'", range) << QStringList{"--split-time", range, "song.mp3"} << notTimes;
+    QTest::newRow("time, an empty length") << QStringList{"--split-time", "1:00+0", "song.mp3"}
+                                           << QByteArray("TO must be later than FROM");
+    QTest::newRow("time, from the end, end before start")
+        << QStringList{"--split-time", "end-1s-end-2s", "song.mp3"} << QByteArray("TO must be later than FROM");
     QTest::newRow("time, a line break after FROM") << QStringList{"--split-time", "1000\n-2000", "song.mp3"}
                                                    << notTimes;
     QTest::newRow("time, a line break after TO") << QStringList{"--split-time", "0-1:00\n", "song.mp3"}

@@ -18,6 +18,9 @@
 
 #include <mpg123.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/chapterframe.h>
+#include <taglib/tableofcontentsframe.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
@@ -306,6 +309,10 @@ private slots:
 
     void modes_data();
     void modes();
+    void equalParts_data();
+    void equalParts();
+    void chapters_data();
+    void chapters();
     void cueSheets_data();
     void cueSheets();
     void tagsOfThePieces_data();
@@ -396,10 +403,29 @@ void TestSplit::modes_data()
         << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5", "--min-length", "3"}
         << QStringList{"0:00.000", "0:04.500", "Split - concert - 1.mp3", "0:04.500", end,
                        "Split - concert - 2.mp3"};
+    // Named by their titles by default.
     QTest::newRow("by a cue sheet") << "pauses.mp3" << QStringList{"--split-cue", "concert.cue"}
-                                    << QStringList{"0:00.000", "0:02.493", "Split - concert - 1.mp3",
-                                                   "0:02.493", "0:08.293", "Split - concert - 2.mp3",
-                                                   "0:08.293", end, "Split - concert - 3.mp3"};
+                                    << QStringList{"0:00.000", "0:02.493", "1 - Ouverture.mp3",
+                                                   "0:02.493", "0:08.293", "2 - Zweite-Seconde.mp3",
+                                                   "0:08.293", end, "3 - Finale.mp3"};
+    QTest::newRow("by a cue sheet, named as asked")
+        << "pauses.mp3" << QStringList{"--split-cue", "concert.cue", "--name", "Split - {source} - {n}"}
+        << QStringList{"0:00.000", "0:02.493", "Split - concert - 1.mp3", "0:02.493", "0:08.293",
+                       "Split - concert - 2.mp3", "0:08.293", end, "Split - concert - 3.mp3"};
+    QTest::newRow("by a track list without titles: the usual names")
+        << "pauses.mp3" << QStringList{"--split-list", "times.txt", "concert.mp3"}
+        << QStringList{"0:00.000", "0:05.000", "Split - concert - 1.mp3", "0:05.000", end,
+                       "Split - concert - 2.mp3"};
+    // Track lists (written by the test as styles.txt and labels.txt): a
+    // piece per line, titled by it.
+    QTest::newRow("by a track list in every style")
+        << "pauses.mp3" << QStringList{"--split-list", "styles.txt", "concert.mp3", "--name", "{n} {title}"}
+        << QStringList{"0:00.000", "0:01.000", "1 Intro.mp3", "0:01.000", "0:02.500", "2 Second.mp3",
+                       "0:02.500", "0:04.250", "3 Third.mp3", "0:04.250", "0:05.000", "4 Fourth.mp3",
+                       "0:05.000", "0:08.300", "5 Fifth.mp3", "0:08.300", end, "6 Sixth.mp3"};
+    QTest::newRow("by an Audacity label file")
+        << "pauses.mp3" << QStringList{"--split-list", "labels.txt", "concert.mp3", "--name", "{n} {title}"}
+        << QStringList{"0:00.000", "0:06.250", "1 One.mp3", "0:06.250", end, "2 Two.mp3"};
 }
 
 // Each mode: --dry-run lists the pieces, the run makes exactly those files,
@@ -413,6 +439,12 @@ void TestSplit::modes()
     Workspace work;
     const QByteArray source = work.add(fixtureName, QStringLiteral("concert.mp3"));
     writeBytes(work.path(QStringLiteral("concert.cue")), sheet(concertSheet(), "\r\n", false));
+    writeBytes(work.path(QStringLiteral("styles.txt")),
+               "# copied from the notes\r\n\r\n[0:00] Intro\r\n0:00:01 - Second\r\nThird 0:02.5\r\n"
+               "(0:04.25) \xe2\x80\x93 Fourth\r\nFifth | [0:05]\r\n0:08.3: Sixth\r\n");
+    writeBytes(work.path(QStringLiteral("times.txt")), "0:00\n0:05\n");
+    writeBytes(work.path(QStringLiteral("labels.txt")),
+               "0.000000\t0.000000\tOne\n6.250000\t7.500000\tTwo\n\\\t100.000000\t2000.000000\n");
     const QStringList before = work.names();
     const ReferenceFrames frames = referenceFrames(work.path(QStringLiteral("concert.mp3")));
 
@@ -453,6 +485,142 @@ void TestSplit::modes()
     const Outcome atFrames = work.run(arguments + QStringList{QStringLiteral("--whole-frames")});
     QCOMPARE(atFrames.status, 0);
     checkBytesJoinBack(source, work.path(QStringLiteral("concert.mp3")), paths);
+}
+
+void TestSplit::equalParts_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("three parts") << "pauses.mp3" << 3;
+    QTest::newRow("eleven parts of an MPEG 1 VBR source, a remainder") << "vbr_xing.mp3" << 11;
+    QTest::newRow("four parts, a remainder of two samples") << "cbr.mp3" << 4;
+    QTest::newRow("two parts of MPEG 2 mono") << "vbr22k_mono.mp3" << 2;
+    QTest::newRow("one part") << "cbr.mp3" << 1;
+}
+
+// --split-parts N: N pieces of length / N samples each, the last with what
+// the division leaves, each its stretch of the source to the sample.
+void TestSplit::equalParts()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(int, count);
+
+    Workspace work;
+    work.add(fixtureName, QStringLiteral("talk.mp3"));
+    const GaplessDecode source = decodeGapless(work.path(QStringLiteral("talk.mp3")));
+    QVERIFY(source.length() > count);
+    const qint64 each = source.length() / count;
+    QStringList expected;
+    QStringList paths;
+    for (int k = 0; k < count; ++k) {
+        const QString name = QStringLiteral("Split - talk - %1.mp3").arg(k + 1, count > 9 ? 2 : 1, 10, QLatin1Char('0'));
+        expected << QStringLiteral("%1\t%2\t%3\t%4")
+                        .arg(k + 1)
+                        .arg(clock(k * each, source.rate), clock(k + 1 == count ? source.length() : (k + 1) * each, source.rate),
+                             name);
+        paths << work.path(name);
+    }
+    const QStringList arguments = {QStringLiteral("--split-parts"), QString::number(count), QStringLiteral("talk.mp3")};
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    QCOMPARE(dryRunLines(dry.out), expected);
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    checkExactPieces(work.path(QStringLiteral("talk.mp3")), paths, expected);
+    for (int k = 0; k + 1 < count; ++k)
+        QCOMPARE(decodeGapless(paths[k]).length(), each);
+}
+
+void TestSplit::chapters_data()
+{
+    QTest::addColumn<QStringList>("frames"); // each chapter as "id|start ms|title", in the tag's order
+    QTest::addColumn<QStringList>("table");  // the top CTOC's children; none: no CTOC
+    QTest::addColumn<QStringList>("pieces"); // from, to and name of each; "end" for the end of the audio
+
+    const QString end = QStringLiteral("end");
+    QTest::newRow("two chapters") << QStringList{"ch1|0|Opening", "ch2|4000|Closing"} << QStringList{"ch1", "ch2"}
+                                  << QStringList{"0:00.000", "0:04.000", "1 Opening.mp3", "0:04.000", end,
+                                                 "2 Closing.mp3"};
+    QTest::newRow("three, one without a title, in the table's order")
+        << QStringList{"c3|6000|Three", "c1|0|One", "c2|2500|"} << QStringList{"c1", "c2", "c3"}
+        << QStringList{"0:00.000", "0:02.500", "1 One.mp3", "0:02.500", "0:06.000", "2 book (2-3).mp3",
+                       "0:06.000", end, "3 Three.mp3"};
+    QTest::newRow("a chapter the table leaves out")
+        << QStringList{"a|0|A", "x|5000|Extra", "b|3000|B"} << QStringList{"a", "b"}
+        << QStringList{"0:00.000", "0:03.000", "1 A.mp3", "0:03.000", end, "2 B.mp3"};
+    QTest::newRow("no table: by their starts") << QStringList{"b|5000|B", "a|0|A"} << QStringList{}
+                                               << QStringList{"0:00.000", "0:05.000", "1 A.mp3", "0:05.000", end,
+                                                              "2 B.mp3"};
+}
+
+// --split-chapters: a piece per chapter of the source's own tag, in the
+// order of its table of contents, titled by the chapter; no piece carries
+// the whole source's chapters.
+void TestSplit::chapters()
+{
+    QFETCH(QStringList, frames);
+    QFETCH(QStringList, table);
+    QFETCH(QStringList, pieces);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("book.mp3"));
+    {
+        TagLib::MPEG::File file(QFile::encodeName(work.path(QStringLiteral("book.mp3"))).constData(), false);
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+        tag->setArtist("Reader");
+        for (const QString &chapter : frames) {
+            const QStringList parts = chapter.split(QLatin1Char('|'));
+            TagLib::ID3v2::FrameList embedded;
+            if (!parts[2].isEmpty()) {
+                auto *title = new TagLib::ID3v2::TextIdentificationFrame("TIT2", TagLib::String::UTF8);
+                title->setText(TagLib::String(parts[2].toStdString(), TagLib::String::UTF8));
+                embedded.append(title);
+            }
+            tag->addFrame(new TagLib::ID3v2::ChapterFrame(TagLib::ByteVector(parts[0].toLatin1().constData()),
+                                                          parts[1].toUInt(), parts[1].toUInt() + 1000, 0xFFFFFFFF,
+                                                          0xFFFFFFFF, embedded));
+        }
+        if (!table.isEmpty()) {
+            TagLib::ByteVectorList children;
+            for (const QString &child : table)
+                children.append(TagLib::ByteVector(child.toLatin1().constData()));
+            auto *toc = new TagLib::ID3v2::TableOfContentsFrame("toc", children);
+            toc->setIsTopLevel(true);
+            toc->setIsOrdered(true);
+            tag->addFrame(toc);
+        }
+        QVERIFY(file.save(TagLib::MPEG::File::ID3v2));
+    }
+
+    const GaplessDecode source = decodeGapless(work.path(QStringLiteral("book.mp3")));
+    QStringList expected;
+    QStringList paths;
+    for (qsizetype i = 0; i + 2 < pieces.size(); i += 3) {
+        const QString to = pieces[i + 1] == u"end" ? clock(source.length(), source.rate) : pieces[i + 1];
+        expected << QStringLiteral("%1\t%2\t%3\t%4").arg(i / 3 + 1).arg(pieces[i], to, pieces[i + 2]);
+        paths << work.path(pieces[i + 2]);
+    }
+    const QStringList arguments = {QStringLiteral("--split-chapters"), QStringLiteral("book.mp3"),
+                                   QStringLiteral("--name"), QStringLiteral("{n} {title}")};
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    QCOMPARE(dryRunLines(dry.out), expected);
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QByteArray());
+    checkExactPieces(work.path(QStringLiteral("book.mp3")), paths, expected);
+    for (qsizetype k = 0; k < paths.size(); ++k) {
+        TagLib::MPEG::File file(QFile::encodeName(paths[k]).constData(), false);
+        QVERIFY(file.hasID3v2Tag());
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        const QString name = paths[k].section(QLatin1Char('/'), -1);
+        QCOMPARE(QString::fromStdString(tag->title().to8Bit(true)),
+                 name.mid(name.indexOf(QLatin1Char(' ')) + 1).chopped(4).replace(QLatin1Char('-'), QLatin1Char('/')));
+        QCOMPARE(QString::fromStdString(tag->artist().to8Bit(true)), QStringLiteral("Reader"));
+        QVERIFY(tag->frameList("CHAP").isEmpty());
+        QVERIFY(tag->frameList("CTOC").isEmpty());
+    }
 }
 
 void TestSplit::cueSheets_data()
@@ -538,7 +706,7 @@ void TestSplit::cueSheets()
     const Outcome beside = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + sources
                                     + QStringList{QStringLiteral("--dry-run")});
     QCOMPARE(beside.status, 0);
-    const char *third = sheetBytes.contains("Zo\xe9.mp3") ? "Split - Zoé - 3.mp3" : "Split - concert - 3.mp3";
+    const char *third = "3 - Finale.mp3";
     QVERIFY2(dryRunLines(beside.out).value(2).endsWith(joinedName(sheetName, third)),
              beside.out.constData());
 }
@@ -753,6 +921,16 @@ void TestSplit::failures_data()
     QTest::newRow("two piece names that are one file")
         << QStringList{"--split-at", "5000", "concert.mp3", "--name", "{n}same"} << good
         << QByteArray("pieces 1 and 2 would be written to one file, 1same.mp3 and 2same.mp3 are the same");
+    QTest::newRow("a list line without a time")
+        << QStringList{"--split-list", "live.cue", "concert.mp3"} << QByteArray("0:00 One\n\nTracklist\n")
+        << QByteArray("cannot read the track list live.cue: line 3: 'Tracklist' holds no time");
+    QTest::newRow("a list time past the end")
+        << QStringList{"--split-list", "live.cue", "concert.mp3"} << QByteArray("0:00 One\n[0:11] Two\n")
+        << QByteArray("cannot split concert.mp3 by the track list live.cue: line 2: [0:11] is at or past the end "
+                      "of the audio");
+    QTest::newRow("a source without chapters")
+        << QStringList{"--split-chapters", "concert.mp3"} << good
+        << QByteArray("cannot split concert.mp3: it has no chapters (ID3v2 CHAP frames)");
     QTest::newRow("no silence found") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "30"} << good
                                       << QByteArray("no silence found in concert.mp3: none of 30 s or more below -48 "
                                                     "dBFS lies between sounds, so nothing was written");
@@ -807,6 +985,13 @@ void TestSplit::badValues_data()
                                    << QByteArray("'' is not a time");
     QTest::newRow("a length of 0") << QStringList{"--split-every", "0", "a.mp3"}
                                    << QByteArray("'0' is not a length of a piece");
+    QTest::newRow("no parts") << QStringList{"--split-parts", "0", "a.mp3"}
+                              << QByteArray("'0' is not a number of pieces; --split-parts takes a whole number");
+    QTest::newRow("parts that are no number") << QStringList{"--split-parts", "2.5", "a.mp3"}
+                                              << QByteArray("'2.5' is not a number of pieces");
+    QTest::newRow("parts shorter than a frame")
+        << QStringList{"--split-parts", "100000", "a.mp3"}
+        << QByteArray("--split-parts 100000 would make pieces shorter than one frame of a.mp3");
     QTest::newRow("a threshold above full scale") << QStringList{"--split-silence", "a.mp3", "--threshold", "6"}
                                                   << QByteArray("--threshold '6' is not a level in dB at or below 0");
     QTest::newRow("a threshold that is none") << QStringList{"--split-silence", "a.mp3", "--threshold", "loud"}
@@ -961,8 +1146,8 @@ void TestSplit::noOverwrite_data()
                                                        << "link:Split - concert - 2.mp3"
                                                        << QByteArray("keeps what exists: Split - concert - 2.mp3");
     QTest::newRow("pieces of a sheet") << QStringList{"--split-cue", "concert.cue", "--output-dir", "cd"}
-                                       << "cd/Split - concert - 3.mp3"
-                                       << QByteArray("keeps what exists: cd/Split - concert - 3.mp3");
+                                       << "cd/3 - Finale.mp3"
+                                       << QByteArray("keeps what exists: cd/3 - Finale.mp3");
     QTest::newRow("by silence") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
                                                "--min-length", "0"}
                                 << "Split - concert - 1.mp3" << QByteArray("keeps what exists");

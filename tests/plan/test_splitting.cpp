@@ -6,6 +6,7 @@
 #include "plan/CueSheet.h"
 #include "plan/PiecePlan.h"
 #include "plan/SilenceFinder.h"
+#include "plan/TrackList.h"
 #include "tests/fakes/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -82,6 +83,10 @@ private slots:
     void badCueSheets_data();
     void badCueSheets();
     void cueSheetFiles();
+    void trackLists_data();
+    void trackLists();
+    void badTrackLists_data();
+    void badTrackLists();
 
     void silence_data();
     void silence();
@@ -252,6 +257,103 @@ void TestSplitting::cueSheetFiles()
     const QString large = dir.filePath(QStringLiteral("large.cue"));
     writeBytes(large, QByteArray(2 << 20, ' '));
     QCOMPARE(readCueSheet(large).problem, QStringLiteral("this is not a cue sheet: it is larger than 1 MiB"));
+}
+
+void TestSplitting::trackLists_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("labels");
+    QTest::addColumn<QStringList>("tracks"); // start in microseconds and title of each
+
+    const auto us = [](qint64 h, qint64 m, qint64 s) { return QString::number(((h * 60 + m) * 60 + s) * 1000000); };
+    QTest::newRow("each style of line")
+        << QByteArray("0:00 Intro\n3:15 - Second Song\n1:02:03 Third\n[1:12:30] Fourth\nFifth 1:17:45\n"
+                      "(1:20:00) Sixth\nSeventh - 1:25:00.5\n1:30:00: Eighth\n1:31:00 \xe2\x80\x93 Ninth\n"
+                      "Tenth | [1:40:00]\n1:50:00\n")
+        << false
+        << QStringList{us(0, 0, 0), "Intro", us(0, 3, 15), "Second Song", us(1, 2, 3), "Third",
+                       us(1, 12, 30), "Fourth", us(1, 17, 45), "Fifth", us(1, 20, 0), "Sixth",
+                       QString::number((85 * 60) * 1000000LL + 500000), "Seventh", us(1, 30, 0), "Eighth",
+                       us(1, 31, 0), "Ninth", us(1, 40, 0), "Tenth", us(1, 50, 0), ""};
+    QTest::newRow("blank and # lines, CR LF, a byte-order mark, minutes past an hour")
+        << QByteArray("\xEF\xBB\xBF# Tracklist\r\n\r\n  0:00  Ouverture  \r\n# an aside\r\n75:30 Coda\r\n")
+        << false << QStringList{us(0, 0, 0), "Ouverture", us(0, 75, 30), "Coda"};
+    QTest::newRow("Latin-1") << QByteArray("0:00 Caf\xe9\n1:00 Na\xefve\n") << false
+                             << QStringList{us(0, 0, 0), "Café", us(0, 1, 0), "Naïve"};
+    QTest::newRow("a number before the title, the time last")
+        << QByteArray("1. Intro 0:00\n2. Song 2 - 4:10\n") << false
+        << QStringList{us(0, 0, 0), "1. Intro", us(0, 4, 10), "2. Song 2"};
+    QTest::newRow("an Audacity label file")
+        << QByteArray("0.000000\t0.000000\tIntro\n2.500000\t4.000000\tSong with\ttab\n"
+                      "\\\t100.000000\t2000.000000\n8.2933331\t8.2933331\n")
+        << true
+        << QStringList{"0", "Intro", "2500000", "Song with\ttab", "8293333", ""};
+}
+
+void TestSplitting::trackLists()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, labels);
+    QFETCH(QStringList, tracks);
+
+    const TrackListResult result = parseTrackList(bytes);
+    QCOMPARE(result.problem, QString());
+    QCOMPARE(result.list.labels, labels);
+    QStringList read;
+    for (const ListedTrack &track : result.list.tracks)
+        read << QString::number(track.start) << track.title;
+    QCOMPARE(read, tracks);
+    // 2.5 s at 44.1 kHz, rounded down to the sample.
+    QCOMPARE((ListedTrack{2500000, {}, {}, 0}).startSample(44100), 110250);
+    QCOMPARE((ListedTrack{1, {}, {}, 0}).startSample(44100), 0);
+}
+
+void TestSplitting::badTrackLists_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("a line with no time")
+        << QByteArray("0:00 Intro\nTracklist:\n")
+        << "line 2: 'Tracklist:' holds no time: each line needs one, [h:]mm:ss, before or after its title";
+    QTest::newRow("a time in the middle")
+        << QByteArray("0:00 Intro\n\nSong 3:15 live\n")
+        << "line 3: 'Song 3:15 live' holds no time: each line needs one, [h:]mm:ss, before or after its title";
+    QTest::newRow("seconds past 59")
+        << QByteArray("0:00 Intro\n3:75 Song\n")
+        << "line 2: '3:75 Song' holds no time: each line needs one, [h:]mm:ss, before or after its title";
+    QTest::newRow("minutes past 59 after hours")
+        << QByteArray("1:60:00 Song\n")
+        << "line 1: '1:60:00 Song' holds no time: each line needs one, [h:]mm:ss, before or after its title";
+    QTest::newRow("brackets that do not pair")
+        << QByteArray("[0:00) Intro\n")
+        << "line 1: '[0:00) Intro' holds no time: each line needs one, [h:]mm:ss, before or after its title";
+    QTest::newRow("times that fall") << QByteArray("0:00 One\n3:00 Two\n# x\n2:59 Three\n")
+                                     << "line 4: 2:59 does not come after 3:00 (line 2): the times must rise";
+    QTest::newRow("one time twice") << QByteArray("0:00 One\n[0:00] Two\n")
+                                    << "line 2: [0:00] does not come after 0:00 (line 1): the times must rise";
+    QTest::newRow("a label file with a line of another kind")
+        << QByteArray("0.0\t0.0\tOne\n1:00 Two\n")
+        << "line 2: '1:00 Two' is not a label: a label file's lines are start and end in seconds and a title, "
+           "with tabs between";
+    QTest::newRow("a label that ends before it starts") << QByteArray("5.0\t4.0\tOne\n")
+                                                        << "line 1: the label ends at 4.0 s, before it starts (5.0 s)";
+    QTest::newRow("labels that fall") << QByteArray("5.0\t5.0\tOne\n4.0\t4.0\tTwo\n")
+                                      << "line 2: 4.0s does not come after 5.0s (line 1): the times must rise";
+    QTest::newRow("only comments") << QByteArray("# nothing\n\n") << "the list holds no time";
+    QTest::newRow("empty") << QByteArray() << "the list holds no time";
+    QTest::newRow("an MP3 file") << readBytes(fixture(QStringLiteral("cbr.mp3")))
+                                 << "this is not a track list: it holds binary data";
+}
+
+void TestSplitting::badTrackLists()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+
+    const TrackListResult result = parseTrackList(bytes);
+    QCOMPARE(result.problem, problem);
+    QVERIFY(result.list.tracks.isEmpty());
 }
 
 void TestSplitting::silence_data()
