@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program with its window: loaded by main when the command line asks
 // for a window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP3 Parvane: cuts a piece out of an MP3 file, byte for byte.
 
 #include "app/WindowModule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text-to-integer conversion reads the numbers of the profile files and
 // of the labels. Each input is UTF-16 text (two bytes a code unit, so every
 // code, lone surrogates included, can occur); the conversion must agree

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame scan reads whatever a user opens, byte by byte: under the
 // sanitizers it must never read outside what it read from the file, and
 // what it reports must be there. Each input is a file (in memory), scanned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile files are read from disk as the user, or another program,
 // left them. Each input is a file's bytes followed by a few writes, the
 // fields divided by NUL bytes:

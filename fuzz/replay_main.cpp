@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fuzz target as a plain program of the test build: it runs the target
 // over files as libFuzzer runs it over its corpus, every file of the folders
 // named when it was built (its seeds, and fuzz/regressions/<target>, the

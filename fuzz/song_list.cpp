@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The song list orders and groups whatever names a folder holds. Each input
 // is a separator and names, divided by NUL bytes (which no name holds):
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The places of --split-time, --split-at and --split-every come from the
 // command line. Each input is a
 // time as text (UTF-8); the parser must agree with a plain reference

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack after it made the package (CPACK_POST_BUILD_SCRIPTS).
 #
 # CPack's DEB generator adds a postinst and a postrm that run ldconfig

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "piece/PieceFile.h"
 
 #include "base/FileDescriptor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times mp3parvane's command line as whole processes, start-up included,
 // against the usual tools doing the same work in the same run: dd for a cut
 // by bytes, dd, ffmpeg and mp3splt for a cut by time of a VBR source, find |

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times AudioFilePlayer::open on a ~100 MB MP3 against `cat FILE >/dev/null`
 // (the cost of reading the file once, page cache warm) and against a plain
 // mpg123_scan, in the same run; then on damaged and junk files made from it,

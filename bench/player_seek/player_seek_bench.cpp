@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times one seek of AudioFilePlayer on a ~100 MB MP3, as a drag of the
 // position bar makes them: the call on the window's thread, and the time
 // until the first sound from the new place is decoded and ready to play.

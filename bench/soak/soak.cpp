@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A day of use in one run: one program with one window, the real main
 // window with the program's own players (SDL's dummy driver when no other is
 // set: real decoding and real-time output into nothing), dialogs that answer

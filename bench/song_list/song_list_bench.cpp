@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast a song list of a large folder is made: the whole text-file run
 // (create Tempfile.txt, search, sort, group, write, close) against
 //   find DIR -maxdepth 1 -type f -printf '%f\n' | sort -f > FILE

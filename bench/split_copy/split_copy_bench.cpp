@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast copyRange copies a large range, measured against dd with the same
 // block size on the same file in the same run, and whether its memory grows
 // with the size of the range.

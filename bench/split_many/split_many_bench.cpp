@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times cutting a long recording into many pieces, as whole processes
 // (start-up included), against references and mp3splt in the same run:
 //

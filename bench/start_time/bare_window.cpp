@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference for start_time.sh: a bare Qt window of the size of the
 // program's main window, shown as soon as the application exists. With
 // --text it shows one line of text as well, so the start includes what any

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up time of the program against a bare Qt window of the same size:
 # both are started ROUNDS times, taking turns, on one Xvfb display, and each
 # start is timed by start_watch from the start of the process to its window

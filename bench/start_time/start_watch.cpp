@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program and prints how long it took until its first top-level
 // window was mapped on the X display: the moment the window is shown. Used
 // by start_time.sh, which runs it many times under Xvfb for the program and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The other way to keep the program and its window in step, measured
 // against the module the program loads: the window as an executable of its
 // own, which a Qt-Core-only launcher starts (exec) once it has read the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's pictures of the main window: run under a real X server
 // (xvfb-run), it drives the real window with a real player through the
 // states a user passes and saves what the screen shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text rules every part of the program shares: one trim for text and
 // for a name's bytes, one join of a folder and a file name, names that are
 // not UTF-8 carried through text and back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's work without a window, with a folder read that fails
 // part-way: readdir gives two entries, then ends with EIO. No file system
 // at hand fails on demand, so test_batch runs the real work through this.

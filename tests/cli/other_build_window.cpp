@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window module from another build of the program: the program must
 // refuse it rather than run it.
 

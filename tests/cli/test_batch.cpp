@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line through the real program: each option run as a process
 // without a display, its files checked byte for byte against the source,
 // cuts by time against frame offsets that libmpg123 reports on its own.

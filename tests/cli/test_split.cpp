@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modes that cut many pieces at once, through the real program: the
 // pieces' count, names and boundaries for each mode, the pieces joined back
 // against the source, cue sheets in both encodings and line ends, silence

@@ -2,8 +2,9 @@
 # The folders are the layers of the program: each may include only the
 # folders named for it here (the README's table of libraries says the same),
 # so every include between folders runs downwards and none runs round a
-# ring. Fails naming each include that breaks the rule, and each folder of
-# sources that is in no layer.
+# ring; and that every source file names its licence in its first line.
+# Fails naming each include that breaks the rule, each folder of
+# sources that is in no layer, and each source file without the line.
 #
 #     cmake -DSOURCE=<project folder> -P layers.cmake
 
@@ -56,6 +57,18 @@ foreach(source IN LISTS all_sources)
   get_filename_component(folder "${source}" DIRECTORY)
   if(NOT folder IN_LIST folders AND NOT "${folder}/: a folder of sources in no layer" IN_LIST broken)
     list(APPEND broken "${folder}/: a folder of sources in no layer")
+  endif()
+endforeach()
+
+# Every source file names its licence in its first line.
+file(GLOB_RECURSE every_source RELATIVE "${SOURCE}" "${SOURCE}/*.cpp" "${SOURCE}/*.h")
+foreach(source IN LISTS every_source)
+  if(source MATCHES "^(build[^/]*|\\.[^/]*)/")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE}/${source}" first LIMIT_COUNT 1)
+  if(NOT first STREQUAL "// SPDX-License-Identifier: GPL-3.0-or-later")
+    list(APPEND broken "${source}: the first line is not // SPDX-License-Identifier: GPL-3.0-or-later")
   endif()
 endforeach()
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Prints, one a line and sorted, what pressing Tab offers after LINE in the
 # current folder, with the completion file COMPLETION loaded the way bash
 # loads it (over bash-completion). Folders end in "/".

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package from this build with the CPack configuration that
 # scripts/package uses, and checks it from outside as Debian's tools and a
 # user see it: the control fields, the files in their places (the layout of

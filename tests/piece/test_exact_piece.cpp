@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sample-exact pieces without a window: each piece is written, decoded by
 // libmpg123 with gapless decoding on, and held sample for sample to the
 // source's decode between FROM and TO; its Info frame is read back byte by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Marked positions to whole percents, and percents to byte offsets, without
 // a window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file rules of making a segment: the output's name, and the byte copy of
 // a range, checked against the source's bytes on disk.
 

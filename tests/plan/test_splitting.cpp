@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many pieces of one recording, without the program around them: cue
 // sheets read from their bytes, silence found in a fixture of tones and
 // pauses at known places, the plans of pieces and their names.

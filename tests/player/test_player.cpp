@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MP3 player: exact lengths, the operations and their modes, what has
 // been heard, two players side by side, real sound drivers, damaged files.
 

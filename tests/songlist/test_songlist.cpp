@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The song list without a window: which files a folder lists, their order,
 // the lines they become and the text file.
 

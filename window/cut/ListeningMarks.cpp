@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/cut/ListeningMarks.h"
 
 #include "window/mainform/MainForm.h"

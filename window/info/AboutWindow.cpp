@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about window, built from its table of controls.
 
 #include "window/info/AboutWindow.h"

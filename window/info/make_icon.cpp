@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon as a PNG of the given size, painted by the code
 // that paints the window icon, for the desktop's icon theme.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls, one row each: what it is, where it sits, what
 // it says. The builder below turns the rows into widgets; the window's code
 // never places a control by hand.

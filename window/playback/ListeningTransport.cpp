@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/playback/ListeningTransport.h"
 
 #include "window/mainform/MainForm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The song list window's controls, one row each, and the loop that makes
 // them: the same way the main window is built, so a control's place and
 // caption are read in one table rather than in code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting by bytes through the real window: the two bars, "Split File
 // Now", naming in both modes, and what the user sees afterwards.
 

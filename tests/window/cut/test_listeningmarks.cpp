@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting by listening through the real window: "Set Start Position" and
 // "Set End Position" with a player the test places, the file they make
 // checked byte for byte against the source.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a fresh temporary prefix and checks what a
 # packager and the desktop see: the files in their places, a desktop entry
 # that validates, and an installed program that answers through its link

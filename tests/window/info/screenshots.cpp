@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the pictures of the about window and of the help page (rendered by
 // Qt's own HTML viewer) for docs/: run under a real X server.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The information commands through the main window, the about window, a
 // file handed to the program (command line and drop), the command line's
 // own answers, and where the window size is kept.

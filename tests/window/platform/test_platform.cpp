@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer: the error guard and the shell's "open".
 
 #include "base/AppError.h"

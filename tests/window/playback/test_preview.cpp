@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hearing the new file through the real window: "Play New MP3" in the
 // second player while the pointer blinks, "Play With Default Player",
 // "Stop Playing New MP3", and the commands on the source that close the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listening transport through the real window: the player buttons, the
 // step fields, the position bar and the position timer, with a player the
 // test drives, and once with the real player and the silent sound driver.

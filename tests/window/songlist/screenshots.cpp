@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes the README's pictures of song lists: run under a real X server
 // (xvfb-run) as root, it fills a folder, opens the song list window of the
 // real main window, writes the text file and shows it, and prints the list

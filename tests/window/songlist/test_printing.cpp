@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing for real: the song list window prints through Qt to a CUPS
 // scheduler of the test's own, and the printed lines are read back from the
 // document the queue received. Without a default printer the window shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The song list window through the real main window: opening it, what it
 // keeps, choosing a folder, the info boxes, and the lists it writes and
 // prints (with a fake printer; tests/window/songlist/test_printing.cpp prints for
