@@ -7,7 +7,9 @@ qint64 TrackTime::toSamples(long rate) const
 {
     if (unit == Unit::Samples)
         return value;
-    // value is below 10^12 and rate below 10^5: the product fits.
+    // The longest place the parser takes is 999999:59:59.999 (below
+    // 3.7 * 10^12 ms) and an MPEG rate is below 10^5: the product stays below
+    // 3.7 * 10^17, far inside 64 bits.
     return value * rate / 1000;
 }
 

@@ -18,9 +18,9 @@
 // over them (a tag of its own when the source has none). Consecutive
 // pieces join back into what the decoder plays of the whole source, sample
 // for sample. With WholeFrames, a piece is the source's frames that play
-// from its start to its end, as --split-time --whole-frames cuts them:
-// consecutive pieces share their boundary frame and join back into the
-// source's bytes, nothing is added.
+// from its start to its end, as --split-time --whole-frames cuts them: the
+// frame that holds a boundary begins the later piece, so each frame is in
+// one piece and consecutive pieces join back into the source's bytes.
 enum class PieceKind { Exact, WholeFrames };
 
 // The timeline the plans count in: the samples a gapless decoder plays of
