@@ -4,6 +4,8 @@
 // by bytes, dd, ffmpeg and mp3splt for a cut by time of a VBR source, find |
 // sort for a song list. See bench/README.md.
 
+#include "../common/Race.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,97 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Contender
-{
-    QString label;
-    QString program;
-    QStringList args;
-    QString output; // removed before each run (a file or a folder)
-    std::vector<double> wall;
-    std::vector<double> cpu;
-};
-
-double childCpuSeconds()
-{
-    rusage usage = {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void removeOutput(const QString &path)
-{
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).isDir())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
-}
-
-// Runs one process to its end with its standard output thrown away; false
-// when it fails.
-bool runOnce(Contender &c, bool timed)
-{
-    removeOutput(c.output);
-    ::sync();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    const double cpuBefore = childCpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
-    p.start(c.program, c.args);
-    const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    const double wall = double(timer.nsecsElapsed()) / 1e9;
-    if (!ok) {
-        std::fprintf(stderr, "%s failed (status %d): %s\n", qPrintable(c.label), p.exitCode(),
-                     p.readAllStandardError().constData());
-        return false;
-    }
-    if (timed) {
-        c.wall.push_back(wall);
-        c.cpu.push_back(childCpuSeconds() - cpuBefore);
-    }
-    return true;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Every contender once untimed (warming the cache and checking it works),
-// then `rounds` timed rounds, the order turned by one each round so no
-// contender always goes first. The first contender is ours; ratios are to
-// it: theirs / ours above 1 means ours is faster.
-bool race(const char *title, std::vector<Contender> &field, int rounds)
-{
-    std::printf("\n== %s\n", title);
-    for (Contender &c : field) {
-        if (!runOnce(c, false))
-            return false;
-    }
-    for (int r = 0; r < rounds; ++r) {
-        std::printf("round %d:", r + 1);
-        for (size_t i = 0; i < field.size(); ++i) {
-            Contender &c = field[(i + size_t(r)) % field.size()];
-            if (!runOnce(c, true))
-                return false;
-            std::printf("  %s %.3f s", qPrintable(c.label), c.wall.back());
-        }
-        std::printf("\n");
-    }
-    const double ours = median(field.front().wall);
-    const double oursCpu = median(field.front().cpu);
-    std::printf("%-34s %12s %12s %14s %14s\n", "medians", "wall", "cpu", "ours/this wall", "ours/this cpu");
-    for (const Contender &c : field) {
-        std::printf("%-34s %10.3f s %10.3f s %14.2f %14.2f\n", qPrintable(c.label), median(c.wall), median(c.cpu),
-                    ours / median(c.wall), median(c.cpu) > 0 ? oursCpu / median(c.cpu) : 0.0);
-    }
-    return true;
-}
 
 QByteArray processOutput(const QString &program, const QStringList &args)
 {

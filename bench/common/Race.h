@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -80,6 +81,24 @@ inline double medianOf(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// With PARVANE_BENCH_TABLE naming a file, every contender's medians are
+// added to it as a line "race<TAB>contender<TAB>wall<TAB>cpu", for
+// scripts/bench to put the figures and their ratios in one table.
+inline void recordMedians(const char *title, const std::vector<Contender> &field)
+{
+    const QString path = qEnvironmentVariable("PARVANE_BENCH_TABLE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    for (const Contender &c : field) {
+        out << title << '\t' << c.label << '\t' << QString::number(medianOf(c.wall), 'f', 4) << '\t'
+            << QString::number(medianOf(c.cpu), 'f', 4) << '\n';
+    }
+}
+
 // The first contender is ours; "ours/this" above 1 means ours is slower.
 inline bool race(const char *title, std::vector<Contender> &field, int rounds)
 {
@@ -106,5 +125,6 @@ inline bool race(const char *title, std::vector<Contender> &field, int rounds)
         std::printf("%-40s %10.3f s %10.3f s %14.2f %14.2f\n", qPrintable(c.label), medianOf(c.wall),
                     medianOf(c.cpu), ours / medianOf(c.wall), medianOf(c.cpu) > 0 ? oursCpu / medianOf(c.cpu) : 0.0);
     }
+    recordMedians(title, field);
     return true;
 }

@@ -21,6 +21,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+
 namespace {
 
 // A minute of music, and the same ending in 2.5 s of silence, encoded
@@ -90,6 +93,35 @@ void listPieces(const QString &folder)
                 qint64(names.size()), bytes);
 }
 
+// The peak resident memory of one run of a program, in KiB (ru_maxrss of
+// that child alone), with its standard output thrown away; -1 when it
+// fails.
+long peakMemoryKiB(const QString &program, const QStringList &args)
+{
+    std::vector<QByteArray> bytes;
+    bytes.push_back(program.toLocal8Bit());
+    for (const QString &a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage = {};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -133,6 +165,8 @@ int main(int argc, char *argv[])
          {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > /dev/null && dd if=\"$0\" of=\"$1\" bs=1M status=none"), src,
           folder + QStringLiteral("/dd.mp3")},
          folder + QStringLiteral("/dd.mp3"), {}, {}},
+        {QStringLiteral("cat SRC >/dev/null (one read)"), QStringLiteral("sh"),
+         {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > /dev/null"), src}, QString(), {}, {}},
     };
     if (haveMp3splt) {
         const QString out = folder + QStringLiteral("/mp3splt-cue/");
@@ -171,6 +205,25 @@ int main(int argc, char *argv[])
     listPieces(oursSilence);
     if (haveMp3splt)
         listPieces(folder + QStringLiteral("/mp3splt-silence"));
+
+    // A plan of 100,000 pieces, printed and not written, against one scan of
+    // the source (what any plan of it needs first); then its peak memory.
+    const QStringList plan = {QStringLiteral("--split-every"), QStringLiteral("2806smp"), src,
+                              QStringLiteral("--dry-run"), QStringLiteral("--output-dir"),
+                              folder};
+    std::vector<Contender> planning = {
+        {QStringLiteral("mp3parvane --split-every --dry-run"), parvane, plan, QString(), {}, {}},
+        {QStringLiteral("mp3parvane --length (one scan)"), parvane, {QStringLiteral("--length"), src}, QString(), {}, {}},
+    };
+    if (!race("100,000 planned pieces", planning, rounds))
+        return 1;
+    const long peak = peakMemoryKiB(parvane, plan);
+    std::printf("peak memory of the plan: %ld KiB\n", peak);
+    if (const QString table = qEnvironmentVariable("PARVANE_BENCH_TABLE"); !table.isEmpty()) {
+        QFile file(table);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            file.write(QByteArray("100,000 planned pieces\tpeak memory (MB)\t") + QByteArray::number(peak / 1024.0, 'f', 1) + "\t0\n");
+    }
 
     // The source stays for the next run; the pieces go.
     for (const QString &name : {QStringLiteral("ours-cue"), QStringLiteral("ours-silence"), QStringLiteral("mp3splt-cue"),
