@@ -434,10 +434,9 @@ int splitTime(const QString &range, const QString &sourcePath, const QString &ou
             return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.problem));
         return copyPiece(source, sourcePath, outputName(sourcePath, output), cut.start, cut.end, existing);
     }
-    const PieceTags found = tags ? pieceTags(source.fd.get()) : PieceTags();
     const QString outputPath = outputName(sourcePath, output);
-    const ExactCut cut =
-        cutExactPiece(source, outputPath, places->from, places->to, found.id3v2, found.id3v1, 32, existing);
+    const ExactCut cut = cutExactPiece(source, outputPath, places->from, places->to,
+                                       tags ? std::optional<PieceTagEdits>(PieceTagEdits()) : std::nullopt, 32, existing);
     if (!cut.piece.problem.isEmpty())
         return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.piece.problem));
     // Never a start moved without a word: the piece is made, and says where.

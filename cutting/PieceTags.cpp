@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <taglib/chapterframe.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2frame.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tableofcontentsframe.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tfilestream.h>
 
@@ -37,6 +39,73 @@ QString qString(const TagLib::String &text)
 QByteArray bytesOf(const TagLib::ByteVector &vector)
 {
     return QByteArray(vector.data(), int(vector.size()));
+}
+
+// Frames that state a length, a place or a loudness of the whole source:
+// of a piece they would be wrong. (ReplayGain in TXXX frames is handled
+// below, by the frame's description.)
+constexpr const char *kSourceOnlyFrames[] = {"TLEN", "RVA2", "RVAD", "ETCO", "SYLT",
+                                             "SYTC", "MLLT", "SEEK", "ASPI", "POSS"};
+
+bool isReplayGain(const TagLib::ID3v2::Frame *frame)
+{
+    const auto *text = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+    return text && text->description().upper().startsWith("REPLAYGAIN_");
+}
+
+// Leaves in the tag only what is true of the piece: the frames above left
+// out, and the chapters that lie inside the span moved to the piece's own
+// timeline (clipped at its edges), with tables of contents that list just
+// those.
+void fitToPiece(TagLib::ID3v2::Tag &tag, const std::optional<PieceSpan> &span)
+{
+    for (const char *id : kSourceOnlyFrames)
+        tag.removeFrames(id);
+    const TagLib::ID3v2::FrameList user = tag.frameList("TXXX");
+    for (TagLib::ID3v2::Frame *frame : user) {
+        if (isReplayGain(frame))
+            tag.removeFrame(frame);
+    }
+
+    TagLib::ByteVectorList kept;
+    const TagLib::ID3v2::FrameList chapters = tag.frameList("CHAP");
+    for (TagLib::ID3v2::Frame *frame : chapters) {
+        auto *chapter = dynamic_cast<TagLib::ID3v2::ChapterFrame *>(frame);
+        if (!chapter || !span) {
+            tag.removeFrame(frame);
+            continue;
+        }
+        const qint64 start = chapter->startTime();
+        const qint64 end = qMax<qint64>(start, chapter->endTime());
+        const bool inside = start < end ? start < span->toMs && end > span->fromMs
+                                        : start >= span->fromMs && start < span->toMs;
+        if (!inside) {
+            tag.removeFrame(frame);
+            continue;
+        }
+        chapter->setStartTime(uint(qMax(start, span->fromMs) - span->fromMs));
+        chapter->setEndTime(uint(qMin(end, span->toMs) - span->fromMs));
+        // Byte offsets into the source say nothing of the piece: "not used".
+        chapter->setStartOffset(0xffffffffu);
+        chapter->setEndOffset(0xffffffffu);
+        kept.append(chapter->elementID());
+    }
+    const TagLib::ID3v2::FrameList tables = tag.frameList("CTOC");
+    for (TagLib::ID3v2::Frame *frame : tables) {
+        auto *table = dynamic_cast<TagLib::ID3v2::TableOfContentsFrame *>(frame);
+        TagLib::ByteVectorList children;
+        if (table) {
+            for (const TagLib::ByteVector &child : table->childElements()) {
+                if (kept.contains(child))
+                    children.append(child);
+            }
+        }
+        if (children.isEmpty()) {
+            tag.removeFrame(frame);
+            continue;
+        }
+        table->setChildElements(children);
+    }
 }
 
 } // namespace
@@ -90,6 +159,11 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
     const bool hasV2 = file.hasID3v2Tag();
     if (hasV2 || edits.tagWhenNone) {
         TagLib::ID3v2::Tag &v2 = hasV2 ? *file.ID3v2Tag() : fresh;
+        // A source with only an ID3v1 tag: the piece's new tag says all that
+        // one says (its text read as Latin-1), not just the piece's title.
+        if (!hasV2 && file.hasID3v1Tag())
+            TagLib::Tag::duplicate(file.ID3v1Tag(), &fresh, true);
+        fitToPiece(v2, edits.span);
         if (edits.title)
             setTextFrame(v2, "TIT2", *edits.title);
         if (edits.artist)
