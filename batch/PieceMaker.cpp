@@ -73,7 +73,7 @@ PreparedPiece preparePiece(const QString &sourcePath, const MpegFile &file, cons
         const PieceTags tags = pieceTags(file.fd.get(), edits);
         prepared.layout.front = tags.id3v2;
         if (piece.toTheEnd)
-            prepared.layout.back = tags.id3v1;
+            prepared.layout.back = tags.ape + tags.id3v1;
     }
     prepared.layout.infoFrame = piece.infoFrame;
     prepared.layout.leadIn = piece.leadIn;

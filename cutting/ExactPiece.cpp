@@ -1003,7 +1003,9 @@ ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const Tr
         const qint64 toSamples = to.toSamples(piece.rate);
         withSpan.span = PieceSpan{piece.from * 1000 / piece.rate,
                                   to.unit == TrackTime::Unit::Milliseconds ? to.value : toSamples * 1000 / piece.rate};
-        return pieceTags(file.fd.get(), withSpan);
+        PieceTags tags = pieceTags(file.fd.get(), withSpan);
+        tags.id3v1.prepend(tags.ape);
+        return tags;
     };
     return cutWithTags(file, outputPath, from, to, tagsFor, framesPast, existing);
 }

@@ -105,8 +105,8 @@ ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const Tr
                        OutputFile::Existing existing = OutputFile::Existing::Replace);
 // The same with the source's tags made for the piece: the ID3v2 tag with
 // `edits` over it and the chapters of the piece's span (from where it
-// really starts to TO), and the ID3v1 tag behind a piece that plays to the
-// end; no tags at all without edits.
+// really starts to TO), and the APE and ID3v1 tags behind a piece that
+// plays to the end; no tags at all without edits.
 ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
                        const std::optional<PieceTagEdits> &edits, qint64 framesPast = 32,
                        OutputFile::Existing existing = OutputFile::Existing::Replace);

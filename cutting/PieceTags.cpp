@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <taglib/apetag.h>
 #include <taglib/chapterframe.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2frame.h>
@@ -190,6 +191,20 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
         if (edits.track)
             v1.setTrack(edits.track->section(QLatin1Char('/'), 0, 0).toUInt());
         tags.id3v1 = bytesOf(v1.render());
+    }
+    if (file.hasAPETag()) {
+        TagLib::APE::Tag &ape = *file.APETag();
+        if (edits.title)
+            ape.setTitle(taglibString(*edits.title));
+        if (edits.artist)
+            ape.setArtist(taglibString(*edits.artist));
+        if (edits.album)
+            ape.setAlbum(taglibString(*edits.album));
+        if (edits.albumArtist)
+            ape.addValue("ALBUM ARTIST", taglibString(*edits.albumArtist), true);
+        if (edits.track)
+            ape.addValue("TRACK", taglibString(*edits.track), true);
+        tags.ape = bytesOf(ape.render());
     }
     return tags;
 }

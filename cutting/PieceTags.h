@@ -47,6 +47,10 @@ struct PieceTags
     // The source's ID3v1 tag (128 bytes), for a piece that reaches the end
     // of the source; empty when it has none.
     QByteArray id3v1;
+    // The source's APE tag at its end (rendered by TagLib, with the same
+    // edits), which goes before the ID3v1 tag behind a piece that reaches
+    // the end; empty when it has none.
+    QByteArray ape;
     // What the source's own tags (ID3v2, else ID3v1) give as its title and
     // artist; empty when they give none.
     QString title;

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <mpg123.h>
+#include <taglib/apetag.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/chapterframe.h>
 #include <taglib/id3v1tag.h>
@@ -318,6 +319,8 @@ private slots:
     void tagsThatDescribeThePiece_data();
     void tagsThatDescribeThePiece();
     void sourceWithOnlyID3v1();
+    void apeTagAtTheEnd_data();
+    void apeTagAtTheEnd();
     void silenceAtKnownPlaces_data();
     void silenceAtKnownPlaces();
     void failures_data();
@@ -778,6 +781,55 @@ void TestSplit::sourceWithOnlyID3v1()
         QCOMPARE(frameText(tag, "TCON"), QStringLiteral("Jazz"));
         // The last piece keeps the ID3v1 tag at its end too.
         QCOMPARE(file.hasID3v1Tag(), n == 3);
+    }
+}
+
+void TestSplit::apeTagAtTheEnd_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("title"); // of the last piece's APE tag
+
+    // ape_id3v1.mp3: an APE tag (Title "Tagged at the end", Artist
+    // "Parvane") and then an ID3v1 tag whose title reads "End" (a zero
+    // byte stands for the space after it).
+    QTest::newRow("split at places") << QStringList{"--split-at", "500,1000", "--name", "{n}"}
+                                     << QStringList{"1.mp3", "2.mp3", "3.mp3"} << "End (3/3)";
+    QTest::newRow("one piece to the end") << QStringList{"--split-time", "700-9000", "--output", "piece.mp3"}
+                                          << QStringList{"piece.mp3"} << "Tagged at the end";
+}
+
+// The APE tag at the end of a source goes, as the ID3v1 tag does, behind
+// the piece that plays to the end, with that piece's own title.
+void TestSplit::apeTagAtTheEnd()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, names);
+    QFETCH(QString, title);
+
+    Workspace work;
+    work.add(QStringLiteral("ape_id3v1.mp3"), QStringLiteral("concert.mp3"));
+    options.insert(2, QStringLiteral("concert.mp3"));
+    const Outcome outcome = work.run(options);
+    QVERIFY2(outcome.status == 0, outcome.err.constData());
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const bool last = k + 1 == names.size();
+        TagLib::MPEG::File file(QFile::encodeName(work.path(names[k])).constData(), false);
+        QVERIFY2(file.isValid(), qPrintable(names[k]));
+        QCOMPARE(file.hasAPETag(), last);
+        QCOMPARE(file.hasID3v1Tag(), last);
+        if (last) {
+            QCOMPARE(QString::fromStdString(file.APETag()->title().to8Bit(true)), title);
+            QCOMPARE(QString::fromStdString(file.APETag()->artist().to8Bit(true)), QStringLiteral("Parvane"));
+        }
+    }
+    // Every piece still plays as asked: the tags are not taken for audio.
+    if (names.size() > 1) {
+        const Outcome dry = work.run(options + QStringList{QStringLiteral("--dry-run")});
+        QStringList paths;
+        for (const QString &name : names)
+            paths << work.path(name);
+        checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
     }
 }
 
