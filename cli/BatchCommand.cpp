@@ -58,8 +58,9 @@ constexpr BatchOption kOptions[] = {
      "byte of the frame that holds FROM to the first byte of\n"
      "the frame that holds TO, or to the end of the audio"},
     {"no-tags", nullptr, Role::Modifier, "split-time split-at split-every split-parts split-cue split-list split-chapters split-silence", "whole-frames",
-     "leave the tags out (the source's ID3v2 and ID3v1, and\n"
-     "the pieces' own)"},
+     "leave the tags out (the source's ID3v2, APE and
+"
+     "ID3v1, and the pieces' own)"},
     {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
      "the new file; by default \"Split - NAME\" beside SOURCE.\n"
      "\".mp3\" is added to a name that does not end in it; \"-\"\n"
@@ -467,10 +468,9 @@ int splitTime(const QString &range, const QString &sourcePath, const QString &ou
             return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.problem));
         return copyPiece(source, sourcePath, outputName(sourcePath, output), cut.start, cut.end, existing);
     }
-    const PieceTags found = tags ? pieceTags(source.fd.get()) : PieceTags();
     const QString outputPath = outputName(sourcePath, output);
-    const ExactCut cut =
-        cutExactPiece(source, outputPath, places->from, places->to, found.id3v2, found.id3v1, 32, existing);
+    const ExactCut cut = cutExactPiece(source, outputPath, places->from, places->to,
+                                       tags ? std::optional<PieceTagEdits>(PieceTagEdits()) : std::nullopt, 32, existing);
     if (!cut.piece.problem.isEmpty())
         return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.piece.problem));
     // Never a start moved without a word: the piece is made, and says where.

@@ -214,6 +214,22 @@ QByteArray makeInfoFrame(const InfoFrameFields &f)
     at = lameTagOffset(audio);
     if (f.sourceLameTag.size() == kLameTagSize) {
         std::memcpy(frame.data() + at, f.sourceLameTag.constData(), kLameTagSize);
+        // The whole source's peak and ReplayGain (track and album) say
+        // nothing true of a piece: "not set".
+        std::memset(frame.data() + at + 11, 0, 8);
+        // The bitrate method as the tag's name says it: a piece that takes
+        // frames of more than one bitrate is no longer constant ("Xing"),
+        // and one of a single bitrate is ("Info"), whatever the source was.
+        // Readers that trust the method over the name (MediaInfo) would
+        // otherwise give no length or bitrate.
+        const int method = frame[at + 9] & 0x0f;
+        const bool constant = method == 1 || method == 8;
+        if (f.vbr && constant) {
+            frame[at + 9] = char((frame[at + 9] & 0xf0) | 4);
+        } else if (!f.vbr && !constant) {
+            frame[at + 9] = char((frame[at + 9] & 0xf0) | 1);
+            frame[at + 20] = char(qMin(255, audio.bitrate));
+        }
     } else {
         // Readers take delay and padding only from a tag whose encoder name
         // starts with "LAME", and some read the version behind it to know

@@ -30,8 +30,10 @@ struct InfoFrameFields
     std::function<qint64(quint32)> frameStart;
     int delay = 0;   // 0 to 4095
     int padding = 0; // 0 to 4095
-    // The source's LAME tag, whose other fields (encoder, lowpass, replay
-    // gain, flags) stay as they were; empty for a tag of our own.
+    // The source's LAME tag, whose other fields (encoder, lowpass, flags)
+    // stay as they were, but for the peak and ReplayGain of the whole
+    // source, which are cleared, and the bitrate method, which follows
+    // `vbr`; empty for a tag of our own.
     QByteArray sourceLameTag;
     quint32 quality = 0;
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -829,6 +830,12 @@ std::optional<CopyResult> streamPiece(const MpegFile &file, const MpegScan &scan
             }
             next += header->size;
         }
+        // Only those frames follow: whether the piece plays to the end is
+        // for the whole way to say.
+        if (next == audioEnd) {
+            output.discard();
+            return std::nullopt;
+        }
     }
     if (piece.toTheEnd) {
         // The audio ended: now TO is held to what a gapless decoder plays.
@@ -846,7 +853,6 @@ std::optional<CopyResult> streamPiece(const MpegFile &file, const MpegScan &scan
             kept.end = kept.starts[keep];
             crc = crcBefore[keep];
             kept.starts.resize(keep);
-            piece.toTheEnd = false;
             if (std::optional<QString> error = output.truncateTo(front.size() + standIn.size() + piece.leadIn.size()
                                                                  + kept.end - kept.starts.front()))
                 return fail(Status::OutputFailed, *error);
@@ -919,7 +925,9 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
     kept.starts.assign(scan.frameIndex.begin() + firstFrame, scan.frameIndex.begin() + endFrame);
     kept.end = endFrame < frames.count() ? scan.frameIndex[size_t(endFrame)] : scan.audioEnd;
     piece.audio = fileRanges(scan, kept.starts.front(), kept.end, file.size);
-    piece.toTheEnd = endFrame == frames.count();
+    // A piece whose TO lies in the padding of the last frames plays to the
+    // end as well, though those frames are left out.
+    piece.toTheEnd = endFrame == frames.count() || piece.to >= plan->stream.played.length();
     finishPiece(piece, *plan, kept, endFrame);
     return piece;
 }
@@ -930,9 +938,13 @@ ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, con
     return cutExactPiece(openMpegFile(sourcePath), outputPath, from, to, front, back, framesPast);
 }
 
-ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
-                       const QByteArray &front, const QByteArray &back, qint64 framesPast,
-                       OutputFile::Existing existing)
+namespace {
+
+// The tags of a planned piece: its ID3v2 and ID3v1 tags.
+using TagsFor = std::function<PieceTags(const ExactPiece &)>;
+
+ExactCut cutWithTags(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
+                     const TagsFor &tagsFor, qint64 framesPast, OutputFile::Existing existing)
 {
     ExactCut cut;
     if (!file.isOpen()) {
@@ -947,13 +959,14 @@ ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const Tr
         cut.piece = planExactPiece(file, scan, from, to);
         if (!cut.piece.problem.isEmpty())
             return cut;
+        const PieceTags tags = tagsFor(cut.piece);
         PieceLayout layout;
-        layout.front = front;
+        layout.front = tags.id3v2;
         layout.infoFrame = cut.piece.infoFrame;
         layout.leadIn = cut.piece.leadIn;
         layout.audio = cut.piece.audio;
         if (cut.piece.toTheEnd)
-            layout.back = back;
+            layout.back = tags.id3v1;
         cut.result = writePiece(file.fd.get(), file.info, outputPath, layout, existing);
         return cut;
     };
@@ -971,10 +984,45 @@ ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const Tr
         return cut;
     if (plan->needsWholeScan)
         return whole(scanMpegFile(file, FrameIndex::EveryFrame));
-    const std::optional<CopyResult> streamed = streamPiece(file, partial, *plan, outputPath, front, back, cut.piece, existing);
+    const PieceTags tags = tagsFor(cut.piece);
+    const std::optional<CopyResult> streamed =
+        streamPiece(file, partial, *plan, outputPath, tags.id3v2, tags.id3v1, cut.piece, existing);
     if (!streamed)
         return whole(scanMpegFile(file, FrameIndex::EveryFrame));
     cut.result = *streamed;
     cut.inOnePass = true;
     return cut;
+}
+
+} // namespace
+
+ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
+                       const QByteArray &front, const QByteArray &back, qint64 framesPast,
+                       OutputFile::Existing existing)
+{
+    PieceTags fixed;
+    fixed.id3v2 = front;
+    fixed.id3v1 = back;
+    return cutWithTags(file, outputPath, from, to, [&fixed](const ExactPiece &) { return fixed; }, framesPast,
+                       existing);
+}
+
+ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
+                       const std::optional<PieceTagEdits> &edits, qint64 framesPast, OutputFile::Existing existing)
+{
+    const auto tagsFor = [&](const ExactPiece &piece) {
+        if (!edits)
+            return PieceTags();
+        // The span from where the piece really starts to the TO asked for
+        // (known before the frames are read, whichever way the piece is
+        // made, so that both ways give the same bytes).
+        PieceTagEdits withSpan = *edits;
+        const qint64 toSamples = to.toSamples(piece.rate);
+        withSpan.span = PieceSpan{piece.from * 1000 / piece.rate,
+                                  to.unit == TrackTime::Unit::Milliseconds ? to.value : toSamples * 1000 / piece.rate};
+        PieceTags tags = pieceTags(file.fd.get(), withSpan);
+        tags.id3v1.prepend(tags.ape);
+        return tags;
+    };
+    return cutWithTags(file, outputPath, from, to, tagsFor, framesPast, existing);
 }

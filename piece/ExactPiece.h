@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "piece/TrackTime.h"
-#include "piece/SegmentFiles.h"
 #include "mpeg/MpegScan.h"
+#include "piece/PieceTags.h"
+#include "piece/SegmentFiles.h"
+#include "piece/TrackTime.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 // A piece of an MP3 file that a gapless decoder (libmpg123 with
@@ -62,7 +64,9 @@ struct ExactPiece
     int delay = 0;
     int padding = 0;
     // Frames before the one that holds FROM (made here or kept), and whether
-    // the piece ends with the source's last frame.
+    // the piece plays to the end of the source (it ends with the source's
+    // last frame, or TO lies in what the last frames hold of padding alone,
+    // and those are left out).
     int framesBefore = 0;
     bool toTheEnd = false;
 
@@ -99,4 +103,11 @@ ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, con
 // ReadFailed rather than a piece.
 ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
                        const QByteArray &front, const QByteArray &back, qint64 framesPast = 32,
+                       OutputFile::Existing existing = OutputFile::Existing::Replace);
+// The same with the source's tags made for the piece: the ID3v2 tag with
+// `edits` over it and the chapters of the piece's span (from where it
+// really starts to TO), and the APE and ID3v1 tags behind a piece that
+// plays to the end; no tags at all without edits.
+ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
+                       const std::optional<PieceTagEdits> &edits, qint64 framesPast = 32,
                        OutputFile::Existing existing = OutputFile::Existing::Replace);

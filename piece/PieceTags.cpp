@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <taglib/apetag.h>
 #include <taglib/chapterframe.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2frame.h>
@@ -98,6 +99,73 @@ std::vector<SourceChapter> chaptersOf(TagLib::ID3v2::Tag &tag)
     return chapters;
 }
 
+// Frames that state a length, a place or a loudness of the whole source:
+// of a piece they would be wrong. (ReplayGain in TXXX frames is handled
+// below, by the frame's description.)
+constexpr const char *kSourceOnlyFrames[] = {"TLEN", "RVA2", "RVAD", "ETCO", "SYLT",
+                                             "SYTC", "MLLT", "SEEK", "ASPI", "POSS"};
+
+bool isReplayGain(const TagLib::ID3v2::Frame *frame)
+{
+    const auto *text = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame *>(frame);
+    return text && text->description().upper().startsWith("REPLAYGAIN_");
+}
+
+// Leaves in the tag only what is true of the piece: the frames above left
+// out, and the chapters that lie inside the span moved to the piece's own
+// timeline (clipped at its edges), with tables of contents that list just
+// those.
+void fitToPiece(TagLib::ID3v2::Tag &tag, const std::optional<PieceSpan> &span)
+{
+    for (const char *id : kSourceOnlyFrames)
+        tag.removeFrames(id);
+    const TagLib::ID3v2::FrameList user = tag.frameList("TXXX");
+    for (TagLib::ID3v2::Frame *frame : user) {
+        if (isReplayGain(frame))
+            tag.removeFrame(frame);
+    }
+
+    TagLib::ByteVectorList kept;
+    const TagLib::ID3v2::FrameList chapters = tag.frameList("CHAP");
+    for (TagLib::ID3v2::Frame *frame : chapters) {
+        auto *chapter = dynamic_cast<TagLib::ID3v2::ChapterFrame *>(frame);
+        if (!chapter || !span) {
+            tag.removeFrame(frame);
+            continue;
+        }
+        const qint64 start = chapter->startTime();
+        const qint64 end = qMax<qint64>(start, chapter->endTime());
+        const bool inside = start < end ? start < span->toMs && end > span->fromMs
+                                        : start >= span->fromMs && start < span->toMs;
+        if (!inside) {
+            tag.removeFrame(frame);
+            continue;
+        }
+        chapter->setStartTime(uint(qMax(start, span->fromMs) - span->fromMs));
+        chapter->setEndTime(uint(qMin(end, span->toMs) - span->fromMs));
+        // Byte offsets into the source say nothing of the piece: "not used".
+        chapter->setStartOffset(0xffffffffu);
+        chapter->setEndOffset(0xffffffffu);
+        kept.append(chapter->elementID());
+    }
+    const TagLib::ID3v2::FrameList tables = tag.frameList("CTOC");
+    for (TagLib::ID3v2::Frame *frame : tables) {
+        auto *table = dynamic_cast<TagLib::ID3v2::TableOfContentsFrame *>(frame);
+        TagLib::ByteVectorList children;
+        if (table) {
+            for (const TagLib::ByteVector &child : table->childElements()) {
+                if (kept.contains(child))
+                    children.append(child);
+            }
+        }
+        if (children.isEmpty()) {
+            tag.removeFrame(frame);
+            continue;
+        }
+        table->setChildElements(children);
+    }
+}
+
 } // namespace
 
 PieceTags pieceTags(const QString &sourcePath, const PieceTagEdits &edits)
@@ -143,11 +211,10 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
             tags.artist = qString(tag->artist());
     }
 
-    if (file.hasID3v2Tag()) {
+    // The source's chapters, for a split by chapters; what each piece keeps
+    // of them is fitToPiece's.
+    if (file.hasID3v2Tag())
         tags.chapters = chaptersOf(*file.ID3v2Tag());
-        file.ID3v2Tag()->removeFrames("CHAP");
-        file.ID3v2Tag()->removeFrames("CTOC");
-    }
 
     // A piece of a source without an ID3v2 tag gets one of its own when
     // asked, holding only what is its own.
@@ -155,6 +222,11 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
     const bool hasV2 = file.hasID3v2Tag();
     if (hasV2 || edits.tagWhenNone) {
         TagLib::ID3v2::Tag &v2 = hasV2 ? *file.ID3v2Tag() : fresh;
+        // A source with only an ID3v1 tag: the piece's new tag says all that
+        // one says (its text read as Latin-1), not just the piece's title.
+        if (!hasV2 && file.hasID3v1Tag())
+            TagLib::Tag::duplicate(file.ID3v1Tag(), &fresh, true);
+        fitToPiece(v2, edits.span);
         if (edits.title)
             setTextFrame(v2, "TIT2", *edits.title);
         if (edits.artist)
@@ -181,6 +253,20 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
         if (edits.track)
             v1.setTrack(edits.track->section(QLatin1Char('/'), 0, 0).toUInt());
         tags.id3v1 = bytesOf(v1.render());
+    }
+    if (file.hasAPETag()) {
+        TagLib::APE::Tag &ape = *file.APETag();
+        if (edits.title)
+            ape.setTitle(taglibString(*edits.title));
+        if (edits.artist)
+            ape.setArtist(taglibString(*edits.artist));
+        if (edits.album)
+            ape.setAlbum(taglibString(*edits.album));
+        if (edits.albumArtist)
+            ape.addValue("ALBUM ARTIST", taglibString(*edits.albumArtist), true);
+        if (edits.track)
+            ape.addValue("TRACK", taglibString(*edits.track), true);
+        tags.ape = bytesOf(ape.render());
     }
     return tags;
 }

@@ -10,6 +10,14 @@
 // The tags a piece carries: the source's, read and rendered by TagLib, with
 // what belongs to the piece itself put over them.
 
+// Where the piece lies in what a gapless decoder plays of the source, in
+// milliseconds; `toMs` may lie past the end (a piece to the end).
+struct PieceSpan
+{
+    qint64 fromMs = 0;
+    qint64 toMs = 0;
+};
+
 // What a piece's tag says of the piece rather than of the source; each field
 // replaces the source's when given.
 struct PieceTagEdits
@@ -20,9 +28,13 @@ struct PieceTagEdits
     // "3" or "3/12".
     std::optional<QString> track;
     std::optional<QString> albumArtist;
-    // When the source has no ID3v2 tag: a new one holding these fields
-    // (with none given, there is still no tag).
+    // When the source has no ID3v2 tag: a new one holding what its ID3v1
+    // tag says and these fields (with neither, there is still no tag).
     bool tagWhenNone = false;
+    // The piece's place in the source, for the chapters: those that lie
+    // inside it are kept, moved to its own timeline and clipped at its
+    // edges. Without it no chapter is kept.
+    std::optional<PieceSpan> span;
 };
 
 // A chapter of the source's own ID3v2 tag (a CHAP frame), as podcasts and
@@ -38,14 +50,20 @@ struct SourceChapter
 
 struct PieceTags
 {
-    // The source's ID3v2 tag with every frame (pictures included) but its
-    // chapters and their tables of contents (CHAP and CTOC, whose times
-    // are the whole source's and would point past a piece), in its own
-    // version (2.3, else 2.4); empty when it has none.
+    // The source's ID3v2 tag with every frame (pictures included), in its
+    // own version (2.3, else 2.4); empty when it has none. Frames that state
+    // a length, a place or a loudness of the whole source are left out, as
+    // no longer true of a piece: TLEN, the ReplayGain and volume frames
+    // (TXXX:REPLAYGAIN_*, RVA2, RVAD), ETCO, SYLT, SYTC, MLLT, SEEK, ASPI
+    // and POSS; chapters outside the span too.
     QByteArray id3v2;
     // The source's ID3v1 tag (128 bytes), for a piece that reaches the end
     // of the source; empty when it has none.
     QByteArray id3v1;
+    // The source's APE tag at its end (rendered by TagLib, with the same
+    // edits), which goes before the ID3v1 tag behind a piece that reaches
+    // the end; empty when it has none.
+    QByteArray ape;
     // What the source's own tags (ID3v2, else ID3v1) give as its title and
     // artist; empty when they give none.
     QString title;

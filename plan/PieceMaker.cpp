@@ -69,10 +69,12 @@ PreparedPiece preparePiece(const QString &sourcePath, const MpegFile &file, cons
             edits.albumArtist = plan.albumPerformer;
         edits.track = QStringLiteral("%1/%2").arg(index + 1).arg(plan.pieces.size());
         edits.tagWhenNone = true;
+        // The last piece's TO is past the end; the plan knows where that is.
+        edits.span = PieceSpan{piece.from * 1000 / piece.rate, planned.to * 1000 / piece.rate};
         const PieceTags tags = pieceTags(file.fd.get(), edits);
         prepared.layout.front = tags.id3v2;
         if (piece.toTheEnd)
-            prepared.layout.back = tags.id3v1;
+            prepared.layout.back = tags.ape + tags.id3v1;
     }
     prepared.layout.infoFrame = piece.infoFrame;
     prepared.layout.leadIn = piece.leadIn;

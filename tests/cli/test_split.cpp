@@ -18,11 +18,14 @@
 #include <QTest>
 
 #include <mpg123.h>
+#include <taglib/apetag.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/chapterframe.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/tableofcontentsframe.h>
 #include <taglib/textidentificationframe.h>
-#include <taglib/id3v2tag.h>
+#include <taglib/unknownframe.h>
 #include <taglib/mpegfile.h>
 
 #include <csignal>
@@ -318,6 +321,11 @@ private slots:
     void cueSheets();
     void tagsOfThePieces_data();
     void tagsOfThePieces();
+    void tagsThatDescribeThePiece_data();
+    void tagsThatDescribeThePiece();
+    void sourceWithOnlyID3v1();
+    void apeTagAtTheEnd_data();
+    void apeTagAtTheEnd();
     void silenceAtKnownPlaces_data();
     void silenceAtKnownPlaces();
     void failures_data();
@@ -789,6 +797,215 @@ void TestSplit::tagsOfThePieces()
     }
     const Outcome dry = work.run(options + QStringList{QStringLiteral("--dry-run")});
     checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+}
+
+namespace {
+
+// An ID3v2.4 frame from its name and body, as TagLib keeps a frame it does
+// not know.
+TagLib::ID3v2::Frame *rawFrame(const char *id, const QByteArray &body)
+{
+    QByteArray bytes(id);
+    const qint64 size = body.size();
+    for (int shift : {21, 14, 7, 0})
+        bytes.append(char((size >> shift) & 0x7f));
+    bytes.append(2, '\0');
+    bytes.append(body);
+    return new TagLib::ID3v2::UnknownFrame(TagLib::ByteVector(bytes.constData(), uint(bytes.size())));
+}
+
+void addText(TagLib::ID3v2::Tag *tag, const char *id, const char *text)
+{
+    auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+    frame->setText(text);
+    tag->addFrame(frame);
+}
+
+void addUserText(TagLib::ID3v2::Tag *tag, const char *description, const char *text)
+{
+    auto *frame = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8);
+    frame->setDescription(description);
+    frame->setText(text);
+    tag->addFrame(frame);
+}
+
+// The frames that state a length, a place or a loudness of the whole file.
+const char *const kWholeFileFrames[] = {"TLEN", "RVA2", "RVAD", "ETCO", "SYLT", "SYTC", "MLLT", "SEEK", "ASPI", "POSS"};
+
+} // namespace
+
+void TestSplit::tagsThatDescribeThePiece_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("names");
+    // Each piece's chapters, "id start-end" in its own milliseconds, joined
+    // by ", "; its table of contents lists the same ids.
+    QTest::addColumn<QStringList>("chapters");
+
+    // The source (1.5 s): chapters "one" 0-700 ms and "two" 700-1500 ms.
+    QTest::newRow("split at places")
+        << QStringList{"--split-at", "500,1000"}
+        << QStringList{"Split - concert - 1.mp3", "Split - concert - 2.mp3", "Split - concert - 3.mp3"}
+        << QStringList{"one 0-500", "one 0-200, two 200-500", "two 0-500"};
+    QTest::newRow("one piece by time")
+        << QStringList{"--split-time", "600-1200", "--output", "piece.mp3"} << QStringList{"piece.mp3"}
+        << QStringList{"one 0-100, two 100-600"};
+    QTest::newRow("one piece inside a chapter")
+        << QStringList{"--split-time", "100-400", "--output", "piece.mp3"} << QStringList{"piece.mp3"}
+        << QStringList{"one 0-300"};
+}
+
+// A piece's tag says what is true of the piece: the chapters inside it on
+// its own timeline, and nothing of the whole file's length, places or
+// loudness; every other frame stays.
+void TestSplit::tagsThatDescribeThePiece()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, chapters);
+
+    Workspace work;
+    work.add(QStringLiteral("cbr.mp3"), QStringLiteral("concert.mp3"));
+    {
+        TagLib::MPEG::File file(QFile::encodeName(work.path(QStringLiteral("concert.mp3"))).constData(), false);
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+        addText(tag, "TIT2", "Whole Song");
+        addText(tag, "TLEN", "1500");
+        addUserText(tag, "REPLAYGAIN_TRACK_GAIN", "-6.50 dB");
+        addUserText(tag, "replaygain_album_peak", "0.98");
+        addUserText(tag, "MOOD", "calm");
+        for (const char *id : kWholeFileFrames) {
+            if (QByteArray(id) != "TLEN")
+                tag->addFrame(rawFrame(id, QByteArray("\x01\x02\x03\x04", 4)));
+        }
+        tag->addFrame(new TagLib::ID3v2::ChapterFrame("one", 0, 700, 0xffffffffu, 0xffffffffu));
+        tag->addFrame(new TagLib::ID3v2::ChapterFrame("two", 700, 1500, 0xffffffffu, 0xffffffffu));
+        auto *table = new TagLib::ID3v2::TableOfContentsFrame("toc");
+        table->setIsTopLevel(true);
+        table->setIsOrdered(true);
+        table->addChildElement("one");
+        table->addChildElement("two");
+        tag->addFrame(table);
+        QVERIFY(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers));
+    }
+    options.insert(2, QStringLiteral("concert.mp3"));
+    const Outcome outcome = work.run(options);
+    QVERIFY2(outcome.status == 0, outcome.err.constData());
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        TagLib::MPEG::File file(QFile::encodeName(work.path(names[k])).constData(), false);
+        QVERIFY2(file.hasID3v2Tag(), qPrintable(names[k]));
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        for (const char *id : kWholeFileFrames)
+            QVERIFY2(tag->frameList(id).isEmpty(), id);
+        QStringList users;
+        for (const TagLib::ID3v2::Frame *frame : tag->frameList("TXXX"))
+            users << QString::fromStdString(frame->toString().to8Bit(true));
+        QCOMPARE(users, QStringList{QStringLiteral("[MOOD] calm")});
+        QVERIFY(frameText(tag, "TIT2").startsWith(u"Whole Song"));
+
+        QStringList found;
+        QStringList ids;
+        for (const TagLib::ID3v2::Frame *frame : tag->frameList("CHAP")) {
+            const auto *chapter = dynamic_cast<const TagLib::ID3v2::ChapterFrame *>(frame);
+            QVERIFY(chapter);
+            const TagLib::ByteVector id = chapter->elementID();
+            ids << QString::fromLatin1(id.data(), int(id.size()));
+            found << QStringLiteral("%1 %2-%3").arg(ids.last()).arg(chapter->startTime()).arg(chapter->endTime());
+        }
+        QCOMPARE(found.join(QStringLiteral(", ")), chapters[k]);
+        const TagLib::ID3v2::FrameList tables = tag->frameList("CTOC");
+        QCOMPARE(tables.size(), 1u);
+        QStringList listed;
+        for (const TagLib::ByteVector &child :
+             dynamic_cast<const TagLib::ID3v2::TableOfContentsFrame *>(tables.front())->childElements())
+            listed << QString::fromLatin1(child.data(), int(child.size()));
+        QCOMPARE(listed, ids);
+    }
+}
+
+// A source with only an ID3v1 tag: each piece's ID3v2 tag says all that
+// one says (Latin-1 read as such), with its own title and number over it.
+void TestSplit::sourceWithOnlyID3v1()
+{
+    Workspace work;
+    work.add(QStringLiteral("cbr.mp3"), QStringLiteral("concert.mp3"));
+    {
+        TagLib::MPEG::File file(QFile::encodeName(work.path(QStringLiteral("concert.mp3"))).constData(), false);
+        TagLib::ID3v1::Tag *tag = file.ID3v1Tag(true);
+        tag->setTitle(TagLib::String("Test Song \xc4", TagLib::String::Latin1));
+        tag->setArtist(TagLib::String("J\xfcrgen", TagLib::String::Latin1));
+        tag->setAlbum("Fixtures");
+        tag->setYear(2024);
+        tag->setGenre("Jazz");
+        QVERIFY(file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripOthers));
+    }
+    QVERIFY(readBytes(work.path(QStringLiteral("concert.mp3"))).right(128).contains("J\xfcrgen"));
+    const Outcome outcome = work.run({QStringLiteral("--split-at"), QStringLiteral("500,1000"),
+                                      QStringLiteral("concert.mp3"), QStringLiteral("--name"), QStringLiteral("{n}")});
+    QVERIFY2(outcome.status == 0, outcome.err.constData());
+    for (int n = 1; n <= 3; ++n) {
+        const QString name = QStringLiteral("%1.mp3").arg(n);
+        TagLib::MPEG::File file(QFile::encodeName(work.path(name)).constData(), false);
+        QVERIFY2(file.hasID3v2Tag(), qPrintable(name));
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        QCOMPARE(frameText(tag, "TIT2"), QStringLiteral("Test Song Ä (%1/3)").arg(n));
+        QCOMPARE(frameText(tag, "TRCK"), QStringLiteral("%1/3").arg(n));
+        QCOMPARE(frameText(tag, "TPE1"), QStringLiteral("Jürgen"));
+        QCOMPARE(frameText(tag, "TALB"), QStringLiteral("Fixtures"));
+        QCOMPARE(frameText(tag, "TDRC"), QStringLiteral("2024"));
+        QCOMPARE(frameText(tag, "TCON"), QStringLiteral("Jazz"));
+        // The last piece keeps the ID3v1 tag at its end too.
+        QCOMPARE(file.hasID3v1Tag(), n == 3);
+    }
+}
+
+void TestSplit::apeTagAtTheEnd_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("title"); // of the last piece's APE tag
+
+    // ape_id3v1.mp3: an APE tag (Title "Tagged at the end", Artist
+    // "Parvane") and then an ID3v1 tag whose title reads "End" (a zero
+    // byte stands for the space after it).
+    QTest::newRow("split at places") << QStringList{"--split-at", "500,1000", "--name", "{n}"}
+                                     << QStringList{"1.mp3", "2.mp3", "3.mp3"} << "End (3/3)";
+    QTest::newRow("one piece to the end") << QStringList{"--split-time", "700-9000", "--output", "piece.mp3"}
+                                          << QStringList{"piece.mp3"} << "Tagged at the end";
+}
+
+// The APE tag at the end of a source goes, as the ID3v1 tag does, behind
+// the piece that plays to the end, with that piece's own title.
+void TestSplit::apeTagAtTheEnd()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, names);
+    QFETCH(QString, title);
+
+    Workspace work;
+    work.add(QStringLiteral("ape_id3v1.mp3"), QStringLiteral("concert.mp3"));
+    options.insert(2, QStringLiteral("concert.mp3"));
+    const Outcome outcome = work.run(options);
+    QVERIFY2(outcome.status == 0, outcome.err.constData());
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const bool last = k + 1 == names.size();
+        TagLib::MPEG::File file(QFile::encodeName(work.path(names[k])).constData(), false);
+        QVERIFY2(file.isValid(), qPrintable(names[k]));
+        QCOMPARE(file.hasAPETag(), last);
+        QCOMPARE(file.hasID3v1Tag(), last);
+        if (last) {
+            QCOMPARE(QString::fromStdString(file.APETag()->title().to8Bit(true)), title);
+            QCOMPARE(QString::fromStdString(file.APETag()->artist().to8Bit(true)), QStringLiteral("Parvane"));
+        }
+    }
+    // Every piece still plays as asked: the tags are not taken for audio.
+    if (names.size() > 1) {
+        const Outcome dry = work.run(options + QStringList{QStringLiteral("--dry-run")});
+        QStringList paths;
+        for (const QString &name : names)
+            paths << work.path(name);
+        checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+    }
 }
 
 void TestSplit::silenceAtKnownPlaces_data()

@@ -117,6 +117,8 @@ private slots:
     void refused();
     void beforeAFormatChange();
     void paddingLongerThanAFrame();
+    void lameTagOfAPiece_data();
+    void lameTagOfAPiece();
     void tags();
 };
 
@@ -525,16 +527,20 @@ void TestExactPiece::paddingLongerThanAFrame()
     const char *decoder = decoderSupported("AVX") ? "AVX" : nullptr;
     const GaplessDecode whole = decodeGapless(source, decoder);
     QCOMPARE(whole.length(), 59 * 1152 - 576 - kDecoderDelay - (padding - kDecoderDelay));
+    // The last frame is padding alone and left out, but the piece plays
+    // to the end: the ID3v1 tag goes behind it.
+    const QByteArray id3v1 = QByteArray("TAG").append(125, 'x');
     QByteArray made;
     for (qint64 framesPast : {4, 1000}) {
         const QString output = dir.filePath(QStringLiteral("piece.mp3"));
         const ExactCut cut = cutExactPiece(source, output, TrackTime{2000, TrackTime::Unit::Samples},
-                                           TrackTime{999999, TrackTime::Unit::Samples}, QByteArray(), QByteArray(),
+                                           TrackTime{999999, TrackTime::Unit::Samples}, QByteArray(), id3v1,
                                            framesPast);
         QVERIFY2(cut.piece.problem.isEmpty(), qPrintable(cut.piece.problem));
         QCOMPARE(cut.inOnePass, framesPast == 4);
         QCOMPARE(cut.piece.to, whole.length());
-        QVERIFY(!cut.piece.toTheEnd);
+        QVERIFY(cut.piece.toTheEnd);
+        QVERIFY(readBytes(output).endsWith(id3v1));
         const GaplessDecode decoded = decodeGapless(output, decoder);
         QVERIFY(decoded.samples == whole.span(2000, whole.length()));
         QCOMPARE(countFrames(output), qint64(cut.piece.frames));
@@ -545,9 +551,67 @@ void TestExactPiece::paddingLongerThanAFrame()
     }
 }
 
+void TestExactPiece::lameTagOfAPiece_data()
+{
+    QTest::addColumn<int>("method"); // the source's bitrate method
+    QTest::addColumn<bool>("vbr");   // the piece's frames are of more than one bitrate
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("bitrateByte");
+
+    QTest::newRow("constant source, varying piece") << 1 << true << 4 << 96;
+    QTest::newRow("constant two-pass source, varying piece") << 8 << true << 4 << 96;
+    QTest::newRow("constant source, constant piece") << 1 << false << 1 << 96;
+    QTest::newRow("varying source, varying piece") << 5 << true << 5 << 96;
+    QTest::newRow("varying source, constant piece") << 4 << false << 1 << 128;
+    QTest::newRow("average source, constant piece") << 2 << false << 1 << 128;
+}
+
+// The Info frame of a piece made with the source's LAME tag: the bitrate
+// method agrees with its name ("Xing": not constant), the whole source's
+// peak and ReplayGain are gone, and the tag's CRC is right.
+void TestExactPiece::lameTagOfAPiece()
+{
+    QFETCH(int, method);
+    QFETCH(bool, vbr);
+    QFETCH(int, expected);
+    QFETCH(int, bitrateByte);
+
+    const QByteArray source = readBytes(fixture(QStringLiteral("cbr.mp3")));
+    // cbr.mp3 (MPEG 1 stereo, 96 kbit/s): its LAME tag starts at byte 156.
+    QByteArray lame = source.mid(156, 36);
+    QVERIFY(lame.startsWith("LAME"));
+    lame[9] = char((lame[9] & 0xf0) | method);
+    for (int i = 11; i < 19; ++i)
+        lame[i] = char(0x40 + i); // a peak, a track and an album gain
+    InfoFrameFields fields;
+    const std::optional<MpegHeader> header = parseMpegHeader(reinterpret_cast<const uchar *>(source.constData()));
+    QVERIFY(header);
+    fields.audio = *header;
+    fields.audio.bitrate = 128;
+    fields.vbr = vbr;
+    fields.frames = 10;
+    fields.audioBytes = 4000;
+    fields.delay = 576;
+    fields.padding = 1000;
+    fields.sourceLameTag = lame;
+    const QByteArray frame = makeInfoFrame(fields);
+    QVERIFY(!frame.isEmpty());
+    const qint64 at = 4 + 32;
+    QCOMPARE(frame.mid(at, 4), QByteArray(vbr ? "Xing" : "Info"));
+    const qint64 tag = at + 120;
+    QCOMPARE(frame.mid(tag, 9), lame.left(9));
+    QCOMPARE(int(frame[tag + 9]) & 0x0f, expected);
+    QCOMPARE(int(frame[tag + 9]) & 0xf0, int(lame[9]) & 0xf0);
+    QCOMPARE(int(uchar(frame[tag + 20])), method == expected ? int(uchar(lame[20])) : bitrateByte);
+    QCOMPARE(frame.mid(tag + 11, 8), QByteArray(8, '\0'));
+    QCOMPARE(frame.mid(tag + 10, 1), lame.mid(10, 1));
+    QCOMPARE(quint16((uchar(frame[tag + 34]) << 8) | uchar(frame[tag + 35])), crc16(frame.left(tag + 34)));
+}
+
 // The source's tags, read back by TagLib from the piece: every frame of the
 // ID3v2 tag, the picture included, with the piece's own title and track
-// where it has them; the ID3v1 tag at the end.
+// where it has them, but the whole source's length (TLEN, which LAME
+// writes); the ID3v1 tag at the end.
 void TestExactPiece::tags()
 {
     const QString source = fixture(QStringLiteral("tagged.mp3"));
@@ -590,6 +654,11 @@ void TestExactPiece::tags()
         const QByteArray name(id.data(), int(id.size()));
         if (name == "TIT2" || name == "TRCK")
             continue;
+        // The whole source's length is not the piece's.
+        if (name == "TLEN") {
+            QVERIFY(mine->frameList(id).isEmpty());
+            continue;
+        }
         const TagLib::ID3v2::FrameList same = mine->frameList(id);
         QVERIFY2(same.size() == theirs->frameList(id).size(), name.constData());
         bool found = false;
