@@ -58,8 +58,7 @@ constexpr BatchOption kOptions[] = {
      "byte of the frame that holds FROM to the first byte of\n"
      "the frame that holds TO, or to the end of the audio"},
     {"no-tags", nullptr, Role::Modifier, "split-time split-at split-every split-parts split-cue split-list split-chapters split-silence", "whole-frames",
-     "leave the tags out (the source's ID3v2, APE and
-"
+     "leave the tags out (the source's ID3v2, APE and\n"
      "ID3v1, and the pieces' own)"},
     {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
      "the new file; by default \"Split - NAME\" beside SOURCE.\n"

@@ -627,8 +627,25 @@ void TestSplit::chapters()
         QCOMPARE(QString::fromStdString(tag->title().to8Bit(true)),
                  name.mid(name.indexOf(QLatin1Char(' ')) + 1).chopped(4).replace(QLatin1Char('-'), QLatin1Char('/')));
         QCOMPARE(QString::fromStdString(tag->artist().to8Bit(true)), QStringLiteral("Reader"));
-        QVERIFY(tag->frameList("CHAP").isEmpty());
-        QVERIFY(tag->frameList("CTOC").isEmpty());
+        // Each piece keeps of the source's chapters what lies inside it, on
+        // its own timeline: its own chapter from 0, and none past its end
+        // (the last piece's may run to where the source's chapter ends).
+        const GaplessDecode decoded = decodeGapless(paths[k]);
+        const qint64 lengthMs = decoded.length() * 1000 / decoded.rate;
+        const TagLib::ID3v2::FrameList chapters = tag->frameList("CHAP");
+        QVERIFY2(!chapters.isEmpty(), qPrintable(name));
+        bool fromStart = false;
+        for (TagLib::ID3v2::Frame *frame : chapters) {
+            const auto *chapter = dynamic_cast<const TagLib::ID3v2::ChapterFrame *>(frame);
+            QVERIFY(chapter);
+            fromStart = fromStart || chapter->startTime() == 0;
+            QVERIFY2(chapter->startTime() < chapter->endTime() && chapter->endTime() <= lengthMs + 50,
+                     qPrintable(QStringLiteral("%1: a chapter to %2 ms in a piece of %3 ms")
+                                    .arg(name)
+                                    .arg(chapter->endTime())
+                                    .arg(lengthMs)));
+        }
+        QVERIFY2(fromStart, qPrintable(name));
     }
 }
 
