@@ -13,6 +13,7 @@
 //   a line), reads back as the same sheet, in UTF-8 and in UTF-16 after its
 //   byte-order mark.
 
+#include "base/Text.h"
 #include "fuzz/Check.h"
 #include "plan/CueSheet.h"
 
@@ -89,7 +90,9 @@ QString writtenOut(const CueSheet &sheet)
 {
     QString text;
     if (!sheet.file.isEmpty())
-        text += QStringLiteral("FILE %1 MP3\n").arg(quoted(sheet.file));
+        // Bytes of a name that are not text are written as readable escapes.
+        text += QStringLiteral("FILE %1 MP3\n")
+                    .arg(quoted(holdsNameBytes(sheet.file) ? readableName(sheet.file) : sheet.file));
     if (!sheet.title.isEmpty())
         text += QStringLiteral("TITLE %1\n").arg(quoted(sheet.title));
     if (!sheet.performer.isEmpty())
@@ -107,7 +110,12 @@ QString writtenOut(const CueSheet &sheet)
 
 bool sameSheet(const CueSheet &a, const CueSheet &b)
 {
-    if (a.title != b.title || a.performer != b.performer || a.file != b.file || a.tracks.size() != b.tracks.size())
+    // A FILE is kept as the bytes of a name; bytes that are not text (a
+    // Latin-1 sheet's, or none of any encoding) cannot be written out as
+    // text again, so only a FILE that is text must read back the same.
+    if (a.title != b.title || a.performer != b.performer || a.tracks.size() != b.tracks.size())
+        return false;
+    if (a.file != b.file && !holdsNameBytes(a.file) && !holdsNameBytes(b.file))
         return false;
     for (qsizetype i = 0; i < a.tracks.size(); ++i) {
         const CueTrack &x = a.tracks[i];
