@@ -634,7 +634,7 @@ int SplitRun::writePieces()
                 continue;
             prepared.clear();
         }
-        prepared.push_back(preparePiece(m_source, m_file, m_scan, m_plan, size_t(i), m_kind,
+        prepared.push_back(preparePiece(m_file, m_scan, m_plan, size_t(i), m_kind,
                                         m_request.tags && !m_request.dryRun));
         if (!prepared.back().problem.isEmpty()) {
             return fail(QStringLiteral("cannot cut piece %1 (%2 to %3) of %4: %5")

@@ -31,7 +31,7 @@ SourceTimeline sourceTimeline(const MpegScan &scan)
     return timeline;
 }
 
-PreparedPiece preparePiece(const QString &sourcePath, const MpegFile &file, const MpegScan &scan,
+PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
                            const PiecePlan &plan, size_t index, PieceKind kind, bool withTags)
 {
     const PlannedPiece &planned = plan.pieces[index];

@@ -49,7 +49,7 @@ struct PreparedPiece
 // Works out piece `index` of the plan. The scan holds every frame
 // (FrameIndex::EveryFrame) and was made from `file`, through which the
 // tags are read too.
-PreparedPiece preparePiece(const QString &sourcePath, const MpegFile &file, const MpegScan &scan,
+PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
                            const PiecePlan &plan, size_t index, PieceKind kind, bool withTags);
 
 // Writes a prepared piece with the guarantees of copyRange, reading the

@@ -775,7 +775,7 @@ void TestBatch::namesThatAreNotUtf8()
     QCOMPARE(pieces.out.count("Made d\xe9/s\xfc/"), 2);
     struct stat made = {};
     QVERIFY(::stat(work.pathBytes("d\xe9/s\xfc").constData(), &made) == 0 && S_ISDIR(made.st_mode));
-    for (const QByteArray name : {QByteArray("d\xe9/s\xfc/1 \xe8.mp3"), QByteArray("d\xe9/s\xfc/2 \xe8.mp3")})
+    for (const QByteArray &name : {QByteArray("d\xe9/s\xfc/1 \xe8.mp3"), QByteArray("d\xe9/s\xfc/2 \xe8.mp3")})
         QVERIFY2(::stat(work.pathBytes(name).constData(), &made) == 0 && made.st_size > 1000, name.constData());
     QVERIFY(::stat(work.pathBytes("d\xef\xbf\xbd").constData(), &made) != 0);
 

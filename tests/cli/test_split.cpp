@@ -1575,7 +1575,7 @@ void TestSplit::sourceNameNotUtf8()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY2(process.readAllStandardOutput().startsWith("Made Split - caf\xe9 - 1.mp3 ("), "");
-    for (const QByteArray piece : {QByteArray("Split - caf\xe9 - 1.mp3"), QByteArray("Split - caf\xe9 - 2.mp3")}) {
+    for (const QByteArray &piece : {QByteArray("Split - caf\xe9 - 1.mp3"), QByteArray("Split - caf\xe9 - 2.mp3")}) {
         const QByteArray path = nameBytes(work.path(QString())) + piece;
         QCOMPARE(::access(path.constData(), F_OK), 0);
         TagLib::MPEG::File made(path.constData(), false);
