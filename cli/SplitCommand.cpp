@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/SplitCommand.h"
 
-#include "cli/BatchCommand.h"
-#include "plan/PieceMaker.h"
+#include "cli/Messages.h"
 #include "cli/ProgressLine.h"
+#include "cli/StandardOutput.h"
+#include "plan/PieceMaker.h"
 #include "base/OutputFile.h"
 #include "base/Text.h"
 #include "mpeg/MpegScan.h"
@@ -34,32 +35,6 @@
 
 namespace {
 
-enum ExitStatus { Done = 0, Failed = 1, BadUsage = 2 };
-
-// Text goes out as nameBytes gives it: a name given as bytes that are not
-// UTF-8 is printed as those bytes.
-void printOut(const QString &text)
-{
-    writeStandardOutput(nameBytes(text));
-    // A script that watches the output sees each piece as it is made.
-    std::fflush(stdout);
-}
-
-int fail(const QString &text)
-{
-    std::fputs(nameBytes(QStringLiteral("mp3parvane: ") + text + QLatin1Char('\n')).constData(), stderr);
-    return Failed;
-}
-
-int badUsage(const QString &text)
-{
-    std::fputs(nameBytes(QStringLiteral("mp3parvane: ") + text
-                         + QStringLiteral("\nTry 'mp3parvane --help' for more information.\n"))
-                   .constData(),
-               stderr);
-    return BadUsage;
-}
-
 // Seconds with an optional fraction: "2", "0.5".
 std::optional<double> parseSeconds(const QString &text)
 {
@@ -86,11 +61,6 @@ QString baseName(const QString &path)
     const QString name = fileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
-}
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Whether a name the cue sheet gives for its recording stays in the sheet's
@@ -286,6 +256,8 @@ void SplitRun::say(const QString &text)
         return;
     m_progress.clear();
     printOut(text);
+    // A script that watches the output sees each piece as it is made.
+    std::fflush(stdout);
 }
 
 int SplitRun::checkValues()
@@ -645,12 +617,7 @@ int SplitRun::writePieces()
         // Never a piece placed elsewhere without a word, even when quiet.
         if (!prepared.back().note.isEmpty()) {
             m_progress.clear();
-            std::fputs(nameBytes(QStringLiteral("mp3parvane: %1: piece %2: %3\n")
-                                     .arg(m_source)
-                                     .arg(i + 1)
-                                     .arg(prepared.back().note))
-                           .constData(),
-                       stderr);
+            printError(QStringLiteral("%1: piece %2: %3\n").arg(m_source).arg(i + 1).arg(prepared.back().note));
         }
         total += prepared.back().size();
     }
@@ -665,7 +632,7 @@ int SplitRun::writePieces()
                                    .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_paths[i],
                                         m_replaces[size_t(i)] ? QStringLiteral("\treplaces") : QString()));
         }
-        writeStandardOutput(lines);
+        printOut(lines);
         return Done;
     }
 

@@ -5,7 +5,7 @@
 
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
-#include "cli/BatchCommand.h"
+#include "cli/BatchOptions.h"
 #include "player/AudioFilePlayer.h"
 #include "tests/fakes/GaplessDecode.h"
 #include "tests/fakes/TestFiles.h"
