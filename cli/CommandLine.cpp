@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CommandLine.h"
 
-#include "cli/BatchCommand.h"
+#include "cli/BatchOptions.h"
+#include "cli/StandardOutput.h"
 #include "settings/InfoPages.h"
 #include "base/AppError.h"
 #include "base/Text.h"

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/SplitCommand.h"
 
-#include "cli/BatchCommand.h"
-#include "plan/PieceMaker.h"
+#include "cli/Messages.h"
+#include "cli/OutputFolder.h"
 #include "cli/ProgressLine.h"
+#include "cli/StandardOutput.h"
+#include "plan/PieceMaker.h"
 #include "base/OutputFile.h"
 #include "base/Text.h"
 #include "mpeg/MpegScan.h"
@@ -28,37 +30,10 @@
 #include <map>
 #include <utility>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-enum ExitStatus { Done = 0, Failed = 1, BadUsage = 2 };
-
-// Text goes out as nameBytes gives it: a name given as bytes that are not
-// UTF-8 is printed as those bytes.
-void printOut(const QString &text)
-{
-    writeStandardOutput(nameBytes(text));
-    // A script that watches the output sees each piece as it is made.
-    std::fflush(stdout);
-}
-
-int fail(const QString &text)
-{
-    std::fputs(nameBytes(QStringLiteral("mp3parvane: ") + text + QLatin1Char('\n')).constData(), stderr);
-    return Failed;
-}
-
-int badUsage(const QString &text)
-{
-    std::fputs(nameBytes(QStringLiteral("mp3parvane: ") + text
-                         + QStringLiteral("\nTry 'mp3parvane --help' for more information.\n"))
-                   .constData(),
-               stderr);
-    return BadUsage;
-}
 
 // Seconds with an optional fraction: "2", "0.5".
 std::optional<double> parseSeconds(const QString &text)
@@ -86,110 +61,6 @@ QString baseName(const QString &path)
     const QString name = fileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
-}
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether a name the cue sheet gives for its recording stays in the sheet's
-// folder or below: not absolute, and never climbing above where it starts
-// ("cd1/../album.mp3" stays, "../music/album.mp3" does not).
-bool staysBeside(const QString &name)
-{
-    if (name.startsWith(QLatin1Char('/')))
-        return false;
-    int depth = 0;
-    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == u"..")
-            --depth;
-        else if (part != u".")
-            ++depth;
-        if (depth < 0)
-            return false;
-    }
-    return true;
-}
-
-// The folder as the system is to be given it: "." for the current one.
-QByteArray folderBytes(const QString &folder)
-{
-    return folder.isEmpty() ? QByteArray(".") : nameBytes(folder);
-}
-
-// Makes a folder and those above it that are missing, by the bytes of its
-// name (which need not be UTF-8). False with errno set when one cannot be
-// made.
-bool makeFolders(const QByteArray &path)
-{
-    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
-        const QByteArray part = slash < 0 ? path : path.left(slash);
-        if (!part.isEmpty() && ::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
-            return false;
-        if (slash < 0)
-            break;
-    }
-    struct stat info = {};
-    if (::stat(path.constData(), &info) != 0)
-        return false;
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
-}
-
-// Why the pieces cannot be written into the folder, or nothing when they
-// can: it must be a folder that may be written, or one that can be made
-// under the nearest folder that exists.
-std::optional<QString> folderProblem(const QString &folder)
-{
-    QByteArray path = folderBytes(folder);
-    struct stat info = {};
-    if (::stat(path.constData(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode))
-            return QStringLiteral("cannot write into %1: %2").arg(folder, systemErrorText(ENOTDIR));
-        if (::access(path.constData(), W_OK | X_OK) != 0)
-            return QStringLiteral("cannot write into %1: %2").arg(folder, systemErrorText(errno));
-        return std::nullopt;
-    }
-    if (errno != ENOENT)
-        return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(errno));
-    // The nearest folder above that exists is where it would be made.
-    for (;;) {
-        while (path.size() > 1 && path.endsWith('/'))
-            path.chop(1);
-        const qsizetype slash = path.lastIndexOf('/');
-        path = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-        if (::stat(path.constData(), &info) == 0)
-            break;
-        if (errno != ENOENT || path == "." || path == "/")
-            return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(errno));
-    }
-    if (!S_ISDIR(info.st_mode))
-        return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(ENOTDIR));
-    if (::access(path.constData(), W_OK | X_OK) != 0)
-        return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(errno));
-    return std::nullopt;
-}
-
-// The names in a folder, case-folded: none when it does not exist yet,
-// nothing when it cannot be read.
-std::optional<QSet<QString>> foldedNamesIn(const QByteArray &folder)
-{
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return errno == ENOENT ? std::optional(QSet<QString>()) : std::nullopt;
-    QSet<QString> names;
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir))
-        names.insert(fromNameBytes(entry->d_name).toCaseFolded());
-    const bool complete = errno == 0;
-    ::closedir(dir);
-    if (!complete)
-        return std::nullopt;
-    return names;
 }
 
 // "a, b and c", or the first ten and how many more.
@@ -286,6 +157,8 @@ void SplitRun::say(const QString &text)
         return;
     m_progress.clear();
     printOut(text);
+    // A script that watches the output sees each piece as it is made.
+    std::fflush(stdout);
 }
 
 int SplitRun::checkValues()
@@ -645,12 +518,7 @@ int SplitRun::writePieces()
         // Never a piece placed elsewhere without a word, even when quiet.
         if (!prepared.back().note.isEmpty()) {
             m_progress.clear();
-            std::fputs(nameBytes(QStringLiteral("mp3parvane: %1: piece %2: %3\n")
-                                     .arg(m_source)
-                                     .arg(i + 1)
-                                     .arg(prepared.back().note))
-                           .constData(),
-                       stderr);
+            printError(QStringLiteral("%1: piece %2: %3\n").arg(m_source).arg(i + 1).arg(prepared.back().note));
         }
         total += prepared.back().size();
     }
@@ -665,7 +533,7 @@ int SplitRun::writePieces()
                                    .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_paths[i],
                                         m_replaces[size_t(i)] ? QStringLiteral("\treplaces") : QString()));
         }
-        writeStandardOutput(lines);
+        printOut(lines);
         return Done;
     }
 

@@ -5,10 +5,12 @@
 
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
-#include "cli/BatchCommand.h"
+#include "cli/BatchOptions.h"
 #include "player/AudioFilePlayer.h"
 #include "tests/fakes/GaplessDecode.h"
+#include "tests/fakes/ReferenceFrames.h"
 #include "tests/fakes/TestFiles.h"
+#include "tests/fakes/Workspace.h"
 #include "tests/player/ManualAudioOutput.h"
 
 #include "songlist/SongList.h"
@@ -36,175 +38,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(PARVANE_SOURCE_DIR "/tests/data/") + name;
-}
-
-struct Outcome
-{
-    int status = -1; // -1: the program crashed or did not finish
-    QByteArray out;
-    QByteArray err;
-};
-
-// How a run is set up beyond its arguments.
-struct RunSetup
-{
-    QString stdoutFile;         // standard output goes to this file instead of the test
-    rlim_t fileSizeLimit = 0;   // when set, the largest file the program may write
-    QString program;            // the program to run; the one built here when empty
-    bool appendStdout = false;  // stdoutFile is opened to append, as ">>" opens it
-};
-
-// A place for one test's files, and the program run in it. The program gets
-// no display (a window would fail to start) and a configuration folder of
-// its own, which it must leave empty: the command line keeps no settings.
-class Workspace
-{
-public:
-    Workspace() { QDir(m_dir.path()).mkdir(QStringLiteral("config")); }
-    ~Workspace() { removeTree(m_dir.path()); }
-
-    QString path(const QString &name = QString()) const { return m_dir.path() + QLatin1Char('/') + name; }
-
-    // Copies a fixture in under the given name and returns its bytes.
-    QByteArray add(const QString &fixtureName, const QString &as)
-    {
-        const QByteArray bytes = readBytes(fixture(fixtureName));
-        writeBytes(path(as), bytes);
-        return bytes;
-    }
-
-    // The names in the folder (the configuration folder left out), to see
-    // that a run made or removed nothing it should not have.
-    QStringList names() const
-    {
-        QStringList list = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                        | QDir::NoDotAndDotDot, QDir::Name);
-        list.removeOne(QStringLiteral("config"));
-        return list;
-    }
-
-    bool configUntouched() const
-    {
-        return QDir(path(QStringLiteral("config"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-
-    Outcome run(const QStringList &arguments, const RunSetup &setup = {}) const
-    {
-        QProcess process;
-        process.setWorkingDirectory(m_dir.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QLatin1String(name));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        process.setProcessEnvironment(env);
-        if (!setup.stdoutFile.isEmpty())
-            process.setStandardOutputFile(setup.stdoutFile,
-                                          setup.appendStdout ? QIODevice::Append : QIODevice::Truncate);
-        if (setup.fileSizeLimit > 0) {
-            // Only in the child: a write past the limit then fails the way a
-            // full disk does (the signal it would raise is ignored).
-            const rlim_t limit = setup.fileSizeLimit;
-            process.setChildProcessModifier([limit] {
-                std::signal(SIGXFSZ, SIG_IGN);
-                rlimit value = {limit, limit};
-                setrlimit(RLIMIT_FSIZE, &value);
-            });
-        }
-        process.start(setup.program.isEmpty() ? QStringLiteral(PARVANE_BINARY) : setup.program, arguments);
-        Outcome outcome;
-        if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
-            outcome.status = process.exitCode();
-        outcome.out = process.readAllStandardOutput();
-        outcome.err = process.readAllStandardError();
-        return outcome;
-    }
-
-    // A run whose arguments are bytes, which need not be UTF-8 (QProcess
-    // passes only UTF-8): a shell makes each one from octal escapes.
-    Outcome runBytes(const QList<QByteArray> &arguments, const RunSetup &setup = {}) const
-    {
-        QString script = QStringLiteral("exec \"$0\"");
-        for (const QByteArray &argument : arguments) {
-            script += QStringLiteral(" \"$(printf '");
-            for (const char c : argument)
-                script += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
-            script += QStringLiteral("')\"");
-        }
-        RunSetup viaShell = setup;
-        viaShell.program = QStringLiteral("/bin/sh");
-        return run({QStringLiteral("-c"), script,
-                    setup.program.isEmpty() ? QStringLiteral(PARVANE_BINARY) : setup.program},
-                   viaShell);
-    }
-
-    QByteArray pathBytes(const QByteArray &name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-// The audio frames of a file as libmpg123 reads them, with the player's
-// settings (no gapless trimming, unlimited resync): where each starts and
-// how many samples it plays.
-struct ReferenceFrames
-{
-    long rate = 0;
-    bool oneRate = true;
-    std::vector<qint64> offsets;
-    std::vector<qint64> samples;
-    qint64 audioEnd = 0;
-
-    qint64 lengthMs() const
-    {
-        qint64 total = 0;
-        for (qint64 s : samples)
-            total += s;
-        return total * 1000 / rate;
-    }
-
-    // The frame that plays at ms: the one whose span of samples holds the
-    // instant ms / 1000 s.
-    qint64 frameAt(qint64 ms) const
-    {
-        qint64 before = 0;
-        for (size_t k = 0; k < samples.size(); ++k) {
-            if (ms * rate < (before + samples[k]) * 1000)
-                return qint64(k);
-            before += samples[k];
-        }
-        return qint64(samples.size());
-    }
-};
-
-// A lone frame libmpg123 reads only when told not to confirm it by the
-// header after it, as the player tells it.
-ReferenceFrames referenceFrames(const QString &path, bool loneFrame = false)
-{
-    ReferenceFrames frames;
-    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
-    mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | (loneFrame ? MPG123_NO_READAHEAD : 0), 0);
-    mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0);
-    if (mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK) {
-        for (int ret = mpg123_framebyframe_next(handle); ret == MPG123_OK || ret == MPG123_NEW_FORMAT;
-             ret = mpg123_framebyframe_next(handle)) {
-            mpg123_frameinfo info;
-            mpg123_info(handle, &info);
-            if (frames.rate != 0 && info.rate != frames.rate)
-                frames.oneRate = false;
-            frames.rate = info.rate;
-            frames.offsets.push_back(mpg123_framepos(handle));
-            frames.samples.push_back(mpg123_spf(handle));
-            frames.audioEnd = mpg123_framepos(handle) + info.framesize;
-        }
-        mpg123_close(handle);
-    }
-    mpg123_delete(handle);
-    return frames;
-}
 
 // A source longer than the player's seek index (16384 frames): copies of a
 // clean CBR file one after the other, about 7 minutes. With junk, a run of

@@ -6,7 +6,9 @@
 // interruption, and the progress line on a terminal.
 
 #include "tests/fakes/GaplessDecode.h"
+#include "tests/fakes/ReferenceFrames.h"
 #include "tests/fakes/TestFiles.h"
+#include "tests/fakes/Workspace.h"
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
 
@@ -38,154 +40,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(PARVANE_TEST_DATA "/") + name;
-}
-
-struct Outcome
-{
-    int status = -1; // -1: the program crashed, was killed or did not finish
-    QByteArray out;
-    QByteArray err;
-    QByteArray terminal; // what it wrote to the terminal, when it had one
-};
-
-struct RunSetup
-{
-    rlim_t fileSizeLimit = 0; // when set, the largest file the program may write
-    bool terminal = false;    // standard error is a terminal (a pseudo-terminal the test reads)
-};
-
-// A folder for one test's files, and the program run in it without a
-// display and with a configuration folder of its own.
-class Workspace
-{
-public:
-    QString path(const QString &name = QString()) const { return m_dir.path() + QLatin1Char('/') + name; }
-
-    QByteArray add(const QString &fixtureName, const QString &as)
-    {
-        const QByteArray bytes = readBytes(fixture(fixtureName));
-        writeBytes(path(as), bytes);
-        return bytes;
-    }
-
-    // Every file and folder under the workspace, the configuration left out.
-    QStringList names() const
-    {
-        QStringList list;
-        QDir dir(m_dir.path());
-        for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                 QDir::Name)) {
-            if (name == u"config")
-                continue;
-            list << name;
-            if (QFileInfo(path(name)).isDir()) {
-                for (const QString &inner : QDir(path(name)).entryList(QDir::AllEntries | QDir::Hidden
-                                                                       | QDir::NoDotAndDotDot, QDir::Name))
-                    list << name + QLatin1Char('/') + inner;
-            }
-        }
-        return list;
-    }
-
-    QProcess *start(const QStringList &arguments, const RunSetup &setup = {}) const
-    {
-        auto *process = new QProcess;
-        process->setWorkingDirectory(m_dir.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QLatin1String(name));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        process->setProcessEnvironment(env);
-        const rlim_t limit = setup.fileSizeLimit;
-        const int terminal = m_terminalSide;
-        process->setChildProcessModifier([limit, terminal] {
-            if (limit > 0) {
-                // A write past the limit fails as on a full disk (the signal
-                // it would raise is ignored).
-                std::signal(SIGXFSZ, SIG_IGN);
-                rlimit value = {limit, limit};
-                setrlimit(RLIMIT_FSIZE, &value);
-            }
-            if (terminal >= 0)
-                ::dup2(terminal, STDERR_FILENO);
-        });
-        process->start(QStringLiteral(PARVANE_BINARY), arguments);
-        return process;
-    }
-
-    Outcome run(const QStringList &arguments, const RunSetup &setup = {})
-    {
-        int master = -1;
-        if (setup.terminal) {
-            master = ::posix_openpt(O_RDWR | O_NOCTTY);
-            if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
-                qFatal("no pseudo-terminal");
-            m_terminalSide = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-            ::fcntl(master, F_SETFL, O_NONBLOCK);
-        }
-        std::unique_ptr<QProcess> process(start(arguments, setup));
-        Outcome outcome;
-        const auto readTerminal = [&] {
-            char buffer[4096];
-            for (ssize_t got; master >= 0 && (got = ::read(master, buffer, sizeof buffer)) > 0;)
-                outcome.terminal.append(buffer, got);
-        };
-        QElapsedTimer clock;
-        clock.start();
-        while (!process->waitForFinished(20) && clock.elapsed() < 120000)
-            readTerminal();
-        if (process->state() == QProcess::NotRunning && process->exitStatus() == QProcess::NormalExit)
-            outcome.status = process->exitCode();
-        outcome.out = process->readAllStandardOutput();
-        outcome.err = process->readAllStandardError();
-        if (master >= 0) {
-            ::close(m_terminalSide);
-            m_terminalSide = -1;
-            readTerminal();
-            ::close(master);
-        }
-        return outcome;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    int m_terminalSide = -1;
-};
-
-// The audio frames of a file as libmpg123 reads them, with the player's
-// settings: where the audio ends, and the samples it plays without gapless
-// trimming.
-struct ReferenceFrames
-{
-    long rate = 0;
-    qint64 samples = 0;
-    qint64 audioEnd = 0;
-};
-
-ReferenceFrames referenceFrames(const QString &path)
-{
-    ReferenceFrames frames;
-    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
-    mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0);
-    mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0);
-    if (mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK) {
-        for (int ret = mpg123_framebyframe_next(handle); ret == MPG123_OK || ret == MPG123_NEW_FORMAT;
-             ret = mpg123_framebyframe_next(handle)) {
-            mpg123_frameinfo info;
-            mpg123_info(handle, &info);
-            frames.rate = info.rate;
-            frames.samples += mpg123_spf(handle);
-            frames.audioEnd = mpg123_framepos(handle) + info.framesize;
-        }
-        mpg123_close(handle);
-    }
-    mpg123_delete(handle);
-    return frames;
-}
 
 // "m:ss.fff" of a sample, to the nearest millisecond, as the program prints
 // places.
