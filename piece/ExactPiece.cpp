@@ -128,10 +128,10 @@ std::optional<CopyResult> streamPiece(const MpegFile &file, const MpegScan &scan
     if (piece.toTheEnd) {
         // The audio ended: now TO is held to what a gapless decoder plays.
         const GaplessRange played = gaplessRange(plan.stream.info, frame, int(spf));
-        plan.rawTo = qMin(plan.rawTo, played.end);
-        piece.to = plan.rawTo - plan.stream.played.begin;
-        endFrame = (plan.rawTo + spf - 1) / spf;
-        if (plan.rawTo <= plan.start || endFrame <= plan.chosen.firstFrame) {
+        plan.decodedTo = qMin(plan.decodedTo, played.end);
+        piece.to = plan.decodedTo - plan.stream.played.begin;
+        endFrame = (plan.decodedTo + spf - 1) / spf;
+        if (plan.decodedTo <= plan.start || endFrame <= plan.chosen.firstFrame) {
             output.discard();
             return std::nullopt;
         }
@@ -173,9 +173,9 @@ std::optional<CopyResult> streamPiece(const MpegFile &file, const MpegScan &scan
 } // namespace
 
 ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, const TrackTime &from,
-                       const TrackTime &to, const QByteArray &front, const QByteArray &back, qint64 framesPast)
+                       const TrackTime &to, const QByteArray &front, const QByteArray &back, qint64 framesWalkedAhead)
 {
-    return cutExactPiece(openMpegFile(sourcePath), outputPath, from, to, front, back, framesPast);
+    return cutExactPiece(openMpegFile(sourcePath), outputPath, from, to, front, back, framesWalkedAhead);
 }
 
 namespace {
@@ -184,7 +184,7 @@ namespace {
 using TagsFor = std::function<PieceTags(const ExactPiece &)>;
 
 ExactCut cutWithTags(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
-                     const TagsFor &tagsFor, qint64 framesPast, OutputFile::Existing existing)
+                     const TagsFor &tagsFor, qint64 framesWalkedAhead, OutputFile::Existing existing)
 {
     ExactCut cut;
     if (!file.isOpen()) {
@@ -192,7 +192,7 @@ ExactCut cutWithTags(const MpegFile &file, const QString &outputPath, const Trac
         return cut;
     }
     const MpegScan partial = scanMpegFileUntil(file, from.value, from.unit == TrackTime::Unit::Milliseconds,
-                                               framesPast);
+                                               framesWalkedAhead);
     // The way through the whole scan: planned, then written.
     const auto whole = [&](const MpegScan &scan) {
         cut = ExactCut();
@@ -237,18 +237,19 @@ ExactCut cutWithTags(const MpegFile &file, const QString &outputPath, const Trac
 } // namespace
 
 ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
-                       const QByteArray &front, const QByteArray &back, qint64 framesPast,
+                       const QByteArray &front, const QByteArray &back, qint64 framesWalkedAhead,
                        OutputFile::Existing existing)
 {
     PieceTags fixed;
     fixed.id3v2 = front;
     fixed.id3v1 = back;
-    return cutWithTags(file, outputPath, from, to, [&fixed](const ExactPiece &) { return fixed; }, framesPast,
+    return cutWithTags(file, outputPath, from, to, [&fixed](const ExactPiece &) { return fixed; }, framesWalkedAhead,
                        existing);
 }
 
 ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
-                       const std::optional<PieceTagEdits> &edits, qint64 framesPast, OutputFile::Existing existing)
+                       const std::optional<PieceTagEdits> &edits, qint64 framesWalkedAhead,
+                       OutputFile::Existing existing)
 {
     const auto tagsFor = [&](const ExactPiece &piece) {
         if (!edits)
@@ -264,5 +265,5 @@ ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const Tr
         tags.id3v1.prepend(tags.ape);
         return tags;
     };
-    return cutWithTags(file, outputPath, from, to, tagsFor, framesPast, existing);
+    return cutWithTags(file, outputPath, from, to, tagsFor, framesWalkedAhead, existing);
 }

@@ -80,48 +80,49 @@ std::optional<PlannedStart> planStart(const MpegScan &scan, SourceBytes &in,
     }
 
     // Samples of what the frames decode to, before the gapless decoder
-    // drops its share at the start.
-    const qint64 rawFrom = from + stream.played.begin;
-    plan.rawTo = to + stream.played.begin;
-    plan.endFrame = (plan.rawTo + spf - 1) / spf;
+    // drops its share at the start (the encoder's delay included).
+    const qint64 decodedFrom = from + stream.played.begin;
+    plan.decodedTo = to + stream.played.begin;
+    plan.endFrame = (plan.decodedTo + spf - 1) / spf;
     StartPlanner planner(frames, in, stream, qMin(plan.endFrame, frames.count()), scan.partial);
 
     // The start: FROM itself when it can be made exact, else the nearest
     // sample that can, within the piece and the source.
-    const qint64 k = rawFrom / spf;
+    const qint64 fromFrame = decodedFrom / spf;
     const qint64 lowest = stream.played.begin;
-    const qint64 highest = plan.rawTo - 1;
-    const auto startIn = [&](qint64 m) {
-        StartWay s = planner.startIn(m, qBound(m * spf, rawFrom, (m + 1) * spf - 1));
-        s.lo = qMax(s.lo, lowest);
-        s.hi = qMin(s.hi, highest);
+    const qint64 highest = plan.decodedTo - 1;
+    const auto startIn = [&](qint64 startFrame) {
+        StartWay s = planner.startIn(startFrame, qBound(startFrame * spf, decodedFrom, (startFrame + 1) * spf - 1));
+        s.earliestStart = qMax(s.earliestStart, lowest);
+        s.latestStart = qMin(s.latestStart, highest);
         return s;
     };
     std::optional<StartWay> chosen;
     qint64 start = -1;
-    if (StartWay here = startIn(k); !here.empty()) {
-        start = qBound(here.lo, rawFrom, here.hi);
+    if (StartWay here = startIn(fromFrame); !here.empty()) {
+        start = qBound(here.earliestStart, decodedFrom, here.latestStart);
         chosen = here;
     }
-    if (start != rawFrom) {
+    if (start != decodedFrom) {
         // A start moved is found from the whole scan.
         if (scan.partial) {
             plan.needsWholeScan = true;
             return plan;
         }
-        for (qint64 m = k + 1; m <= k + kSearchFrames && m * spf <= highest; ++m) {
-            if (StartWay later = startIn(m); !later.empty()) {
-                if (start < 0 || later.lo - rawFrom < qAbs(rawFrom - start)) {
-                    start = later.lo;
+        for (qint64 frame = fromFrame + 1; frame <= fromFrame + kSearchFrames && frame * spf <= highest; ++frame) {
+            if (StartWay later = startIn(frame); !later.empty()) {
+                if (start < 0 || later.earliestStart - decodedFrom < qAbs(decodedFrom - start)) {
+                    start = later.earliestStart;
                     chosen = later;
                 }
                 break;
             }
         }
-        for (qint64 m = k - 1; m >= qMax<qint64>(0, k - kSearchFrames) && (m + 1) * spf > lowest; --m) {
-            if (StartWay earlier = startIn(m); !earlier.empty()) {
-                if (start < 0 || rawFrom - earlier.hi < qAbs(rawFrom - start)) {
-                    start = earlier.hi;
+        const qint64 earliestTried = qMax<qint64>(0, fromFrame - kSearchFrames);
+        for (qint64 frame = fromFrame - 1; frame >= earliestTried && (frame + 1) * spf > lowest; --frame) {
+            if (StartWay earlier = startIn(frame); !earlier.empty()) {
+                if (start < 0 || decodedFrom - earlier.latestStart < qAbs(decodedFrom - start)) {
+                    start = earlier.latestStart;
                     chosen = earlier;
                 }
                 break;
@@ -140,7 +141,7 @@ std::optional<PlannedStart> planStart(const MpegScan &scan, SourceBytes &in,
     }
     // Only near the start of a file that lacks the bytes its first frames
     // borrow (one cut from another) can a sample be out of reach.
-    const QString why = rawFrom < kDecoderDelay
+    const QString why = decodedFrom < kDecoderDelay
         ? QStringLiteral("a gapless decoder drops at least its own delay of %1 samples, and the first frame borrows "
                          "bytes (the bit reservoir) that the file does not hold, so no frame of silence can go in "
                          "front of it")
@@ -155,8 +156,8 @@ std::optional<PlannedStart> planStart(const MpegScan &scan, SourceBytes &in,
                             .arg(fromPlace.text(), why);
         return std::nullopt;
     }
-    if (start != rawFrom) {
-        const qint64 moved = start - rawFrom;
+    if (start != decodedFrom) {
+        const qint64 moved = start - decodedFrom;
         piece.note = QStringLiteral("the piece starts at sample %1 instead of %2 (%3 ms %4): %5")
                          .arg(start - lowest)
                          .arg(from)
@@ -177,7 +178,7 @@ std::optional<PlannedStart> planStart(const MpegScan &scan, SourceBytes &in,
     }
     plan.chosen = *chosen;
     plan.start = start;
-    plan.k = k;
+    plan.fromFrame = fromFrame;
     plan.first = first->header;
     piece.leadIn = chosen->leadIn;
     return plan;
@@ -206,10 +207,10 @@ void finishPiece(ExactPiece &piece, const PlannedStart &plan, const KeptFrames &
     }
     const qint64 decodedStart = (chosen.firstFrame - chosen.leadInFrames) * spf;
     piece.delay = int(plan.start - decodedStart - kDecoderDelay);
-    piece.padding = int(endFrame * spf - plan.rawTo + kDecoderDelay);
+    piece.padding = int(endFrame * spf - plan.decodedTo + kDecoderDelay);
     piece.frames = quint32(chosen.leadInFrames + qint64(kept.starts.size()));
     piece.audioBytes = piece.leadIn.size() + kept.end - streamStart;
-    piece.framesBefore = int(chosen.leadInFrames + plan.k - chosen.firstFrame);
+    piece.framesBefore = int(chosen.leadInFrames + plan.fromFrame - chosen.firstFrame);
 
     InfoFrameFields fields;
     fields.audio = plan.first;

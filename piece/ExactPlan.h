@@ -24,10 +24,12 @@ struct PlannedStart
 {
     SourceStream stream;
     StartWay chosen;
-    qint64 start = 0;    // the first sample played, of what the frames decode to
-    qint64 k = 0;        // the frame that holds it
-    qint64 rawTo = 0;    // the sample after the last played
-    qint64 endFrame = 0; // the frame after the last kept
+    // Samples counted in what the source's frames decode to, the encoder's
+    // delay included: the first played, and the one after the last played.
+    qint64 start = 0;
+    qint64 decodedTo = 0;
+    qint64 fromFrame = 0; // the frame that holds FROM (the start may lie in another)
+    qint64 endFrame = 0;  // the frame after the last kept
     MpegHeader first;    // of the first kept frame of the source
     // The scan stopped before the frames the planning wanted: only the
     // whole scan can say.

@@ -15,15 +15,15 @@ constexpr qint64 kDecodedBefore = 4;
 
 } // namespace
 
-StartWay StartPlanner::startIn(qint64 m, qint64 wanted)
+StartWay StartPlanner::startIn(qint64 startFrame, qint64 wanted)
 {
     const qint64 spf = m_stream.samplesPerFrame;
-    const int index = int((m_stream.first.bits >> 12) & 15);
+    const int bitrateIndex = int((m_stream.first.bits >> 12) & 15);
     std::vector<StartWay> ways;
     // The frames that settle the decoder: one in MPEG 1 (two granules a
     // frame), two in MPEG 2 and 2.5.
     const qint64 settle = m_stream.first.version == 1 ? 1 : 2;
-    const qint64 settled = m - settle;
+    const qint64 settled = startFrame - settle;
     std::optional<QByteArray> borrowed;
     if (settled > 0)
         borrowed = borrowedBefore(settled);
@@ -33,50 +33,55 @@ StartWay StartPlanner::startIn(qint64 m, qint64 wanted)
             s.firstFrame = settled;
             if (!makeCarriers(*borrowed, count, s))
                 continue;
-            s.before = count + settle;
-            s.lo = m * spf;
-            s.hi = qMin((m + 1) * spf - 1, m * spf + kDecoderDelay + kMaxDelay - s.before * spf);
+            s.framesInFront = count + settle;
+            s.earliestStart = startFrame * spf;
+            s.latestStart =
+                qMin((startFrame + 1) * spf - 1, startFrame * spf + kDecoderDelay + kMaxDelay - s.framesInFront * spf);
             ways.push_back(s);
         }
-    } else if (m <= kDecodedBefore) {
+    } else if (startFrame <= kDecodedBefore) {
         StartWay s;
         s.fromFirstFrame = true;
-        s.before = m;
-        s.lo = qMax(m * spf, qint64(kDecoderDelay));
-        s.hi = qMin((m + 1) * spf - 1, qint64(kDecoderDelay + kMaxDelay));
+        s.framesInFront = startFrame;
+        s.earliestStart = qMax(startFrame * spf, qint64(kDecoderDelay));
+        s.latestStart = qMin((startFrame + 1) * spf - 1, qint64(kDecoderDelay + kMaxDelay));
         ways.push_back(s);
         // Within the decoder's delay, frames of silence in front make
         // room, when the first frame borrows nothing (behind them it
         // would find zeros where the source has none).
-        if (m == 0 && firstFrameBorrowsNothing()) {
+        if (startFrame == 0 && firstFrameBorrowsNothing()) {
             for (qint64 count = 1; count <= kDecodedBefore; ++count) {
                 StartWay silent = s;
-                silent.before = count;
-                silent.lo = 0;
-                silent.hi = qMin(spf - 1, kDecoderDelay + kMaxDelay - count * spf);
+                silent.framesInFront = count;
+                silent.earliestStart = 0;
+                silent.latestStart = qMin(spf - 1, kDecoderDelay + kMaxDelay - count * spf);
                 for (qint64 i = 0; i < count; ++i)
-                    silent.leadIn += makeCarrierFrame(m_stream.first, index, 0, QByteArray());
+                    silent.leadIn += makeCarrierFrame(m_stream.first, bitrateIndex, 0, QByteArray());
                 silent.leadInFrames = count;
                 ways.push_back(silent);
             }
         }
     }
-    const auto lineUp = [&](const StartWay &s) {
-        const qint64 moved = (((m - s.before) * (spf / 32)) % 16 + 16) % 16;
+    // How well the frames in front line the synthesis ring up with where
+    // the source's frames leave it: 16 when they agree modulo 16 slots,
+    // else the largest power of two they agree modulo.
+    const auto ringAlignment = [&](const StartWay &s) {
+        const qint64 moved = (((startFrame - s.framesInFront) * (spf / 32)) % 16 + 16) % 16;
         return moved == 0 ? qint64(16) : (moved & -moved);
     };
     std::stable_sort(ways.begin(), ways.end(),
-                     [&](const StartWay &a, const StartWay &b) { return lineUp(a) > lineUp(b); });
+                     [&](const StartWay &a, const StartWay &b) { return ringAlignment(a) > ringAlignment(b); });
     for (const StartWay &s : ways) {
-        if (!s.empty() && s.lo <= wanted && wanted <= s.hi)
+        if (!s.empty() && s.earliestStart <= wanted && wanted <= s.latestStart)
             return s;
     }
     // None reaches it: the way that reaches nearest, for a start moved.
+    const auto missedBy = [&](const StartWay &s) {
+        return qAbs(qBound(s.earliestStart, wanted, s.latestStart) - wanted);
+    };
     StartWay nearest;
     for (const StartWay &s : ways) {
-        if (!s.empty()
-            && (nearest.empty()
-                || qAbs(qBound(s.lo, wanted, s.hi) - wanted) < qAbs(qBound(nearest.lo, wanted, nearest.hi) - wanted)))
+        if (!s.empty() && (nearest.empty() || missedBy(s) < missedBy(nearest)))
             nearest = s;
     }
     return nearest;
@@ -149,29 +154,29 @@ bool StartPlanner::makeCarriers(const QByteArray &borrowed, qint64 count, StartW
 {
     const MpegHeader &audio = m_stream.first;
     const qint64 need = borrowed.size();
-    const auto holds = [&](int index) {
-        const qint64 area = carrierArea(audio, index);
+    const auto holds = [&](int bitrateIndex) {
+        const qint64 area = carrierArea(audio, bitrateIndex);
         return area > 0 && count * area >= need;
     };
     const std::optional<SourceFrame> next = frame(s.firstFrame);
     if (!next)
         return false;
-    int index = int((next->header.bits >> 12) & 15);
-    if (!holds(index)) {
-        index = 0;
-        for (int i = 1; i <= 14 && index == 0; ++i) {
+    int bitrateIndex = int((next->header.bits >> 12) & 15);
+    if (!holds(bitrateIndex)) {
+        bitrateIndex = 0;
+        for (int i = 1; i <= 14 && bitrateIndex == 0; ++i) {
             if (holds(i))
-                index = i;
+                bitrateIndex = i;
         }
-        if (index == 0)
+        if (bitrateIndex == 0)
             return false;
     }
-    const qint64 area = carrierArea(audio, index);
+    const qint64 area = carrierArea(audio, bitrateIndex);
     // The last frames carry a full area, the first what is left over.
     qint64 handedOn = 0;
     for (qint64 i = 0; i < count; ++i) {
         const qint64 carried = qBound<qint64>(0, need - handedOn - (count - 1 - i) * area, area);
-        s.leadIn += makeCarrierFrame(audio, index, int(handedOn), borrowed.mid(handedOn, carried));
+        s.leadIn += makeCarrierFrame(audio, bitrateIndex, int(handedOn), borrowed.mid(handedOn, carried));
         handedOn += carried;
     }
     s.leadInFrames = count;

@@ -14,8 +14,9 @@
 
 #include <optional>
 
-// How a piece that starts in frame m is made, and the samples of that frame
-// (counted in what the source's frames decode to) it can start at exactly.
+// A way to start a piece in one frame of the source: how the piece is made
+// in front of that frame, and the samples of the frame (counted in what the
+// source's frames decode to) it can start at exactly.
 //
 // Normally the piece keeps the frames that settle the decoder and puts in
 // front of them frames of silence that carry the bytes those and the later
@@ -43,11 +44,14 @@ struct StartWay
     qint64 firstFrame = 0; // the first of the source's frames kept
     QByteArray leadIn;     // frames made here, in front of it
     qint64 leadInFrames = 0;
-    // The frames in front of the one that holds FROM, made or kept.
-    qint64 before = 0;
-    qint64 lo = 0;
-    qint64 hi = -1; // empty when below lo
-    bool empty() const { return hi < lo; }
+    // The frames in front of the one it starts in, made or kept.
+    qint64 framesInFront = 0;
+    // The samples it can start at exactly, from the earliest to the latest
+    // (counted in what the source's frames decode to, the encoder's delay
+    // included); none when the latest lies below the earliest.
+    qint64 earliestStart = 0;
+    qint64 latestStart = -1;
+    bool empty() const { return latestStart < earliestStart; }
 };
 
 // The ways to start a piece in one frame of the source, the frames it
@@ -63,10 +67,11 @@ public:
     bool failed() const { return m_failed; }
     int error() const { return m_error; }
 
-    // How to start in frame m, at `wanted` (a sample of that frame) when
-    // that can be made exact: of the ways that reach it, the one that lines
-    // the synthesis ring up best, then the one with fewer frames in front.
-    StartWay startIn(qint64 m, qint64 wanted);
+    // How to start in frame `startFrame`, at `wanted` (a sample of that
+    // frame) when that can be made exact: of the ways that reach it, the one
+    // that lines the synthesis ring up best, then the one with fewer frames
+    // in front. When none reaches it, the one that reaches nearest.
+    StartWay startIn(qint64 startFrame, qint64 wanted);
 
 private:
     // Whether the source's first frame borrows nothing from before it.
