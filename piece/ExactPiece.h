@@ -87,8 +87,8 @@ ExactPiece planExactPiece(const MpegFile &file, const MpegScan &scan, const Trac
 // on are read only once, checked, counted and copied in one pass (for a long
 // piece this reads the file once, as a copy does); otherwise, and when
 // anything is not as the walk expects, the whole file is scanned first.
-// `framesPast` is how far past FROM the walk goes before the copy takes over
-// (tests make it small).
+// `framesWalkedAhead` is how far past FROM the walk goes before the copy
+// takes over (tests make it small).
 struct ExactCut
 {
     ExactPiece piece; // the problem, when there is one, and nothing written
@@ -97,17 +97,17 @@ struct ExactCut
 };
 ExactCut cutExactPiece(const QString &sourcePath, const QString &outputPath, const TrackTime &from,
                        const TrackTime &to, const QByteArray &front, const QByteArray &back,
-                       qint64 framesPast = 32);
+                       qint64 framesWalkedAhead = 32);
 // The same from a source already open: every byte of the piece is read
 // through its descriptor, and a source changed since it was opened gives
 // ReadFailed rather than a piece.
 ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
-                       const QByteArray &front, const QByteArray &back, qint64 framesPast = 32,
+                       const QByteArray &front, const QByteArray &back, qint64 framesWalkedAhead = 32,
                        OutputFile::Existing existing = OutputFile::Existing::Replace);
 // The same with the source's tags made for the piece: the ID3v2 tag with
 // `edits` over it and the chapters of the piece's span (from where it
 // really starts to TO), and the APE and ID3v1 tags behind a piece that
 // plays to the end; no tags at all without edits.
 ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const TrackTime &from, const TrackTime &to,
-                       const std::optional<PieceTagEdits> &edits, qint64 framesPast = 32,
+                       const std::optional<PieceTagEdits> &edits, qint64 framesWalkedAhead = 32,
                        OutputFile::Existing existing = OutputFile::Existing::Replace);

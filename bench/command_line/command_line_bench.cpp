@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times mp3parvane's command line as whole processes, start-up included,
 // against the usual tools doing the same work in the same run: dd for a cut
-// by bytes, dd, ffmpeg and mp3splt for a cut by time of a VBR source, find |
-// sort for a song list. See bench/README.md.
+// by bytes, dd and ffmpeg for a cut by time of a VBR source, find | sort for
+// a song list. See bench/README.md.
 
 #include "../common/Race.h"
 
@@ -167,26 +167,12 @@ int main(int argc, char *argv[])
     } else {
         std::printf("ffmpeg not installed: left out\n");
     }
-    if (!QStandardPaths::findExecutable(QStringLiteral("mp3splt")).isEmpty()) {
-        for (const bool frameMode : {true, false}) {
-            const QString out = folder + (frameMode ? QStringLiteral("/mp3splt-f") : QStringLiteral("/mp3splt"));
-            QStringList a = {QStringLiteral("-Q"), QStringLiteral("-d"), out, QStringLiteral("-o"),
-                             QStringLiteral("piece"), vbr, QStringLiteral("8.00"), QStringLiteral("98.00")};
-            if (frameMode)
-                a.prepend(QStringLiteral("-f"));
-            times.push_back({frameMode ? QStringLiteral("mp3splt -f (frame mode)") : QStringLiteral("mp3splt"),
-                             QStringLiteral("mp3splt"), a, out, {}, {}});
-        }
-    } else {
-        std::printf("mp3splt not installed: left out\n");
-    }
     if (!race("90 minutes by time of a VBR source (8:00 to 98:00)", times, rounds))
         return 1;
     std::printf("dd copied the frames from 8:00 to 98:00: %s\n",
                 sameFiles(folder + QStringLiteral("/dd-time.mp3"), frames) ? "yes" : "NO");
-    for (const QString &name : {QStringLiteral("ours-time.mp3"), QStringLiteral("ours-frames.mp3"),
-                                QStringLiteral("ffmpeg.mp3"), QStringLiteral("mp3splt-f/piece.mp3"),
-                                QStringLiteral("mp3splt/piece.mp3")}) {
+    for (const QString &name :
+         {QStringLiteral("ours-time.mp3"), QStringLiteral("ours-frames.mp3"), QStringLiteral("ffmpeg.mp3")}) {
         const QString path = folder + QLatin1Char('/') + name;
         if (QFileInfo::exists(path)) {
             std::printf("%-22s %11lld bytes, %s ms as a gapless player plays it\n", qPrintable(name),

@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// What the benchmarks share: a long MP3 made once and reused, running a
-// tool, timing a piece of work, the median of the times.
+// What the benchmarks share besides their timing (Timing.h): a long MP3
+// made once and reused, and running a tool.
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 inline bool run(const QString &program, const QStringList &args, const QString &stdoutFile = QString())
 {
@@ -59,18 +55,4 @@ inline bool makeLongMp3(const QString &path)
         out.write(minute);
     out.close();
     return QFile::rename(path + QStringLiteral(".part"), path);
-}
-
-inline double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }

@@ -7,18 +7,17 @@
 // `sync` run before each (not timed). Medians of wall-clock and CPU (user +
 // system of the child), and the ratios to the first contender.
 
+#include "Timing.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 struct Contender
@@ -30,14 +29,6 @@ struct Contender
     std::vector<double> wall;
     std::vector<double> cpu;
 };
-
-inline double childCpuSeconds()
-{
-    rusage usage = {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 inline void resetOutput(const QString &path)
 {
@@ -51,34 +42,27 @@ inline void resetOutput(const QString &path)
         QDir().mkpath(path);
 }
 
-inline bool runOnce(Contender &c, bool timed)
+// One run of the contender; its times are kept when `kept`.
+inline bool runOnce(Contender &c, bool kept)
 {
     resetOutput(c.output);
     ::sync();
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
-    const double cpuBefore = childCpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
-    p.start(c.program, c.args);
-    const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    const double wall = double(timer.nsecsElapsed()) / 1e9;
-    if (!ok) {
+    const Timing timing = timed(RUSAGE_CHILDREN, [&] {
+        p.start(c.program, c.args);
+        return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    });
+    if (timing.wall < 0) {
         std::fprintf(stderr, "%s failed (status %d): %s\n", qPrintable(c.label), p.exitCode(),
                      p.readAllStandardError().constData());
         return false;
     }
-    if (timed) {
-        c.wall.push_back(wall);
-        c.cpu.push_back(childCpuSeconds() - cpuBefore);
+    if (kept) {
+        c.wall.push_back(timing.wall);
+        c.cpu.push_back(timing.cpu);
     }
     return true;
-}
-
-inline double medianOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // With PARVANE_BENCH_TABLE naming a file, every contender's medians are
@@ -94,8 +78,8 @@ inline void recordMedians(const char *title, const std::vector<Contender> &field
         return;
     QTextStream out(&file);
     for (const Contender &c : field) {
-        out << title << '\t' << c.label << '\t' << QString::number(medianOf(c.wall), 'f', 4) << '\t'
-            << QString::number(medianOf(c.cpu), 'f', 4) << '\n';
+        out << title << '\t' << c.label << '\t' << QString::number(median(c.wall), 'f', 4) << '\t'
+            << QString::number(median(c.cpu), 'f', 4) << '\n';
     }
 }
 
@@ -109,8 +93,8 @@ inline bool race(const char *title, std::vector<Contender> &field, int rounds)
     }
     for (int r = 0; r < rounds; ++r) {
         std::printf("round %d:", r + 1);
-        for (size_t i = 0; i < field.size(); ++i) {
-            Contender &c = field[(i + size_t(r)) % field.size()];
+        for (const size_t i : turnOrder(r, field.size())) {
+            Contender &c = field[i];
             if (!runOnce(c, true))
                 return false;
             std::printf("  %s %.3f s", qPrintable(c.label), c.wall.back());
@@ -118,12 +102,12 @@ inline bool race(const char *title, std::vector<Contender> &field, int rounds)
         std::printf("\n");
         std::fflush(stdout);
     }
-    const double ours = medianOf(field.front().wall);
-    const double oursCpu = medianOf(field.front().cpu);
+    const double ours = median(field.front().wall);
+    const double oursCpu = median(field.front().cpu);
     std::printf("%-40s %12s %12s %14s %14s\n", "medians", "wall", "cpu", "ours/this wall", "ours/this cpu");
     for (const Contender &c : field) {
-        std::printf("%-40s %10.3f s %10.3f s %14.2f %14.2f\n", qPrintable(c.label), medianOf(c.wall),
-                    medianOf(c.cpu), ours / medianOf(c.wall), medianOf(c.cpu) > 0 ? oursCpu / medianOf(c.cpu) : 0.0);
+        std::printf("%-40s %10.3f s %10.3f s %14.2f %14.2f\n", qPrintable(c.label), median(c.wall),
+                    median(c.cpu), ours / median(c.wall), median(c.cpu) > 0 ? oursCpu / median(c.cpu) : 0.0);
     }
     recordMedians(title, field);
     return true;

@@ -5,6 +5,7 @@
 // each against cat of the same file. See bench/README.md.
 
 #include "bench/common/LongMp3.h"
+#include "bench/common/Timing.h"
 #include "player/AudioFilePlayer.h"
 #include "player/AudioOutput.h"
 #include "mpeg/MpegScan.h"

@@ -7,6 +7,7 @@
 // bench/README.md.
 
 #include "bench/common/LongMp3.h"
+#include "bench/common/Timing.h"
 #include "player/AudioFilePlayer.h"
 #include "player/AudioOutput.h"
 #include "mpeg/MpegScan.h"
@@ -36,14 +37,9 @@ private:
     AudioVoice *m_voice = nullptr;
 };
 
-double worst(const std::vector<double> &v)
-{
-    return *std::max_element(v.begin(), v.end());
-}
-
 void report(const char *what, const std::vector<double> &v)
 {
-    std::printf("%-44s median %7.3f ms, worst %7.3f ms\n", what, median(v) * 1e3, worst(v) * 1e3);
+    std::printf("%-44s median %7.3f ms, worst %7.3f ms\n", what, median(v) * 1e3, slowest(v) * 1e3);
 }
 
 } // namespace
@@ -111,6 +107,6 @@ int main(int argc, char **argv)
     report("seek until the first sound is ready", ready);
     report("reference: mpg123_seek + one frame", reference);
     std::printf("ratio ready/reference: median %.2fx, worst %.2fx\n", median(ready) / median(reference),
-                worst(ready) / worst(reference));
+                slowest(ready) / slowest(reference));
     return 0;
 }

@@ -10,16 +10,15 @@
 // named "Artist NNN - Title NNNNN.mp3" (reused when already there). With
 // --keep-list, the last Tempfile.txt is left in it to look at.
 
+#include "bench/common/Timing.h"
 #include "songlist/ListTextFile.h"
 #include "songlist/SongList.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -71,23 +70,13 @@ int ourRun(const QString &folder)
     return static_cast<int>(lines.size());
 }
 
-double referenceRun(const QString &folder, const QString &output)
+void referenceRun(const QString &folder, const QString &output)
 {
-    QElapsedTimer timer;
-    timer.start();
     QProcess shell;
     shell.start(QStringLiteral("sh"), {QStringLiteral("-c"),
                                        QStringLiteral("find \"$1\" -maxdepth 1 -type f -printf '%f\\n' | sort -f > \"$2\""),
                                        QStringLiteral("sh"), folder, output});
     shell.waitForFinished(-1);
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The process's peak resident memory so far. VmHWM belongs to the current
@@ -165,15 +154,11 @@ int main(int argc, char *argv[])
     int lines = 0;
     for (int round = 0; round < rounds; ++round) {
         // Take turns going first.
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((round + turn) % 2 == 0) {
-                QElapsedTimer timer;
-                timer.start();
-                lines = ourRun(folder);
-                ours.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-            } else {
-                theirs.push_back(referenceRun(folder, reference));
-            }
+        for (const size_t turn : turnOrder(round, 2)) {
+            if (turn == 0)
+                ours.push_back(seconds([&] { lines = ourRun(folder); }));
+            else
+                theirs.push_back(seconds([&] { referenceRun(folder, reference); }));
         }
         std::printf("round %d: song list %.3f s, find | sort -f %.3f s\n", round + 1, ours.back(), theirs.back());
     }
@@ -182,9 +167,8 @@ int main(int argc, char *argv[])
     std::printf("%d files, %d lines in Tempfile.txt\n", kFiles, lines);
     std::printf("medians: song list %.3f s, find | sort -f %.3f s, ratio %.2f\n", ourMedian, theirMedian,
                 ourMedian / theirMedian);
-    std::printf("best: song list %.3f s, find | sort -f %.3f s, ratio %.2f\n", *std::min_element(ours.begin(), ours.end()),
-                *std::min_element(theirs.begin(), theirs.end()),
-                *std::min_element(ours.begin(), ours.end()) / *std::min_element(theirs.begin(), theirs.end()));
+    std::printf("best: song list %.3f s, find | sort -f %.3f s, ratio %.2f\n", fastest(ours), fastest(theirs),
+                fastest(ours) / fastest(theirs));
 
     const long idle = childPeakKiB(QStringLiteral("--idle"), folder);
     const long once = childPeakKiB(QStringLiteral("--once"), folder);

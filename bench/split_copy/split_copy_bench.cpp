@@ -9,11 +9,11 @@
 // one of the right size is already there) and the two copies. The copies are
 // removed at the end, the source too unless --keep-source is given.
 
+#include "bench/common/Timing.h"
 #include "piece/SegmentFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -38,35 +38,6 @@ long peakRssKiB()
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// User plus system time of this process or of its finished children: the
-// work a copy costs, less disturbed than the wall clock by other programs
-// sharing the machine.
-double cpuSeconds(int who)
-{
-    rusage usage = {};
-    getrusage(who, &usage);
-    const auto toSeconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
-}
-
-struct Timing
-{
-    double wall = -1;
-    double cpu = -1;
-};
-
-double seconds(const QElapsedTimer &timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 bool makeSource(const QString &path)
@@ -125,15 +96,13 @@ void prepareOutput(const QString &output)
 Timing timeOurs(const QString &source, const QString &output)
 {
     prepareOutput(output);
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    QElapsedTimer timer;
-    timer.start();
-    const CopyResult result = copyRange(source, output, SkipBlocks * Block, RangeBlocks * Block);
-    Timing timing{seconds(timer), cpuSeconds(RUSAGE_SELF) - cpuBefore};
-    if (result.status != CopyResult::Status::Ok || result.bytesWritten != RangeBlocks * Block) {
+    CopyResult result;
+    const Timing timing = timed(RUSAGE_SELF, [&] {
+        result = copyRange(source, output, SkipBlocks * Block, RangeBlocks * Block);
+        return result.status == CopyResult::Status::Ok && result.bytesWritten == RangeBlocks * Block;
+    });
+    if (timing.wall < 0)
         std::fprintf(stderr, "copyRange failed: %s\n", qPrintable(result.errorText));
-        return Timing();
-    }
     return timing;
 }
 
@@ -148,15 +117,13 @@ Timing timeDd(const QString &source, const QString &output)
         QStringLiteral("count=%1").arg(RangeBlocks),
         QStringLiteral("status=none"),
     };
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-    QElapsedTimer timer;
-    timer.start();
-    const int exitCode = QProcess::execute(QStringLiteral("dd"), arguments);
-    Timing timing{seconds(timer), cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
-    if (exitCode != 0) {
+    int exitCode = 0;
+    const Timing timing = timed(RUSAGE_CHILDREN, [&] {
+        exitCode = QProcess::execute(QStringLiteral("dd"), arguments);
+        return exitCode == 0;
+    });
+    if (timing.wall < 0)
         std::fprintf(stderr, "dd failed with exit code %d\n", exitCode);
-        return Timing();
-    }
     return timing;
 }
 
@@ -239,16 +206,15 @@ int main(int argc, char *argv[])
     std::vector<double> oursCpu;
     std::vector<double> ddCpu;
     for (int round = 0; round < rounds; ++round) {
-        // Alternate who goes first, so neither always inherits the other's
+        // Take turns going first, so neither always inherits the other's
         // write-back.
         Timing a;
         Timing b;
-        if (round % 2 == 0) {
-            a = timeOurs(source, ours);
-            b = timeDd(source, reference);
-        } else {
-            b = timeDd(source, reference);
-            a = timeOurs(source, ours);
+        for (const size_t turn : turnOrder(round, 2)) {
+            if (turn == 0)
+                a = timeOurs(source, ours);
+            else
+                b = timeDd(source, reference);
         }
         if (a.wall < 0 || b.wall < 0)
             return 1;
@@ -268,8 +234,7 @@ int main(int argc, char *argv[])
     std::printf("median: copyRange %.3f s (%.2f GiB/s), dd %.3f s (%.2f GiB/s)\n", oursMedian, gib / oursMedian,
                 ddMedian, gib / ddMedian);
     std::printf("ratio copyRange/dd (medians): %.3f  (best of each: %.3f)\n", oursMedian / ddMedian,
-                *std::min_element(oursTimes.begin(), oursTimes.end())
-                    / *std::min_element(ddTimes.begin(), ddTimes.end()));
+                fastest(oursTimes) / fastest(ddTimes));
     std::printf("cpu time (user+system), medians: copyRange %.3f s, dd %.3f s, ratio %.3f\n", median(oursCpu),
                 median(ddCpu), median(oursCpu) / median(ddCpu));
 

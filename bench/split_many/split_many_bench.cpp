@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times cutting a long recording into many pieces, as whole processes
-// (start-up included), against references and mp3splt in the same run:
+// (start-up included), against references in the same run:
 //
 // - 20 pieces by a cue sheet: `mp3parvane --split-cue` against reading the
-//   source once and copying all its bytes (`cat SRC > /dev/null; dd`), and
-//   against `mp3splt -c` with the same sheet;
+//   source once and copying all its bytes (`cat SRC > /dev/null; dd`);
 // - silence: `mp3parvane --split-silence` against one decode of the whole
-//   source (`mpg123 -t`), and against `mp3splt -s` with the same threshold
-//   and length.
+//   source (`mpg123 -t`).
 //
 // The source is made once and reused: about 100 MB and 106 minutes of
 // 128 kbit/s CBR, minutes of tones and noise, every fifth of them ending in
@@ -150,10 +148,7 @@ int main(int argc, char *argv[])
     length.waitForFinished(-1);
     std::printf("source %s: %lld bytes, %s ms; %d rounds\n", qPrintable(src), QFileInfo(src).size(),
                 length.readAllStandardOutput().trimmed().constData(), rounds);
-    const bool haveMp3splt = !QStandardPaths::findExecutable(QStringLiteral("mp3splt")).isEmpty();
     const bool haveMpg123 = !QStandardPaths::findExecutable(QStringLiteral("mpg123")).isEmpty();
-    if (!haveMp3splt)
-        std::printf("mp3splt not installed: left out\n");
     if (!haveMpg123)
         std::printf("mpg123 not installed: left out\n");
 
@@ -168,16 +163,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("cat SRC >/dev/null (one read)"), QStringLiteral("sh"),
          {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > /dev/null"), src}, QString(), {}, {}},
     };
-    if (haveMp3splt) {
-        const QString out = folder + QStringLiteral("/mp3splt-cue/");
-        cue.push_back({QStringLiteral("mp3splt -c"), QStringLiteral("mp3splt"),
-                       {QStringLiteral("-Q"), QStringLiteral("-c"), sheet, QStringLiteral("-d"), out, src}, out, {}, {}});
-    }
     if (!race("20 pieces by a cue sheet", cue, rounds))
         return 1;
     listPieces(ours);
-    if (haveMp3splt)
-        listPieces(folder + QStringLiteral("/mp3splt-cue"));
 
     const QString oursSilence = folder + QStringLiteral("/ours-silence/");
     std::vector<Contender> silence = {
@@ -191,20 +179,9 @@ int main(int argc, char *argv[])
         silence.push_back({QStringLiteral("mpg123 -t (one decode)"), QStringLiteral("mpg123"),
                            {QStringLiteral("-q"), QStringLiteral("-t"), src}, QString(), {}, {}});
     }
-    if (haveMp3splt) {
-        const QString out = folder + QStringLiteral("/mp3splt-silence/");
-        silence.push_back({QStringLiteral("mp3splt -s th=-48,min=2"), QStringLiteral("mp3splt"),
-                           // -N: no mp3splt.log, whose silence places a later run would
-                           // read instead of decoding again.
-                           {QStringLiteral("-Q"), QStringLiteral("-N"), QStringLiteral("-s"), QStringLiteral("-p"),
-                            QStringLiteral("th=-48,min=2"), QStringLiteral("-d"), out, src},
-                           out, {}, {}});
-    }
     if (!race("pieces at silences of 2 s below -48 dBFS", silence, rounds))
         return 1;
     listPieces(oursSilence);
-    if (haveMp3splt)
-        listPieces(folder + QStringLiteral("/mp3splt-silence"));
 
     // A plan of 100,000 pieces, printed and not written, against one scan of
     // the source (what any plan of it needs first); then its peak memory.
@@ -226,8 +203,7 @@ int main(int argc, char *argv[])
     }
 
     // The source stays for the next run; the pieces go.
-    for (const QString &name : {QStringLiteral("ours-cue"), QStringLiteral("ours-silence"), QStringLiteral("mp3splt-cue"),
-                                QStringLiteral("mp3splt-silence")})
+    for (const QString &name : {QStringLiteral("ours-cue"), QStringLiteral("ours-silence")})
         QDir(folder + QLatin1Char('/') + name).removeRecursively();
     QFile::remove(folder + QStringLiteral("/dd.mp3"));
     return 0;

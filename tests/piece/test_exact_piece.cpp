@@ -281,16 +281,16 @@ void TestExactPiece::samples()
 
     // Made in one pass over the frames (the walk stopped a few frames past
     // FROM, or wherever it must go on), the piece is the same to the byte.
-    for (qint64 framesPast : {2, 8, 32}) {
+    for (qint64 framesWalkedAhead : {2, 8, 32}) {
         const QString streamed = dir.filePath(QStringLiteral("streamed.mp3"));
         const PieceTags tags = pieceTags(source);
         const ExactCut cut = cutExactPiece(source, streamed, TrackTime{first, TrackTime::Unit::Samples},
                                            TrackTime{end, TrackTime::Unit::Samples}, tags.id3v2, tags.id3v1,
-                                           framesPast);
+                                           framesWalkedAhead);
         QVERIFY2(cut.piece.problem.isEmpty(), qPrintable(cut.piece.problem));
         QCOMPARE(cut.result.status, CopyResult::Status::Ok);
-        QVERIFY2(readBytes(streamed) == bytes, qPrintable(QStringLiteral("%1 frames past, in one pass: %2")
-                                                              .arg(framesPast)
+        QVERIFY2(readBytes(streamed) == bytes, qPrintable(QStringLiteral("%1 frames walked ahead, in one pass: %2")
+                                                              .arg(framesWalkedAhead)
                                                               .arg(cut.inOnePass)));
         QCOMPARE(cut.piece.from, piece.from);
         QCOMPARE(cut.piece.to, piece.to);
@@ -482,11 +482,11 @@ void TestExactPiece::beforeAFormatChange()
     const GaplessDecode whole = decodeGapless(source, decoder);
     QVERIFY(whole.formatChanged);
     QTemporaryDir dir;
-    for (qint64 framesPast : {4, 32}) {
+    for (qint64 framesWalkedAhead : {4, 32}) {
         const QString output = dir.filePath(QStringLiteral("piece.mp3"));
         const ExactCut cut = cutExactPiece(source, output, TrackTime{1000, TrackTime::Unit::Samples},
                                            TrackTime{30000, TrackTime::Unit::Samples}, QByteArray(), QByteArray(),
-                                           framesPast);
+                                           framesWalkedAhead);
         QVERIFY2(cut.piece.problem.isEmpty(), qPrintable(cut.piece.problem));
         QVERIFY(cut.inOnePass);
         const GaplessDecode decoded = decodeGapless(output, decoder);
@@ -498,7 +498,7 @@ void TestExactPiece::beforeAFormatChange()
             const QString across = dir.filePath(QStringLiteral("across.mp3"));
             const ExactCut refused = cutExactPiece(source, across, TrackTime{1000, TrackTime::Unit::Samples},
                                                    TrackTime{to, TrackTime::Unit::Samples}, QByteArray(),
-                                                   QByteArray(), framesPast);
+                                                   QByteArray(), framesWalkedAhead);
             QVERIFY2(refused.piece.problem.contains(QStringLiteral("changes format partway")),
                      qPrintable(refused.piece.problem));
             QVERIFY(!QFileInfo::exists(across));
@@ -531,13 +531,13 @@ void TestExactPiece::paddingLongerThanAFrame()
     // to the end: the ID3v1 tag goes behind it.
     const QByteArray id3v1 = QByteArray("TAG").append(125, 'x');
     QByteArray made;
-    for (qint64 framesPast : {4, 1000}) {
+    for (qint64 framesWalkedAhead : {4, 1000}) {
         const QString output = dir.filePath(QStringLiteral("piece.mp3"));
         const ExactCut cut = cutExactPiece(source, output, TrackTime{2000, TrackTime::Unit::Samples},
                                            TrackTime{999999, TrackTime::Unit::Samples}, QByteArray(), id3v1,
-                                           framesPast);
+                                           framesWalkedAhead);
         QVERIFY2(cut.piece.problem.isEmpty(), qPrintable(cut.piece.problem));
-        QCOMPARE(cut.inOnePass, framesPast == 4);
+        QCOMPARE(cut.inOnePass, framesWalkedAhead == 4);
         QCOMPARE(cut.piece.to, whole.length());
         QVERIFY(cut.piece.toTheEnd);
         QVERIFY(readBytes(output).endsWith(id3v1));
