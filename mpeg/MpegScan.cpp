@@ -3,6 +3,7 @@
 
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
+#include "mpeg/MpegDecoder.h"
 #include "mpeg/MpegHeader.h"
 
 #include <QtEndian>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -460,65 +460,6 @@ void addToIndex(MpegScan &scan, qint64 frame, qint64 offset, FrameIndex index)
     scan.frameIndex.push_back(offset);
 }
 
-// libmpg123 reads through this when it scans a file for us: 1 MiB reads
-// instead of two small reads per frame.
-class BufferedSource
-{
-public:
-    // Reads of at most the stream's size, into a buffer of that size.
-    explicit BufferedSource(const MpegStream &stream)
-        : m_stream(stream), m_buffer(static_cast<size_t>(qBound<qint64>(1, stream.size(), kChunk)))
-    {
-    }
-
-    static mpg123_ssize_t read(void *handle, void *dst, size_t n)
-    {
-        auto *self = static_cast<BufferedSource *>(handle);
-        auto *out = static_cast<char *>(dst);
-        size_t done = 0;
-        while (done < n) {
-            if (self->m_pos == self->m_fill) {
-                self->m_start += qint64(self->m_fill);
-                self->m_pos = self->m_fill = 0;
-                const qint64 got = self->m_stream.read(self->m_start, self->m_buffer.data(),
-                                                       qint64(self->m_buffer.size()));
-                if (got < 0)
-                    return done > 0 ? mpg123_ssize_t(done) : -1;
-                if (got == 0)
-                    break;
-                self->m_fill = size_t(got);
-            }
-            const size_t take = qMin(n - done, self->m_fill - self->m_pos);
-            std::memcpy(out + done, self->m_buffer.data() + self->m_pos, take);
-            self->m_pos += take;
-            done += take;
-        }
-        return mpg123_ssize_t(done);
-    }
-
-    static off_t seek(void *handle, off_t offset, int whence)
-    {
-        auto *self = static_cast<BufferedSource *>(handle);
-        const qint64 target = self->m_stream.seekTarget(self->m_start + qint64(self->m_pos), offset, whence);
-        if (target < 0)
-            return -1;
-        if (target >= self->m_start && target <= self->m_start + qint64(self->m_fill)) {
-            self->m_pos = size_t(target - self->m_start);
-        } else {
-            self->m_start = target;
-            self->m_pos = self->m_fill = 0;
-        }
-        return off_t(target);
-    }
-
-private:
-    const MpegStream &m_stream;
-    std::vector<char> m_buffer;
-    qint64 m_start = 0; // stream position of m_buffer[0]
-    size_t m_pos = 0;
-    size_t m_fill = 0;
-};
-
 // The walk over a well-formed file: true when it vouches for the file.
 // Otherwise `resume` is where the search for junk may start: where the walk
 // stopped when the frames before make a run, else the start of the audio.
@@ -647,39 +588,34 @@ bool countFrames(const MpegFile &file, MpegScan &scan, FrameIndex index)
     scan.skipped = skipped;
     if (!file.isOpen())
         return false;
-    const MpegStream stream(file.fd.get(), file.size, skipped);
-    BufferedSource source(stream);
-    mpg123_handle *handle = newDecoder();
-    if (!handle)
-        return false;
+    MpegReader reader(MpegStream(file.fd.get(), file.size, skipped), MpegReader::Reads::Buffered);
+    DecoderSettings settings;
     // As many offsets as the walk keeps: a seek in a long file then reads
     // only a few frames forward from an indexed one. A negative size lets
     // the index grow instead of thinning it out, so it keeps every frame.
-    const long indexSize = index == FrameIndex::EveryFrame ? -kMaxIndexEntries : kMaxIndexEntries;
-    if (mpg123_param(handle, MPG123_INDEX_SIZE, indexSize, 0) != MPG123_OK
-        || mpg123_replace_reader_handle(handle, &BufferedSource::read, &BufferedSource::seek, nullptr) != MPG123_OK
-        || mpg123_open_handle(handle, &source) != MPG123_OK) {
-        mpg123_delete(handle);
+    settings.indexSize = index == FrameIndex::EveryFrame ? -kMaxIndexEntries : kMaxIndexEntries;
+    MpegDecoder decoder(settings);
+    if (!decoder.isValid() || !decoder.open(reader))
         return false;
-    }
+    mpg123_handle *handle = decoder.handle();
     long rate = 0;
     int samplesPerFrame = 0; // -1 once they differ
     for (;;) {
-        const int ret = mpg123_framebyframe_next(handle);
-        if (ret == MPG123_NEW_FORMAT) {
+        const int status = mpg123_framebyframe_next(handle);
+        if (status == MPG123_NEW_FORMAT) {
             int channels = 0, encoding = 0;
             mpg123_getformat(handle, &rate, &channels, &encoding);
-        } else if (ret != MPG123_OK) {
+        } else if (status != MPG123_OK) {
             break; // done, or damage the decoder would stop at as well
         }
-        const int spf = mpg123_spf(handle);
-        if (rate > 0 && spf > 0)
-            scan.samplesPerRate[rate] += spf;
+        const int frameSamples = mpg123_spf(handle);
+        if (rate > 0 && frameSamples > 0)
+            scan.samplesPerRate[rate] += frameSamples;
         // Frames of another layer or version among the rest (read in junk,
         // or a stream joined from two) make a stream of more than one
         // format, even at one rate.
-        if (spf > 0)
-            samplesPerFrame = samplesPerFrame == 0 || samplesPerFrame == spf ? spf : -1;
+        if (frameSamples > 0)
+            samplesPerFrame = samplesPerFrame == 0 || samplesPerFrame == frameSamples ? frameSamples : -1;
         // Only a cut at frames needs where the audio ends; the player's
         // open does not pay for it at every frame.
         mpg123_frameinfo info;
@@ -695,8 +631,6 @@ bool countFrames(const MpegFile &file, MpegScan &scan, FrameIndex index)
     }
     scan.byDecoder = true;
     scan.samplesPerFrame = qMax(0, samplesPerFrame);
-    mpg123_close(handle);
-    mpg123_delete(handle);
     return scan.totalSamples() > 0;
 }
 
@@ -823,109 +757,16 @@ qint64 MpegScan::lengthMs() const
         + static_cast<qint64>(fallback);
 }
 
-mpg123_handle *newDecoder()
+DecoderSettings playbackSettings(const MpegScan &scan)
 {
-    // Older libmpg123 refuses to make handles before mpg123_init.
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
-    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
-    if (handle && !configureDecoder(handle)) {
-        mpg123_delete(handle);
-        return nullptr;
-    }
-    return handle;
+    DecoderSettings settings;
+    // Played as gapless players play it, so that its length is the scan's
+    // and a piece cut to the sample plays as long as asked.
+    settings.gapless = scan.oneFormat();
+    settings.noReadahead = scan.loneFrame;
+    // Seeks go straight to the right frame instead of reading the file up
+    // to it.
+    settings.knownFrames = scan.frameIndex;
+    settings.knownFrameStep = scan.indexStep;
+    return settings;
 }
-
-bool playGapless(mpg123_handle *handle, const MpegScan &scan)
-{
-    return !scan.oneFormat() || mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS, 0) == MPG123_OK;
-}
-
-bool configureDecoder(mpg123_handle *handle)
-{
-    if (mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET, 0) != MPG123_OK
-        || mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK
-        || mpg123_format_none(handle) != MPG123_OK)
-        return false;
-    const long *rates = nullptr;
-    size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i) {
-        if (mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
-            return false;
-    }
-    return true;
-}
-
-bool loneFrameDecoding(mpg123_handle *handle)
-{
-    return mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_NO_READAHEAD, 0) == MPG123_OK;
-}
-
-MpegStream::MpegStream(int fd, qint64 fileSize, const std::vector<ByteRange> &skipped)
-    : m_fd(fd), m_size(fileSize)
-{
-    qint64 kept = 0;     // stream bytes before the current piece
-    qint64 fileAt = 0;   // where the current piece starts in the file
-    for (const ByteRange &range : skipped) {
-        if (range.start < fileAt || range.length <= 0)
-            continue; // out of order or empty: ignored
-        if (range.start > fileAt)
-            m_pieces.push_back({kept, fileAt});
-        kept += range.start - fileAt;
-        fileAt = range.start + range.length;
-    }
-    m_pieces.push_back({kept, fileAt});
-    m_size = kept + qMax<qint64>(0, fileSize - fileAt);
-}
-
-std::vector<MpegStream::Piece>::const_iterator MpegStream::pieceAfter(qint64 streamPosition) const
-{
-    return std::upper_bound(m_pieces.begin(), m_pieces.end(), streamPosition,
-                            [](qint64 value, const Piece &piece) { return value < piece.streamStart; });
-}
-
-qint64 MpegStream::fileOffset(qint64 streamPosition) const
-{
-    // The first piece starts at 0: a position before it is placed by it.
-    const auto next = pieceAfter(streamPosition);
-    const Piece &piece = next == m_pieces.begin() ? *next : *(next - 1);
-    return piece.fileStart + (streamPosition - piece.streamStart);
-}
-
-qint64 MpegStream::seekTarget(qint64 current, qint64 offset, int whence) const
-{
-    qint64 target = offset;
-    if (whence == SEEK_CUR)
-        target += current;
-    else if (whence == SEEK_END)
-        target += m_size;
-    else if (whence != SEEK_SET)
-        return -1;
-    return target < 0 ? -1 : target;
-}
-
-qint64 MpegStream::read(qint64 pos, void *dst, qint64 n) const
-{
-    auto *out = static_cast<char *>(dst);
-    qint64 done = 0;
-    while (done < n && pos + done >= 0) {
-        const qint64 at = pos + done;
-        // The last piece that starts at or before the position.
-        const auto next = pieceAfter(at);
-        const Piece &piece = *(next - 1);
-        qint64 want = n - done;
-        if (next != m_pieces.end())
-            want = qMin(want, next->streamStart - at);
-        const ssize_t got = ::pread(m_fd, out + done, size_t(want), off_t(piece.fileStart + (at - piece.streamStart)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return done > 0 ? done : -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
