@@ -67,6 +67,9 @@ struct MpegScan
     // The file offset of a position in the stream the decoder reads: the
     // same number when nothing is skipped.
     qint64 fileOffset(qint64 streamPosition) const;
+    // Sets droppedAtStart and droppedAtEnd from the Info frame and the
+    // samples counted.
+    void setDropped();
 
     // One sample rate, and every frame as many samples.
     bool oneFormat() const { return samplesPerRate.size() == 1 && samplesPerFrame > 0; }
@@ -107,6 +110,8 @@ struct MpegScan
 // cutting at a frame boundary, at 8 bytes a frame (about 1.8 MB for 100
 // minutes at 44.1 kHz).
 enum class FrameIndex { ForSeeking, EveryFrame };
+// The frame positions that ForSeeking keeps at most.
+inline constexpr qint64 kSeekIndexEntries = 16384;
 MpegScan scanMpegFile(const QString &path, FrameIndex index = FrameIndex::ForSeeking);
 
 // scanMpegFile of a well-formed file (one the walk vouches for) that stops
