@@ -68,7 +68,7 @@ bool walkFrames(FileWindow &window, const AudioSpan &span, MpegScan &scan, qint6
     qint64 stopAt = -1;
     if (stop.played >= 0) {
         const qint64 played = stop.inMilliseconds ? stop.played * first->rate / 1000 : stop.played;
-        stopAt = played + droppedAtStartOf(scan.info, first->samples) + stop.frames * first->samples;
+        stopAt = played + droppedAtStartOf(scan.info, first->samples) + stop.framesWalkedAhead * first->samples;
     }
     while (pos < end) {
         if (stopAt >= 0 && samples > stopAt) {

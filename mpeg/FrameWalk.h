@@ -11,14 +11,14 @@ struct AudioSpan;
 // The walk over a well-formed file: its frames read header by header, back
 // to back from the start of the audio to its end, without the decoder.
 
-// A place where the walk may stop: `frames` frames past the one that holds
-// sample `played` of what a gapless decoder plays (in milliseconds when
-// inMilliseconds). None: the walk goes to the end.
+// A place where the walk may stop: `framesWalkedAhead` frames past the one
+// that holds sample `played` of what a gapless decoder plays (in
+// milliseconds when inMilliseconds). None: the walk goes to the end.
 struct WalkStop
 {
     qint64 played = -1;
     bool inMilliseconds = false;
-    qint64 frames = 0;
+    qint64 framesWalkedAhead = 0;
 };
 
 // Walks the frames of the audio span into the scan: true when it vouches

@@ -85,7 +85,7 @@ MpegScan scanMpegFile(const QString &path, FrameIndex index)
     return scanMpegFile(openMpegFile(path), index);
 }
 
-MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseconds, qint64 framesPast)
+MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseconds, qint64 framesWalkedAhead)
 {
     MpegScan scan;
     const ScannedFile scanned(file);
@@ -93,7 +93,7 @@ MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseco
         return scan;
     qint64 resume = 0;
     if (walkFrames(*scanned.window, scanned.span, scan, resume, FrameIndex::EveryFrame,
-                   WalkStop{played, inMilliseconds, framesPast}))
+                   WalkStop{played, inMilliseconds, framesWalkedAhead}))
         return scan;
     // Not a file the walk vouches for: the whole of it, the slow way.
     return scanMpegFile(file, FrameIndex::EveryFrame);

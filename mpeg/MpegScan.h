@@ -115,13 +115,13 @@ inline constexpr qint64 kSeekIndexEntries = 16384;
 MpegScan scanMpegFile(const QString &path, FrameIndex index = FrameIndex::ForSeeking);
 
 // scanMpegFile of a well-formed file (one the walk vouches for) that stops
-// `framesPast` frames past the one that holds sample `played` (in
+// `framesWalkedAhead` frames past the one that holds sample `played` (in
 // milliseconds when inMilliseconds) of what a gapless decoder plays, for a
 // cut that reads the frames behind it itself; the scan is then `partial`.
 // Any other file is scanned in full, and one whose audio ends before that
 // place as well. Every frame is indexed.
 struct MpegFile;
-MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseconds, qint64 framesPast);
+MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseconds, qint64 framesWalkedAhead);
 
 // A file opened for reading and sized once: the scan reads it through this
 // descriptor, and a player then decodes through the same one.
