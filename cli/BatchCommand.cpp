@@ -48,7 +48,8 @@ int run(const QStringList &arguments)
         return badUsage(args.errorText());
 
     for (const QString &name : args.optionNames()) {
-        if (args.optionNames().count(name) > 1)
+        const BatchOption *option = findOption(name);
+        if (args.optionNames().count(name) > 1 && !(option && option->repeatable))
             return badUsage(QStringLiteral("--%1 is given more than once").arg(name));
     }
 
@@ -134,6 +135,7 @@ int run(const QStringList &arguments)
         request.quiet = args.isSet(QStringLiteral("quiet"));
         request.wholeFrames = args.isSet(QStringLiteral("whole-frames"));
         request.tags = !args.isSet(QStringLiteral("no-tags"));
+        request.tagValues = args.values(QStringLiteral("tag"));
         return runSplit(request);
     }
     // Replace: an existing file is replaced; Keep (--no-overwrite) refuses it

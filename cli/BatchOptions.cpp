@@ -91,12 +91,27 @@ constexpr BatchOption kOptions[] = {
      "missing): {n} is the piece's number, with zeros in\n"
      "front to the width of the count, {title} and\n"
      "{performer} its title and performer, {source}\n"
-     "SOURCE's name without its extension. A title\n"
+     "SOURCE's name without its extension, {album} and\n"
+     "{artist} the sheet's TITLE and PERFORMER (else the\n"
+     "source's album and artist tags), {year} its year,\n"
+     "{track} the sheet's TRACK (else {n}), two digits,\n"
+     "{start} and {end} its places, mm.ss (03.15), {total}\n"
+     "the count. A / makes folders below the pieces' folder\n"
+     "(\"{artist}/{album}/{n} {title}\"), made once every\n"
+     "check has passed; a field's text never does. A title\n"
      "becomes a name FAT disks take (/ \\ : * ? \" < > | made\n"
      "- or _, dots and blanks at its end left out); names that\n"
      "differ only in letter case are one name. Existing files\n"
      "are replaced (unless --no-overwrite); SOURCE itself,\n"
      "under any name, never is"},
+    {"tag", "NAME=VALUE", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
+     "set a tag of every piece, over the source's (once\n"
+     "for each NAME): artist, album, albumartist, year,\n"
+     "genre, comment, title (the fields of --name expanded:\n"
+     "--tag \"title={n}. {title}\") or track ({n}, {track},\n"
+     "{total}: --tag \"track={n}/{total}\"). The names'\n"
+     "{artist}, {album} and {year} follow it",
+     true},
     {"no-overwrite", nullptr, Role::Modifier,
      "split-bytes split-time song-list split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "replace no file that exists: every name is checked\n"

@@ -17,6 +17,8 @@
 #include "plan/SilenceFinder.h"
 #include "plan/TrackList.h"
 
+#include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -61,6 +63,16 @@ QString baseName(const QString &path)
     const QString name = fileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
+}
+
+// The folder a file lies in, without a "/" at its end: empty for the
+// current one.
+QString folderOf(const QString &path)
+{
+    QString folder = folderPart(path);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
 }
 
 // "a, b and c", or the first ten and how many more.
@@ -113,6 +125,7 @@ public:
 
 private:
     int checkValues();
+    int checkTags();
     int findSource();
     int plan();
     int checkBeforeWriting();
@@ -144,6 +157,9 @@ private:
     qint64 m_length = 0;
     PiecePlan m_plan;
     QString m_folder; // where the pieces go
+    QMap<QString, QString> m_tagTexts;        // --tag: each name's value as given
+    QMap<QString, NamePattern> m_tagPatterns; // the title and track among them, with their fields
+    QStringList m_subFolders; // the folders the name pattern makes under it
     QStringList m_paths;
     // Keep: no existing file is replaced (each commit refuses a name that
     // exists, atomically).
@@ -171,6 +187,9 @@ int SplitRun::checkValues()
     m_pattern = *pattern;
     if (r.outputDir && r.outputDir->isEmpty())
         return badUsage(QStringLiteral("--output-dir needs a folder"));
+
+    if (int status = checkTags(); status != Done)
+        return status;
 
     m_kind = r.wholeFrames ? PieceKind::WholeFrames : PieceKind::Exact;
     if (r.mode == u"split-at") {
@@ -238,6 +257,49 @@ int SplitRun::checkValues()
     if (r.mode == u"split-cue" ? sources > 1 : sources != 1) {
         return badUsage(r.mode == u"split-cue" ? QStringLiteral("--split-cue takes at most one SOURCE file")
                                                : QStringLiteral("--%1 needs exactly one SOURCE file").arg(r.mode));
+    }
+    return Done;
+}
+
+int SplitRun::checkTags()
+{
+    const SplitRequest &r = m_request;
+    if (r.tagValues.isEmpty())
+        return Done;
+    if (!r.tags)
+        return badUsage(QStringLiteral("--tag and --no-tags cannot be used together"));
+    if (r.wholeFrames)
+        return badUsage(QStringLiteral("--tag and --whole-frames cannot be used together: pieces at whole frames "
+                                       "keep the source's bytes as they are"));
+    static const QStringList names = {QStringLiteral("artist"), QStringLiteral("album"),   QStringLiteral("albumartist"),
+                                      QStringLiteral("year"),   QStringLiteral("genre"),   QStringLiteral("comment"),
+                                      QStringLiteral("title"),  QStringLiteral("track")};
+    for (const QString &given : r.tagValues) {
+        const qsizetype equals = given.indexOf(QLatin1Char('='));
+        const QString name = given.left(equals);
+        if (equals < 0 || !names.contains(name)) {
+            return badUsage(QStringLiteral("--tag '%1': %2; the tags are artist, album, albumartist, year, genre, "
+                                           "comment, title and track")
+                                .arg(given, equals < 0 ? QStringLiteral("it is not NAME=VALUE")
+                                                       : QStringLiteral("there is no tag '%1'").arg(name)));
+        }
+        if (m_tagTexts.contains(name))
+            return badUsage(QStringLiteral("--tag %1 is given more than once").arg(name));
+        // A title and a track number may hold the fields of a name; the
+        // others are taken as written.
+        const QString value = given.mid(equals + 1);
+        QString problem;
+        std::optional<NamePattern> text = NamePattern::parseText(QString(), &problem);
+        if (name == u"title")
+            text = NamePattern::parseText(value, &problem);
+        else if (name == u"track")
+            text = NamePattern::parseText(value, &problem,
+                                          {QStringLiteral("n"), QStringLiteral("track"), QStringLiteral("total")});
+        if (!text)
+            return badUsage(QStringLiteral("--tag %1=%2").arg(name, problem));
+        m_tagTexts.insert(name, value);
+        if (name == u"title" || name == u"track")
+            m_tagPatterns.insert(name, *text);
     }
     return Done;
 }
@@ -398,6 +460,16 @@ int SplitRun::plan()
     const QString base = baseName(m_source);
     const PieceTags sourceTags = pieceTags(m_file.fd.get());
     labelPieces(m_plan, sourceTags.title, sourceTags.artist, base);
+    NameFields fields;
+    fields.sourceBaseName = base;
+    fields.album = m_plan.album.isEmpty() ? sourceTags.album : m_plan.album;
+    fields.artist = m_plan.albumPerformer.isEmpty() ? sourceTags.artist : m_plan.albumPerformer;
+    fields.year = sourceTags.year;
+    fields.rate = m_rate;
+    // A tag given for every piece names it too.
+    fields.album = m_tagTexts.value(QStringLiteral("album"), fields.album);
+    fields.artist = m_tagTexts.value(QStringLiteral("artist"), fields.artist);
+    fields.year = m_tagTexts.value(QStringLiteral("year"), fields.year);
     // The pieces of a cue sheet go beside the sheet, the others beside the
     // source, unless --output-dir names a folder.
     m_folder = m_request.outputDir.value_or(folderPart(m_sheetPath.isEmpty() ? m_source : m_sheetPath));
@@ -405,10 +477,17 @@ int SplitRun::plan()
     const int count = int(m_plan.pieces.size());
     names.reserve(count);
     for (int i = 0; i < count; ++i)
-        names << m_pattern.fileName(i + 1, count, m_plan.pieces[size_t(i)], base);
+        names << m_pattern.fileName(i + 1, count, m_plan.pieces[size_t(i)], fields);
     const QString problem = namesProblem(names);
     if (!problem.isEmpty())
         return fail(problem);
+    // The tags given, each piece's title and track with its own fields.
+    for (int i = 0; i < count; ++i) {
+        PlannedPiece &piece = m_plan.pieces[size_t(i)];
+        piece.tagsGiven = m_tagTexts;
+        for (auto pattern = m_tagPatterns.cbegin(); pattern != m_tagPatterns.cend(); ++pattern)
+            piece.tagsGiven.insert(pattern.key(), pattern.value().text(i + 1, count, piece, fields));
+    }
     m_paths.reserve(count);
     for (const QString &name : names)
         m_paths << joinPath(m_folder, name);
@@ -421,6 +500,16 @@ int SplitRun::checkBeforeWriting()
     // run, before a byte is written.
     if (const std::optional<QString> problem = folderProblem(m_folder))
         return fail(*problem);
+    // The folders a name pattern makes under it, each once.
+    m_subFolders.clear();
+    for (const QString &path : m_paths) {
+        const QString folder = folderOf(path);
+        if (folder != folderOf(joinPath(m_folder, QStringLiteral("x"))) && !m_subFolders.contains(folder)) {
+            if (const std::optional<QString> problem = folderProblem(folder))
+                return fail(*problem);
+            m_subFolders << folder;
+        }
+    }
     struct stat sheetInfo = {};
     const bool haveSheet = !m_sheetPath.isEmpty() && ::stat(nameBytes(m_sheetPath).constData(), &sheetInfo) == 0;
     struct stat listInfo = {};
@@ -431,9 +520,13 @@ int SplitRun::checkBeforeWriting()
     m_replaces.assign(size_t(count), false);
     // The folder is read once: only a name that is there (in any letter
     // case, as a FAT disk finds it) needs a look of its own.
-    const std::optional<QSet<QString>> present = foldedNamesIn(folderBytes(m_folder));
+    QHash<QString, std::optional<QSet<QString>>> present;
     for (int i = 0; i < count; ++i) {
-        if (present && !present->contains(fileNamePart(m_paths[i]).toCaseFolded()))
+        const QString folder = folderOf(m_paths[i]);
+        auto names = present.find(folder);
+        if (names == present.end())
+            names = present.insert(folder, foldedNamesIn(folderBytes(folder)));
+        if (*names && !(*names)->contains(fileNamePart(m_paths[i]).toCaseFolded()))
             continue;
         struct stat info = {};
         if (::stat(nameBytes(m_paths[i]).constData(), &info) != 0) {
@@ -540,11 +633,14 @@ int SplitRun::writePieces()
     // Everything that can be known before a byte is written was checked
     // (checkBeforeWriting), so that a run either makes every piece or stops
     // at a failure of the disk. The folder is made by the bytes of its name.
-    if (m_request.outputDir) {
+    QStringList folders = m_subFolders;
+    if (m_request.outputDir)
+        folders.prepend(m_folder);
+    for (const QString &folder : folders) {
         errno = 0;
-        if (!makeFolders(folderBytes(m_folder))) {
+        if (!makeFolders(folderBytes(folder))) {
             return fail(QStringLiteral("cannot make the folder %1%2")
-                            .arg(m_folder, errno ? QStringLiteral(": ") + systemErrorText(errno) : QString()));
+                            .arg(folder, errno ? QStringLiteral(": ") + systemErrorText(errno) : QString()));
         }
     }
 

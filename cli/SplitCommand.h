@@ -28,6 +28,7 @@ struct SplitRequest
     bool quiet = false;
     bool wholeFrames = false; // cut at whole frames, adding nothing
     bool tags = true;         // the source's tags, with each piece's own over them
+    QStringList tagValues;    // --tag NAME=VALUE, each as given
 };
 
 // Whether the option names one of these modes.

@@ -178,6 +178,9 @@ private slots:
     void tagsThatDescribeThePiece_data();
     void tagsThatDescribeThePiece();
     void sourceWithOnlyID3v1();
+    void tagsGiven_data();
+    void tagsGiven();
+    void namesFromTheSourcesTags();
     void apeTagAtTheEnd_data();
     void apeTagAtTheEnd();
     void silenceAtKnownPlaces_data();
@@ -286,6 +289,19 @@ void TestSplit::modes_data()
         << QStringList{"0:00.000", "0:01.000", "1 Intro.mp3", "0:01.000", "0:02.500", "2 Second.mp3",
                        "0:02.500", "0:04.250", "3 Third.mp3", "0:04.250", "0:05.000", "4 Fourth.mp3",
                        "0:05.000", "0:08.300", "5 Fifth.mp3", "0:08.300", end, "6 Sixth.mp3"};
+    // The fields of a sheet, and folders made by the pattern.
+    QTest::newRow("by a cue sheet, into folders by its fields")
+        << "pauses.mp3"
+        << QStringList{"--split-cue", "concert.cue", "--name", "{artist}/{album}/{track} {title} {start}-{end} of {total}"}
+        << QStringList{"0:00.000", "0:02.493", "Zoé & the Tones/Live à Paris/01 Ouverture 00.00-00.02 of 3.mp3",
+                       "0:02.493", "0:08.293", "Zoé & the Tones/Live à Paris/02 Zweite-Seconde 00.02-00.08 of 3.mp3",
+                       "0:08.293", end, "Zoé & the Tones/Live à Paris/03 Finale 00.08-00.10 of 3.mp3"};
+    QTest::newRow("every 3 s into a folder of the pattern, under --output-dir")
+        << "pauses.mp3" << QStringList{"--split-every", "0:03", "concert.mp3", "--output-dir", "out", "--name",
+                                       "{source}/{n} {start}"}
+        << QStringList{"0:00.000", "0:03.000", "out/concert/1 00.00.mp3", "0:03.000", "0:06.000",
+                       "out/concert/2 00.03.mp3", "0:06.000", "0:09.000", "out/concert/3 00.06.mp3", "0:09.000",
+                       end, "out/concert/4 00.09.mp3"};
     QTest::newRow("by an Audacity label file")
         << "pauses.mp3" << QStringList{"--split-list", "labels.txt", "concert.mp3", "--name", "{n} {title}"}
         << QStringList{"0:00.000", "0:06.250", "1 One.mp3", "0:06.250", end, "2 Two.mp3"};
@@ -830,6 +846,115 @@ void TestSplit::sourceWithOnlyID3v1()
     }
 }
 
+void TestSplit::tagsGiven_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("names");
+    // Of each piece: title, track, artist, album, album artist, year,
+    // genre, comment.
+    QTest::addColumn<QStringList>("tags");
+
+    // tagged.mp3: "Whole Song" by "Parvane" on "Fixtures", track 3/12.
+    QTest::newRow("every tag, and the names after them")
+        << "tagged.mp3"
+        << QStringList{"--split-at", "400", "--tag", "artist=Band", "--tag", "album=Live", "--tag",
+                       "albumartist=Various", "--tag", "year=2021", "--tag", "genre=Jazz", "--tag", "comment=Cut by hand",
+                       "--tag", "title={n}. {title}", "--tag", "track={track}/{total}", "--name", "{artist}/{album} {year}/{n}"}
+        << QStringList{"Band/Live 2021/1.mp3", "Band/Live 2021/2.mp3"}
+        << QStringList{"1. Whole Song (1/2)", "01/2", "Band", "Live", "Various", "2021", "Jazz", "Cut by hand",
+                       "2. Whole Song (2/2)", "02/2", "Band", "Live", "Various", "2021", "Jazz", "Cut by hand"};
+    QTest::newRow("a source without tags, the rest its own")
+        << "pauses.mp3" << QStringList{"--split-at", "5000", "--tag", "genre=Speech", "--tag", "track={n}", "--tag", "comment="}
+        << QStringList{"Split - concert - 1.mp3", "Split - concert - 2.mp3"}
+        << QStringList{"concert (1/2)", "1", "", "", "", "0", "Speech", "", "concert (2/2)", "2", "", "", "", "0",
+                       "Speech", ""};
+    QTest::newRow("a sheet's tags replaced")
+        << "pauses.mp3" << QStringList{"--split-cue", "concert.cue", "--tag", "artist=Other", "--tag", "album=Elsewhere"}
+        << QStringList{"1 - Ouverture.mp3", "2 - Zweite-Seconde.mp3", "3 - Finale.mp3"}
+        << QStringList{"Ouverture", "1/3", "Other", "Elsewhere", "Zoé & the Tones", "0", "", "",
+                       "Zweite/Seconde", "2/3", "Other", "Elsewhere", "Zoé & the Tones", "0", "", "",
+                       "Finale", "3/3", "Other", "Elsewhere", "Zoé & the Tones", "0", "", ""};
+}
+
+// --tag sets a tag of every piece over what the source and the sheet say;
+// the title and the track number with the fields of a name.
+void TestSplit::tagsGiven()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, tags);
+
+    Workspace work;
+    work.add(fixtureName, QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("concert.cue")), sheet(concertSheet(), "\n", false));
+    if (!options.contains(u"--split-cue"))
+        options.insert(2, QStringLiteral("concert.mp3"));
+    const Outcome outcome = work.run(options);
+    QCOMPARE(outcome.status, 0);
+    QStringList paths;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        paths << work.path(names[k]);
+        TagLib::MPEG::File file(QFile::encodeName(paths.last()).constData(), false);
+        QVERIFY2(file.isValid() && file.hasID3v2Tag(), qPrintable(names[k]));
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        const QStringList expected = tags.mid(k * 8, 8);
+        const QStringList found = {frameText(tag, "TIT2"),
+                                   frameText(tag, "TRCK"),
+                                   frameText(tag, "TPE1"),
+                                   frameText(tag, "TALB"),
+                                   frameText(tag, "TPE2"),
+                                   QString::number(tag->year()),
+                                   QString::fromStdString(tag->genre().to8Bit(true)),
+                                   QString::fromStdString(tag->comment().to8Bit(true))};
+        QCOMPARE(found, expected);
+        // The ID3v1 tag behind the last piece says the same.
+        if (k + 1 == names.size() && file.hasID3v1Tag()) {
+            TagLib::ID3v1::Tag *v1 = file.ID3v1Tag();
+            QCOMPARE(QString::fromStdString(v1->title().to8Bit(true)), expected[0]);
+            QCOMPARE(QString::number(v1->year()), expected[5]);
+            QCOMPARE(QString::fromStdString(v1->genre().to8Bit(true)), expected[6]);
+        }
+    }
+    const Outcome dry = work.run(options + QStringList{QStringLiteral("--dry-run")});
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+}
+
+// The source's artist, album and year name the pieces' folders, and the
+// folders are made with the permissions the umask leaves.
+void TestSplit::namesFromTheSourcesTags()
+{
+    Workspace work;
+    work.add(QStringLiteral("tagged.mp3"), QStringLiteral("concert.mp3"));
+    {
+        TagLib::MPEG::File file(QFile::encodeName(work.path(QStringLiteral("concert.mp3"))).constData(), false);
+        QVERIFY(file.hasID3v2Tag());
+        file.ID3v2Tag()->setYear(2019);
+        QVERIFY(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone));
+    }
+    const QStringList arguments = {QStringLiteral("--split-at"), QStringLiteral("400"), QStringLiteral("concert.mp3"),
+                                   QStringLiteral("--name"), QStringLiteral("{artist}/{album} ({year})/{track} {title}")};
+    const mode_t mask = ::umask(027);
+    const Outcome outcome = work.run(arguments);
+    ::umask(mask);
+    QCOMPARE(outcome.status, 0);
+    const QStringList names = {QStringLiteral("Parvane/Fixtures (2019)/01 Whole Song (1-2).mp3"),
+                               QStringLiteral("Parvane/Fixtures (2019)/02 Whole Song (2-2).mp3")};
+    QStringList paths;
+    for (const QString &name : names) {
+        QVERIFY2(QFileInfo::exists(work.path(name)), qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(outcome.out)));
+        paths << work.path(name);
+    }
+    for (const char *folder : {"Parvane", "Parvane/Fixtures (2019)"}) {
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(work.path(QString::fromUtf8(folder))).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0750));
+    }
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+}
+
 void TestSplit::apeTagAtTheEnd_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -982,6 +1107,18 @@ void TestSplit::failures_data()
     QTest::newRow("two pieces of one name")
         << QStringList{"--split-every", "3000", "concert.mp3", "--name", "{source}"} << good
         << QByteArray("pieces 1 and 2 would both be named concert.mp3: put {n} in the name pattern");
+    QTest::newRow("two pieces of one name in a folder of the pattern")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--name", "sub/{source}"} << good
+        << QByteArray("pieces 1 and 2 would both be named sub/concert.mp3: put {n} in the name pattern");
+    QTest::newRow("a folder of the pattern that is a file")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--name", "concert.mp3/{n}"} << good
+        << QByteArray("cannot write into concert.mp3: Not a directory");
+    QTest::newRow("a folder of the pattern below a file")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--name", "concert.mp3/b/{n}"} << good
+        << QByteArray("cannot make the folder concert.mp3/b: Not a directory");
+    QTest::newRow("a folder whose fields are empty")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--name", "{album}/{n}"} << good
+        << QByteArray("piece 1 would have no name: the fields of the name pattern are empty for it");
     QTest::newRow("an output folder that is a file")
         << QStringList{"--split-every", "3000", "concert.mp3", "--output-dir", "concert.mp3"} << good
         << QByteArray("cannot write into concert.mp3: Not a directory");
@@ -1104,12 +1241,36 @@ void TestSplit::badValues_data()
                                << QByteArray("--split-silence needs exactly one SOURCE file");
     QTest::newRow("two modes") << QStringList{"--split-every", "1000", "--split-silence", "a.mp3"}
                                << QByteArray("cannot be used together");
-    QTest::newRow("a folder in the name") << QStringList{"--split-every", "1000", "a.mp3", "--name", "cd1/{n}"}
-                                          << QByteArray("the name pattern cd1/{n} names a folder");
-    QTest::newRow("an unknown field") << QStringList{"--split-every", "1000", "a.mp3", "--name", "{album}"}
-                                      << QByteArray("the name pattern has no field {album}");
+    QTest::newRow("a folder above in the name") << QStringList{"--split-every", "1000", "a.mp3", "--name", "cd/../../{n}"}
+                                                << QByteArray("the name pattern cd/../../{n} has a folder '..'");
+    QTest::newRow("an empty folder in the name") << QStringList{"--split-every", "1000", "a.mp3", "--name", "cd//{n}"}
+                                                 << QByteArray("the name pattern cd//{n} has a folder ''");
+    QTest::newRow("a name from the root") << QStringList{"--split-every", "1000", "a.mp3", "--name", "/tmp/{n}"}
+                                          << QByteArray("the name pattern /tmp/{n} starts at the root");
+    QTest::newRow("an unknown field") << QStringList{"--split-every", "1000", "a.mp3", "--name", "{genre}"}
+                                      << QByteArray("the name pattern has no field {genre}");
     QTest::newRow("an empty folder") << QStringList{"--split-every", "1000", "a.mp3", "--output-dir", ""}
                                      << QByteArray("--output-dir needs a folder");
+    QTest::newRow("a tag without a value") << QStringList{"--split-every", "1000", "a.mp3", "--tag", "artist"}
+                                           << QByteArray("--tag 'artist': it is not NAME=VALUE; the tags are artist");
+    QTest::newRow("an unknown tag") << QStringList{"--split-every", "1000", "a.mp3", "--tag", "composer=Bach"}
+                                    << QByteArray("--tag 'composer=Bach': there is no tag 'composer'");
+    QTest::newRow("a tag given twice") << QStringList{"--split-every", "1000", "a.mp3", "--tag", "album=A", "--tag",
+                                                      "album=B"}
+                                       << QByteArray("--tag album is given more than once");
+    QTest::newRow("a title with an unknown field")
+        << QStringList{"--split-every", "1000", "a.mp3", "--tag", "title={n} {name}"}
+        << QByteArray("--tag title={n} {name} has no field {name}: the fields are {n}, {title}");
+    QTest::newRow("a track with a field of text")
+        << QStringList{"--split-every", "1000", "a.mp3", "--tag", "track={title}"}
+        << QByteArray("--tag track={title} has no field {title}: the fields are {n}, {track} and {total}");
+    QTest::newRow("tags and no tags") << QStringList{"--split-every", "1000", "a.mp3", "--tag", "album=A", "--no-tags"}
+                                      << QByteArray("--tag and --no-tags cannot be used together");
+    QTest::newRow("tags at whole frames")
+        << QStringList{"--split-every", "1000", "a.mp3", "--tag", "album=A", "--whole-frames"}
+        << QByteArray("--tag and --whole-frames cannot be used together");
+    QTest::newRow("a tag with a single cut") << QStringList{"--split-time", "0-1000", "a.mp3", "--tag", "album=A"}
+                                             << QByteArray("--tag cannot be used with --split-time");
     QTest::newRow("places that fall") << QStringList{"--split-at", "0:20,0:10", "a.mp3"}
                                       << QByteArray("--split-at 0:20,0:10: 0:10 does not come after 0:20: the "
                                                     "places must rise");
@@ -1204,13 +1365,14 @@ void TestSplit::dryRunWritesNothing()
     for (const QStringList &arguments :
          {QStringList{"--split-every", "2000", "concert.mp3", "--dry-run"},
           QStringList{"--split-every", "2000", "concert.mp3", "--dry-run", "--output-dir", "new/folder"},
+          QStringList{"--split-every", "2000", "concert.mp3", "--dry-run", "--name", "new/{source}/{n}"},
           QStringList{"--split-silence", "concert.mp3", "--dry-run", "--min-silence", "0.5", "--min-length", "0"}}) {
         const Outcome outcome = work.run(arguments);
         QCOMPARE(outcome.status, 0);
         QVERIFY(!dryRunLines(outcome.out).isEmpty());
         QVERIFY(!outcome.out.contains("Made "));
         // The piece that would replace a file says so, in a fifth column.
-        const bool replaces = !arguments.contains(u"--output-dir");
+        const bool replaces = !arguments.contains(u"--output-dir") && !arguments.contains(u"--name");
         QCOMPARE(outcome.out.contains("\tSplit - concert - 1.mp3\treplaces\n"), replaces);
         QCOMPARE(outcome.out.count("\treplaces\n"), replaces ? 1 : 0);
         QCOMPARE(work.names(), before);
@@ -1237,6 +1399,9 @@ void TestSplit::noOverwrite_data()
     QTest::newRow("pieces of a sheet") << QStringList{"--split-cue", "concert.cue", "--output-dir", "cd"}
                                        << "cd/3 - Finale.mp3"
                                        << QByteArray("keeps what exists: cd/3 - Finale.mp3");
+    QTest::newRow("pieces in a folder of the pattern")
+        << QStringList{"--split-cue", "concert.cue", "--name", "cd/{track}"} << "cd/02.mp3"
+        << QByteArray("keeps what exists: cd/02.mp3");
     QTest::newRow("by silence") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
                                                "--min-length", "0"}
                                 << "Split - concert - 1.mp3" << QByteArray("keeps what exists");

@@ -610,7 +610,7 @@ void TestSplitting::titles()
     CueSheet sheet;
     sheet.performer = QStringLiteral("Band");
     sheet.title = QStringLiteral("Live");
-    sheet.tracks = {{1, 0, "Opening", "", 5}, {2, 75, "", "Guest", 8}};
+    sheet.tracks = {{4, 0, "Opening", "", 5}, {7, 75, "", "Guest", 8}};
     plan = planCueSheet(sheet, 3 * 44100, 44100);
     labelPieces(plan, QStringLiteral("Whole concert"), QStringLiteral("Source artist"), QStringLiteral("concert"));
     QCOMPARE(plan.album, QStringLiteral("Live"));
@@ -620,6 +620,9 @@ void TestSplitting::titles()
     QCOMPARE(plan.pieces[1].title, QStringLiteral("Whole concert (2/2)"));
     QCOMPARE(plan.pieces[1].performer, QStringLiteral("Guest"));
     QCOMPARE(plan.pieces[1].namePerformer, QStringLiteral("Guest"));
+    // A name's {track} is the sheet's number.
+    QCOMPARE(plan.pieces[0].track, 4);
+    QCOMPARE(plan.pieces[1].track, 7);
 }
 
 void TestSplitting::names_data()
@@ -640,6 +643,19 @@ void TestSplitting::names_data()
     QTest::newRow("no field: a plain name") << "track.mp3" << 1 << 1 << "track.mp3";
     QTest::newRow("braces that are no field") << "{n} {x" << 1 << 1 << "1 {x.mp3";
     QTest::newRow("empty fields") << "{performer}" << 1 << 1 << "";
+    QTest::newRow("album, artist and year") << "{artist} - {album} ({year})" << 1 << 1
+                                            << "AC-DC Tribute - Live-Paris (2024).mp3";
+    QTest::newRow("the piece's number as a track, two digits") << "{track}" << 7 << 12 << "07.mp3";
+    QTest::newRow("a track number of three digits") << "{track}" << 100 << 100 << "100.mp3";
+    QTest::newRow("the sheet's track number") << "{track} {n}" << 2 << 3 << "05 2.mp3";
+    QTest::newRow("the count") << "{n} of {total}" << 7 << 12 << "07 of 12.mp3";
+    // The piece runs from 3:15.999 to 1:02:03: whole seconds, the hours
+    // in the minutes.
+    QTest::newRow("the places") << "{start} to {end}" << 1 << 1 << "03.15 to 62.03.mp3";
+    QTest::newRow("folders") << "{artist}/{album}/{n} {title}" << 7 << 12
+                             << "AC-DC Tribute/Live-Paris/07 Intro - 1_-2 ({n}).mp3";
+    QTest::newRow("a folder of its own text") << "cd 1/{n}" << 3 << 9 << "cd 1/3.mp3";
+    QTest::newRow("an empty folder: no name") << "{year}{performer}/{n}" << 1 << 1 << "";
 }
 
 void TestSplitting::titlesAsNames_data()
@@ -660,6 +676,10 @@ void TestSplitting::titlesAsNames_data()
     QTest::newRow("a hidden file") << "{title}" << ".hidden" << "hidden.mp3";
     QTest::newRow("the pattern's own dot") << ".{title}" << "x" << ".x.mp3";
     QTest::newRow("a dot inside") << "{title}" << "Vol. 2" << "Vol. 2.mp3";
+    // A title never makes a folder, nor climbs out of one.
+    QTest::newRow("a slash in a folder's title") << "cd/{title}" << "a/b" << "cd/a-b.mp3";
+    QTest::newRow("two dots as a folder") << "{title}/{n}" << ".." << "";
+    QTest::newRow("a hidden folder") << "{title}/{n}" << ".hidden" << "hidden/1.mp3";
 }
 
 void TestSplitting::titlesAsNames()
@@ -689,9 +709,18 @@ void TestSplitting::names()
     PlannedPiece piece;
     piece.title = QStringLiteral("Intro / 1\x01/2 ({n})");
     piece.namePerformer = QStringLiteral("AC/DC");
-    if (pattern == u"{performer}")
+    if (pattern.contains(u"{performer}") && !pattern.contains(u"{title}"))
         piece.namePerformer.clear();
-    QCOMPARE(parsed->fileName(number, count, piece, QStringLiteral("live.set")), name);
+    constexpr long rate = 44100;
+    piece.from = (3 * 60 + 15) * rate + rate - 1;
+    piece.to = (3600 + 2 * 60 + 3) * rate;
+    if (pattern.contains(u"{n}") && pattern.startsWith(u"{track}"))
+        piece.track = 5;
+    NameFields fields{QStringLiteral("live.set"), QStringLiteral("Live/Paris"), QStringLiteral("AC/DC Tribute"),
+                      QStringLiteral("2024"), rate};
+    if (pattern.startsWith(u"{year}"))
+        fields.year.clear();
+    QCOMPARE(parsed->fileName(number, count, piece, fields), name);
 }
 
 void TestSplitting::badPatterns_data()
@@ -700,16 +729,28 @@ void TestSplitting::badPatterns_data()
     QTest::addColumn<QString>("problem");
 
     QTest::newRow("empty") << "" << "the name pattern is empty";
-    QTest::newRow("a folder") << "cd1/{n}" << "the name pattern cd1/{n} names a folder: give the folder with --output-dir";
-    QTest::newRow("an unknown field") << "{n} {artist}"
-                                      << "the name pattern has no field {artist}: the fields are {n}, {title}, "
-                                         "{performer} and {source}";
-    QTest::newRow("an empty field") << "{n} {}"
-                                    << "the name pattern has no field {}: the fields are {n}, {title}, "
-                                       "{performer} and {source}";
-    QTest::newRow("a field in capitals") << "{N}"
-                                         << "the name pattern has no field {N}: the fields are {n}, {title}, "
-                                            "{performer} and {source}";
+    const QString fields = QStringLiteral("the fields are {n}, {title}, {performer}, {source}, {album}, "
+                                          "{artist}, {year}, {track}, {start}, {end} and {total}");
+    QTest::newRow("an unknown field") << "{n} {genre}" << "the name pattern has no field {genre}: " + fields;
+    QTest::newRow("an empty field") << "{n} {}" << "the name pattern has no field {}: " + fields;
+    QTest::newRow("a field in capitals") << "{N}" << "the name pattern has no field {N}: " + fields;
+    QTest::newRow("from the root") << "/tmp/{n}"
+                                   << "the name pattern /tmp/{n} starts at the root: its folders lie in the "
+                                      "pieces' folder; give that with --output-dir";
+    QTest::newRow("a folder without a file") << "{album}/"
+                                             << "the name pattern {album}/ ends in a folder: it needs a file name";
+    QTest::newRow("a folder above") << "../{n}"
+                                    << "the name pattern ../{n} has a folder '..': each folder must have a name "
+                                       "of its own, inside the pieces' folder";
+    QTest::newRow("a folder above, deeper") << "a/../../{n}"
+                                            << "the name pattern a/../../{n} has a folder '..': each folder must "
+                                               "have a name of its own, inside the pieces' folder";
+    QTest::newRow("an empty folder") << "a//{n}"
+                                     << "the name pattern a//{n} has a folder '': each folder must have a name of "
+                                        "its own, inside the pieces' folder";
+    QTest::newRow("the same folder") << "./{n}"
+                                     << "the name pattern ./{n} has a folder '.': each folder must have a name of "
+                                        "its own, inside the pieces' folder";
 }
 
 void TestSplitting::badPatterns()
@@ -751,6 +792,10 @@ void TestSplitting::nameProblems_data()
     QTest::newRow("the longest name") << QStringList{QStringLiteral("x") + longName} << ""; // 255 bytes
     QTest::newRow("too long") << QStringList{QStringLiteral("xx") + longName}
                               << "the name of piece 1 is longer than a file name may be: xx" + longName;
+    QTest::newRow("long names in a folder") << QStringList{QStringLiteral("x") + longName + "/x" + longName} << "";
+    QTest::newRow("a folder's name too long")
+        << QStringList{QStringLiteral("xx") + longName + "/a.mp3"}
+        << "the name of piece 1 is longer than a file name may be: xx" + longName + "/a.mp3";
     // A name that is not UTF-8 counts its own bytes: 251 kept bytes and
     // ".mp3" are 255.
     const QString latin1 = fromNameBytes(QByteArray(251, '\xe9')) + QStringLiteral(".mp3");
