@@ -136,6 +136,7 @@ int run(const QStringList &arguments)
         request.wholeFrames = args.isSet(QStringLiteral("whole-frames"));
         request.tags = !args.isSet(QStringLiteral("no-tags"));
         request.tagValues = args.values(QStringLiteral("tag"));
+        request.cueEncoding = given("cue-encoding");
         return runSplit(request);
     }
     // Replace: an existing file is replaced; Keep (--no-overwrite) refuses it

@@ -66,6 +66,11 @@ constexpr BatchOption kOptions[] = {
      "\"Song 17:45\" ([h:]mm:ss[.fff] first or last); or an\n"
      "Audacity label file (start, end, title). Blank lines\n"
      "and lines starting with # are skipped"},
+    {"cue-encoding", "NAME", Role::Modifier, "split-cue split-list", nullptr,
+     "read the sheet or the list in the encoding NAME\n"
+     "(windows-1251, Shift_JIS, GBK, KOI8-R, ...); by default\n"
+     "UTF-8 when it is valid, else Latin-1, with a word on\n"
+     "which encoding it looks like"},
     {"split-chapters", nullptr, Role::WorkOnSource, nullptr, nullptr,
      "cut one piece per chapter of SOURCE's own ID3v2 tag\n"
      "(CHAP frames, in the order of the top CTOC table), from\n"

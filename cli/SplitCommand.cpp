@@ -131,6 +131,7 @@ private:
     int checkBeforeWriting();
     int writePieces();
     void say(const QString &text);
+    void sayEncoding(const QString &what, const QString &path, const QString &looksLike);
 
     const SplitRequest &m_request;
     ProgressLine m_progress;
@@ -167,6 +168,17 @@ private:
     std::vector<bool> m_replaces; // whether each piece replaces a file that exists
 };
 
+void SplitRun::sayEncoding(const QString &what, const QString &path, const QString &looksLike)
+{
+    // Titles read in the wrong encoding name the pieces wrongly: a word
+    // even when quiet.
+    if (looksLike.isEmpty())
+        return;
+    printError(QStringLiteral("%1 %2 is not UTF-8, so it is read as Latin-1, but it looks like %3: if its titles "
+                              "come out wrong, give --cue-encoding %3\n")
+                   .arg(what, path, looksLike));
+}
+
 void SplitRun::say(const QString &text)
 {
     if (m_request.quiet)
@@ -190,6 +202,11 @@ int SplitRun::checkValues()
 
     if (int status = checkTags(); status != Done)
         return status;
+    if (r.cueEncoding && !isTextEncoding(r.cueEncoding->toLatin1())) {
+        return badUsage(QStringLiteral("--cue-encoding '%1' is not an encoding known here; names such as "
+                                       "windows-1251, Shift_JIS, GBK or KOI8-R are")
+                            .arg(*r.cueEncoding));
+    }
 
     m_kind = r.wholeFrames ? PieceKind::WholeFrames : PieceKind::Exact;
     if (r.mode == u"split-at") {
@@ -308,9 +325,10 @@ int SplitRun::findSource()
 {
     if (m_request.mode == u"split-cue") {
         m_sheetPath = m_request.value;
-        const CueSheetResult read = readCueSheet(m_sheetPath);
+        const CueSheetResult read = readCueSheet(m_sheetPath, m_request.cueEncoding.value_or(QString()).toLatin1());
         if (!read.problem.isEmpty())
             return fail(QStringLiteral("cannot read the cue sheet %1: %2").arg(m_sheetPath, read.problem));
+        sayEncoding(QStringLiteral("the cue sheet"), m_sheetPath, read.looksLike);
         m_sheet = read.sheet;
         if (!m_request.positional.isEmpty()) {
             m_source = m_request.positional.constFirst();
@@ -340,9 +358,10 @@ int SplitRun::findSource()
     } else {
         if (m_request.mode == u"split-list") {
             m_listPath = m_request.value;
-            const TrackListResult read = readTrackList(m_listPath);
+            const TrackListResult read = readTrackList(m_listPath, m_request.cueEncoding.value_or(QString()).toLatin1());
             if (!read.problem.isEmpty())
                 return fail(QStringLiteral("cannot read the track list %1: %2").arg(m_listPath, read.problem));
+            sayEncoding(QStringLiteral("the track list"), m_listPath, read.looksLike);
             m_list = read.list;
         }
         m_source = m_request.positional.constFirst();

@@ -29,6 +29,7 @@ struct SplitRequest
     bool wholeFrames = false; // cut at whole frames, adding nothing
     bool tags = true;         // the source's tags, with each piece's own over them
     QStringList tagValues;    // --tag NAME=VALUE, each as given
+    std::optional<QString> cueEncoding; // the sheet's or the list's encoding, by name
 };
 
 // Whether the option names one of these modes.

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -173,6 +174,8 @@ private slots:
     void chapters();
     void cueSheets_data();
     void cueSheets();
+    void sheetsInOtherEncodings_data();
+    void sheetsInOtherEncodings();
     void tagsOfThePieces_data();
     void tagsOfThePieces();
     void tagsThatDescribeThePiece_data();
@@ -605,6 +608,84 @@ void TestSplit::cueSheets()
     const char *third = "3 - Finale.mp3";
     QVERIFY2(dryRunLines(beside.out).value(2).endsWith(joinedName(sheetName, third)),
              beside.out.constData());
+}
+
+void TestSplit::sheetsInOtherEncodings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QByteArray>("message"); // on standard error; empty: none
+
+    // russian.cue and russian.txt are in windows-1251.
+    const QStringList titles = {QStringLiteral("Вступление"), QStringLiteral("Песня о ветре"),
+                                QStringLiteral("Финал")};
+    QStringList named;
+    QStringList garbled;
+    for (qsizetype k = 0; k < titles.size(); ++k) {
+        named << QStringLiteral("%1 - %2.mp3").arg(k + 1).arg(titles[k]);
+        garbled << QStringLiteral("%1 - %2.mp3").arg(k + 1).arg(QString::fromLatin1(QStringEncoder("windows-1251")(titles[k])));
+    }
+    QTest::newRow("a sheet, its encoding given")
+        << QStringList{"--split-cue", "russian.cue", "--cue-encoding", "windows-1251"} << named << QByteArray();
+    QTest::newRow("a sheet, its encoding by another name")
+        << QStringList{"--split-cue", "russian.cue", "--cue-encoding", "cp1251"} << named << QByteArray();
+    QTest::newRow("a sheet read as Latin-1, with a word")
+        << QStringList{"--split-cue", "russian.cue"} << garbled
+        << QByteArray("mp3parvane: the cue sheet russian.cue is not UTF-8, so it is read as Latin-1, but it looks "
+                      "like windows-1251: if its titles come out wrong, give --cue-encoding windows-1251\n");
+    QTest::newRow("a word even when quiet")
+        << QStringList{"--split-cue", "russian.cue", "--quiet"} << garbled
+        << QByteArray("it looks like windows-1251");
+    QTest::newRow("a track list, its encoding given")
+        << QStringList{"--split-list", "russian.txt", "concert.mp3", "--cue-encoding", "windows-1251"} << named
+        << QByteArray();
+    QTest::newRow("a track list read as Latin-1, with a word")
+        << QStringList{"--split-list", "russian.txt", "concert.mp3"} << garbled
+        << QByteArray("mp3parvane: the track list russian.txt is not UTF-8, so it is read as Latin-1, but it looks "
+                      "like windows-1251");
+}
+
+// A sheet or a list in an encoding of another script: read right when its
+// encoding is named, read as Latin-1 with a word on what it looks like when
+// not.
+void TestSplit::sheetsInOtherEncodings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, names);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    QStringList lines = concertSheet();
+    lines[0] = QStringLiteral("PERFORMER \"Ансамбль\"");
+    lines[1] = QStringLiteral("TITLE \"Концерт в Москве\"");
+    lines[4] = QStringLiteral("    TITLE \"Вступление\"");
+    lines[7] = QStringLiteral("    TITLE \"Песня о ветре\"");
+    lines[11] = QStringLiteral("    TITLE \"Финал\"");
+    QStringEncoder windows1251("windows-1251");
+    writeBytes(work.path(QStringLiteral("russian.cue")), windows1251(lines.join(QStringLiteral("\r\n"))));
+    writeBytes(work.path(QStringLiteral("russian.txt")),
+               windows1251(QStringLiteral("0:00 Вступление\n0:02.493 Песня о ветре\n0:08.293 Финал\n")));
+
+    QStringList dryArguments = arguments;
+    dryArguments.removeAll(QStringLiteral("--quiet"));
+    const Outcome dry = work.run(dryArguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    QVERIFY2(message.isEmpty() ? dry.err.isEmpty() : dry.err.contains(message), dry.err.constData());
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(message.isEmpty() ? outcome.err.isEmpty() : outcome.err.contains(message), outcome.err.constData());
+    QStringList paths;
+    for (const QString &name : names) {
+        QVERIFY2(QFileInfo::exists(work.path(name)), qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(outcome.out)));
+        paths << work.path(name);
+    }
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+    // The tags carry the titles as read.
+    TagLib::MPEG::File second(QFile::encodeName(paths[1]).constData(), false);
+    QVERIFY(second.hasID3v2Tag());
+    QCOMPARE(QString::fromStdString(second.ID3v2Tag()->title().to8Bit(true)),
+             names[1].mid(4).chopped(4));
 }
 
 namespace {
@@ -1271,6 +1352,10 @@ void TestSplit::badValues_data()
         << QByteArray("--tag and --whole-frames cannot be used together");
     QTest::newRow("a tag with a single cut") << QStringList{"--split-time", "0-1000", "a.mp3", "--tag", "album=A"}
                                              << QByteArray("--tag cannot be used with --split-time");
+    QTest::newRow("an unknown encoding") << QStringList{"--split-cue", "a.cue", "--cue-encoding", "klingon-8"}
+                                         << QByteArray("--cue-encoding 'klingon-8' is not an encoding known here");
+    QTest::newRow("an encoding without a sheet") << QStringList{"--split-at", "1000", "a.mp3", "--cue-encoding", "GBK"}
+                                                 << QByteArray("--cue-encoding cannot be used with --split-at");
     QTest::newRow("places that fall") << QStringList{"--split-at", "0:20,0:10", "a.mp3"}
                                       << QByteArray("--split-at 0:20,0:10: 0:10 does not come after 0:20: the "
                                                     "places must rise");

@@ -10,6 +10,7 @@
 #include "plan/TrackList.h"
 #include "tests/fakes/TestFiles.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +85,8 @@ private slots:
     void badCueSheets_data();
     void badCueSheets();
     void cueSheetFiles();
+    void encodings_data();
+    void encodings();
     void trackLists_data();
     void trackLists();
     void badTrackLists_data();
@@ -234,6 +237,56 @@ void TestSplitting::badCueSheets()
     const CueSheetResult result = parseCueSheet(bytes);
     QCOMPARE(result.problem, problem);
     QVERIFY(result.sheet.tracks.isEmpty());
+}
+
+void TestSplitting::encodings_data()
+{
+    QTest::addColumn<QString>("title");      // a sheet's TITLE
+    QTest::addColumn<QByteArray>("encoding"); // the sheet is written in
+    QTest::addColumn<QString>("looksLike");   // what it is said to look like when read without it
+
+    QTest::newRow("Russian in windows-1251") << "Кино — Группа крови" << QByteArray("windows-1251") << "windows-1251";
+    QTest::newRow("Ukrainian in windows-1251") << "Океан Ельзи, Там, де нас нема" << QByteArray("windows-1251")
+                                               << "windows-1251";
+    QTest::newRow("Japanese in Shift_JIS") << "さくら（独唱）" << QByteArray("Shift_JIS") << "Shift_JIS";
+    QTest::newRow("Korean in EUC-KR") << "아리랑 모음" << QByteArray("EUC-KR") << "EUC-KR";
+    QTest::newRow("Chinese in GBK") << "月亮代表我的心" << QByteArray("GBK") << "GBK";
+    QTest::newRow("curly quotes in windows-1252") << "“Café” – live" << QByteArray("windows-1252") << "windows-1252";
+    // Latin-1 is how it is read anyway: nothing to say.
+    QTest::newRow("French in Latin-1") << "Zoé à la Fête" << QByteArray("ISO-8859-1") << "";
+    QTest::newRow("German in Latin-1") << "Größe Überraschung für Müller" << QByteArray("ISO-8859-1") << "";
+    QTest::newRow("UTF-8") << "Кино" << QByteArray("UTF-8") << "";
+}
+
+// A sheet in another encoding reads right when the encoding is given; read
+// without it (as Latin-1), it is said to look like that encoding.
+void TestSplitting::encodings()
+{
+    QFETCH(QString, title);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, looksLike);
+
+    QStringEncoder encoder(encoding.constData());
+    QVERIFY(encoder.isValid());
+    const QByteArray bytes = encoder(QStringLiteral("TITLE \"%1\"\nFILE \"a.mp3\" MP3\nTRACK 01 AUDIO\n  TITLE \"%1\"\n"
+                                                    "  INDEX 01 00:00:00\n").arg(title));
+    QVERIFY(!encoder.hasError());
+    QVERIFY(isTextEncoding(encoding));
+    const CueSheetResult given = parseCueSheet(bytes, encoding);
+    QCOMPARE(given.problem, QString());
+    QCOMPARE(given.sheet.title, title);
+    QCOMPARE(given.sheet.tracks.value(0).title, title);
+    QCOMPARE(given.looksLike, QString());
+
+    const CueSheetResult guessed = parseCueSheet(bytes);
+    QCOMPARE(guessed.looksLike, looksLike);
+    if (encoding != "UTF-8")
+        QCOMPARE(guessed.sheet.title, QString::fromLatin1(bytes.mid(7, bytes.indexOf('"', 7) - 7)));
+
+    // A track list reads the same way.
+    const QByteArray list = encoder(QStringLiteral("0:00 %1\n0:10 Two\n").arg(title));
+    QCOMPARE(parseTrackList(list, encoding).list.tracks.value(0).title, title);
+    QCOMPARE(parseTrackList(list).looksLike, looksLike);
 }
 
 void TestSplitting::cueSheetFiles()
