@@ -137,6 +137,7 @@ int run(const QStringList &arguments)
         request.tags = !args.isSet(QStringLiteral("no-tags"));
         request.tagValues = args.values(QStringLiteral("tag"));
         request.cueEncoding = given("cue-encoding");
+        request.writeCue = given("write-cue");
         return runSplit(request);
     }
     // Replace: an existing file is replaced; Keep (--no-overwrite) refuses it

@@ -117,6 +117,10 @@ constexpr BatchOption kOptions[] = {
      "{total}: --tag \"track={n}/{total}\"). The names'\n"
      "{artist}, {album} and {year} follow it",
      true},
+    {"write-cue", "FILE", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
+     "also write the pieces' places and titles as a cue sheet\n"
+     "of SOURCE into FILE, to edit and split by with\n"
+     "--split-cue; with --dry-run, only the sheet is written"},
     {"no-overwrite", nullptr, Role::Modifier,
      "split-bytes split-time song-list split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "replace no file that exists: every name is checked\n"

@@ -17,6 +17,7 @@
 #include "plan/SilenceFinder.h"
 #include "plan/TrackList.h"
 
+#include <QDir>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -75,6 +76,12 @@ QString folderOf(const QString &path)
     return folder;
 }
 
+// A name as a path from the root, "." and ".." taken out by their text.
+QString absolutePath(const QString &name)
+{
+    return QDir::cleanPath(name.startsWith(QLatin1Char('/')) ? name : QDir::currentPath() + QLatin1Char('/') + name);
+}
+
 // "a, b and c", or the first ten and how many more.
 QString listOfNames(const QStringList &names)
 {
@@ -130,6 +137,8 @@ private:
     int plan();
     int checkBeforeWriting();
     int writePieces();
+    int checkSheetToWrite(const struct stat *sheetInfo, const struct stat *listInfo);
+    int writeSheet();
     void say(const QString &text);
     void sayEncoding(const QString &what, const QString &path, const QString &looksLike);
 
@@ -161,6 +170,7 @@ private:
     QMap<QString, QString> m_tagTexts;        // --tag: each name's value as given
     QMap<QString, NamePattern> m_tagPatterns; // the title and track among them, with their fields
     QStringList m_subFolders; // the folders the name pattern makes under it
+    NameFields m_nameFields;
     QStringList m_paths;
     // Keep: no existing file is replaced (each commit refuses a name that
     // exists, atomically).
@@ -199,6 +209,8 @@ int SplitRun::checkValues()
     m_pattern = *pattern;
     if (r.outputDir && r.outputDir->isEmpty())
         return badUsage(QStringLiteral("--output-dir needs a folder"));
+    if (r.writeCue && r.writeCue->isEmpty())
+        return badUsage(QStringLiteral("--write-cue needs a file name"));
 
     if (int status = checkTags(); status != Done)
         return status;
@@ -489,6 +501,7 @@ int SplitRun::plan()
     fields.album = m_tagTexts.value(QStringLiteral("album"), fields.album);
     fields.artist = m_tagTexts.value(QStringLiteral("artist"), fields.artist);
     fields.year = m_tagTexts.value(QStringLiteral("year"), fields.year);
+    m_nameFields = fields;
     // The pieces of a cue sheet go beside the sheet, the others beside the
     // source, unless --output-dir names a folder.
     m_folder = m_request.outputDir.value_or(folderPart(m_sheetPath.isEmpty() ? m_source : m_sheetPath));
@@ -590,6 +603,11 @@ int SplitRun::checkBeforeWriting()
         m_replaces[size_t(i)] = true;
         replaced << m_paths[i];
     }
+    if (m_request.writeCue) {
+        if (const int status = checkSheetToWrite(haveSheet ? &sheetInfo : nullptr, haveList ? &listInfo : nullptr);
+            status != Done)
+            return status;
+    }
     if (m_request.noOverwrite && !replaced.isEmpty()) {
         return fail(QStringLiteral("%1 already %2, and --no-overwrite keeps what exists: %3; nothing was written")
                         .arg(replaced.size() == 1 ? QStringLiteral("a piece's file")
@@ -597,6 +615,78 @@ int SplitRun::checkBeforeWriting()
                              replaced.size() == 1 ? QStringLiteral("exists") : QStringLiteral("exist"),
                              listOfNames(replaced)));
     }
+    return Done;
+}
+
+int SplitRun::checkSheetToWrite(const struct stat *sheetInfo, const struct stat *listInfo)
+{
+    const QString &path = *m_request.writeCue;
+    const auto refused = [&path](const QString &why) {
+        return fail(QStringLiteral("the cue sheet cannot be written to %1: %2; nothing was written").arg(path, why));
+    };
+    for (const QString &piece : m_paths) {
+        if (absolutePath(piece).toCaseFolded() == absolutePath(path).toCaseFolded())
+            return refused(QStringLiteral("a piece goes there"));
+    }
+    struct stat folder = {};
+    if (::stat(folderBytes(folderOf(path)).constData(), &folder) != 0)
+        return refused(systemErrorText(errno));
+    if (!S_ISDIR(folder.st_mode))
+        return refused(systemErrorText(ENOTDIR));
+    struct stat info = {};
+    if (::stat(nameBytes(path).constData(), &info) != 0)
+        return Done;
+    if (sameFile(info, m_sourceInfo))
+        return refused(QStringLiteral("that is the MP3 you are splitting, and the original is never altered"));
+    if ((sheetInfo && sameFile(info, *sheetInfo)) || (listInfo && sameFile(info, *listInfo)))
+        return refused(QStringLiteral("that is the %1 the pieces are read from")
+                           .arg(sheetInfo ? QStringLiteral("cue sheet") : QStringLiteral("track list")));
+    if (S_ISDIR(info.st_mode))
+        return refused(systemErrorText(EISDIR));
+    if (m_request.noOverwrite)
+        return fail(QStringLiteral("%1 already exists, and --no-overwrite keeps what exists; nothing was written")
+                        .arg(path));
+    return Done;
+}
+
+int SplitRun::writeSheet()
+{
+    // The pieces as a sheet of the source: the source named as it lies
+    // from the sheet's folder.
+    const QString path = *m_request.writeCue;
+    CueSheet sheet;
+    const QString sheetFolder = folderOf(absolutePath(path));
+    sheet.file = QDir(sheetFolder.isEmpty() ? QStringLiteral("/") : sheetFolder).relativeFilePath(absolutePath(m_source));
+    const int count = int(m_plan.pieces.size());
+    for (int i = 0; i < count; ++i) {
+        const PlannedPiece &piece = m_plan.pieces[size_t(i)];
+        CueTrack track;
+        track.number = i + 1;
+        track.start = cueFramesOf(piece.from, m_rate);
+        track.title = piece.tagsGiven.value(QStringLiteral("title"), piece.title);
+        track.performer = piece.tagsGiven.value(QStringLiteral("artist"), piece.performer);
+        sheet.tracks << track;
+    }
+    sheet.title = m_tagTexts.value(QStringLiteral("album"), m_nameFields.album);
+    sheet.performer = m_tagTexts.value(QStringLiteral("albumartist"),
+                                       m_plan.albumPerformer.isEmpty() ? m_nameFields.artist : m_plan.albumPerformer);
+    const QByteArray bytes = cueSheetBytes(sheet);
+
+    OutputFile out(path, m_existing);
+    int error = out.open(&m_sourceInfo);
+    if (error == 0)
+        error = out.write(bytes);
+    if (error == 0)
+        error = out.commit();
+    if (error != 0) {
+        m_progress.clear();
+        return fail(QStringLiteral("cannot write the cue sheet %1: %2%3")
+                        .arg(path,
+                             error == OutputFile::IsSource ? QStringLiteral("that is the MP3 you are splitting")
+                                                           : systemErrorText(error),
+                             m_request.dryRun ? QString() : QStringLiteral("; the pieces were made")));
+    }
+    say(QStringLiteral("Made the cue sheet %1 (%2 bytes)\n").arg(path).arg(bytes.size()));
     return Done;
 }
 
@@ -646,7 +736,7 @@ int SplitRun::writePieces()
                                         m_replaces[size_t(i)] ? QStringLiteral("\treplaces") : QString()));
         }
         printOut(lines);
-        return Done;
+        return m_request.writeCue ? writeSheet() : Done;
     }
 
     // Everything that can be known before a byte is written was checked
@@ -715,7 +805,7 @@ int SplitRun::writePieces()
     setInterruptMessage({});
     m_progress.show(total, total, QStringLiteral("%1 of %1 pieces").arg(count));
     m_progress.clear();
-    return Done;
+    return m_request.writeCue ? writeSheet() : Done;
 }
 
 int SplitRun::run()

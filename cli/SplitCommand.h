@@ -30,6 +30,7 @@ struct SplitRequest
     bool tags = true;         // the source's tags, with each piece's own over them
     QStringList tagValues;    // --tag NAME=VALUE, each as given
     std::optional<QString> cueEncoding; // the sheet's or the list's encoding, by name
+    std::optional<QString> writeCue;    // a cue sheet of the pieces to write
 };
 
 // Whether the option names one of these modes.

@@ -411,3 +411,35 @@ QString cueTimeText(qint64 frames)
         .arg(frames / kCueFramesPerSecond % 60, 2, 10, QLatin1Char('0'))
         .arg(frames % kCueFramesPerSecond, 2, 10, QLatin1Char('0'));
 }
+
+QByteArray cueSheetBytes(const CueSheet &sheet)
+{
+    const auto quoted = [](QString text) {
+        for (QChar &c : text) {
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                c = QLatin1Char(' ');
+        }
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    };
+    QString text;
+    if (!sheet.performer.isEmpty())
+        text += QStringLiteral("PERFORMER %1\r\n").arg(quoted(sheet.performer));
+    if (!sheet.title.isEmpty())
+        text += QStringLiteral("TITLE %1\r\n").arg(quoted(sheet.title));
+    text += QStringLiteral("FILE %1 MP3\r\n").arg(quoted(sheet.file));
+    for (const CueTrack &track : sheet.tracks) {
+        text += QStringLiteral("  TRACK %1 AUDIO\r\n").arg(track.number, 2, 10, QLatin1Char('0'));
+        if (!track.title.isEmpty())
+            text += QStringLiteral("    TITLE %1\r\n").arg(quoted(track.title));
+        if (!track.performer.isEmpty())
+            text += QStringLiteral("    PERFORMER %1\r\n").arg(quoted(track.performer));
+        text += QStringLiteral("    INDEX 01 %1\r\n").arg(cueTimeText(track.start));
+    }
+    // The FILE name keeps its own bytes, as a name given.
+    return nameBytes(text);
+}
+
+qint64 cueFramesOf(qint64 sample, long rate)
+{
+    return rate > 0 ? (sample * kCueFramesPerSecond + rate / 2) / rate : 0;
+}

@@ -80,3 +80,12 @@ QString readSmallTextFile(const QString &path, QByteArray *bytes);
 
 // A time in CD frames as a sheet writes it: mm:ss:ff.
 QString cueTimeText(qint64 frames);
+
+// The sheet as text that parseCueSheet reads back as the same sheet: UTF-8,
+// CR LF, the album's PERFORMER and TITLE (when given), FILE "name" MP3, and
+// each track's TRACK nn AUDIO, TITLE, PERFORMER (when given) and INDEX 01.
+// Line breaks in a value become blanks.
+QByteArray cueSheetBytes(const CueSheet &sheet);
+
+// A sample as a sheet's time: CD frames, to the nearest.
+qint64 cueFramesOf(qint64 sample, long rate);

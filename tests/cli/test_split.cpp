@@ -186,6 +186,8 @@ private slots:
     void namesFromTheSourcesTags();
     void apeTagAtTheEnd_data();
     void apeTagAtTheEnd();
+    void writeCue_data();
+    void writeCue();
     void silenceAtKnownPlaces_data();
     void silenceAtKnownPlaces();
     void failures_data();
@@ -1085,6 +1087,107 @@ void TestSplit::apeTagAtTheEnd()
     }
 }
 
+void TestSplit::writeCue_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("sheetName");
+    QTest::addColumn<QStringList>("readBack"); // what follows the sheet when it is read back
+    QTest::addColumn<QByteArray>("sheetBytes"); // empty: not compared
+
+    QTest::newRow("after a split by silence")
+        << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5", "--min-length", "0"}
+        << "silence.cue" << QStringList{} << QByteArray();
+    QTest::newRow("at places in samples, the sheet in another folder")
+        << QStringList{"--split-at", "33333smp,4.321s,200000smp", "concert.mp3"} << "sheets/live.cue"
+        << QStringList{"concert.mp3"}
+        << QByteArray("FILE \"../concert.mp3\" MP3\r\n"
+                      "  TRACK 01 AUDIO\r\n    TITLE \"concert (1/4)\"\r\n    INDEX 01 00:00:00\r\n"
+                      "  TRACK 02 AUDIO\r\n    TITLE \"concert (2/4)\"\r\n    INDEX 01 00:01:38\r\n"
+                      "  TRACK 03 AUDIO\r\n    TITLE \"concert (3/4)\"\r\n    INDEX 01 00:04:24\r\n"
+                      "  TRACK 04 AUDIO\r\n    TITLE \"concert (4/4)\"\r\n    INDEX 01 00:09:05\r\n");
+    QTest::newRow("a sheet's titles and performers")
+        << QStringList{"--split-cue", "concert.cue"} << "again.cue" << QStringList{}
+        << QByteArray("PERFORMER \"Zo\xc3\xa9 & the Tones\"\r\nTITLE \"Live \xc3\xa0 Paris\"\r\n"
+                      "FILE \"concert.mp3\" MP3\r\n"
+                      "  TRACK 01 AUDIO\r\n    TITLE \"Ouverture\"\r\n    PERFORMER \"Zo\xc3\xa9 & the Tones\"\r\n"
+                      "    INDEX 01 00:00:00\r\n"
+                      "  TRACK 02 AUDIO\r\n    TITLE \"Zweite/Seconde\"\r\n    PERFORMER \"Guest\"\r\n"
+                      "    INDEX 01 00:02:37\r\n"
+                      "  TRACK 03 AUDIO\r\n    TITLE \"Finale\"\r\n    PERFORMER \"Zo\xc3\xa9 & the Tones\"\r\n"
+                      "    INDEX 01 00:08:22\r\n");
+    QTest::newRow("equal parts with the tags given")
+        << QStringList{"--split-parts", "3", "concert.mp3", "--tag", "title=Part {n}", "--tag", "artist=Speaker",
+                       "--tag", "album=Talks"}
+        << "parts.cue" << QStringList{}
+        << QByteArray("PERFORMER \"Speaker\"\r\nTITLE \"Talks\"\r\nFILE \"concert.mp3\" MP3\r\n"
+                      "  TRACK 01 AUDIO\r\n    TITLE \"Part 1\"\r\n    PERFORMER \"Speaker\"\r\n"
+                      "    INDEX 01 00:00:00\r\n"
+                      "  TRACK 02 AUDIO\r\n    TITLE \"Part 2\"\r\n    PERFORMER \"Speaker\"\r\n"
+                      "    INDEX 01 00:03:33\r\n"
+                      "  TRACK 03 AUDIO\r\n    TITLE \"Part 3\"\r\n    PERFORMER \"Speaker\"\r\n"
+                      "    INDEX 01 00:06:65\r\n");
+}
+
+// --write-cue: the pieces' places and titles as a cue sheet of the source,
+// written alone by a dry run, beside the pieces by a run; read back by
+// --split-cue it gives the same pieces, to a frame of the sheet (1/75 s).
+void TestSplit::writeCue()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, sheetName);
+    QFETCH(QStringList, readBack);
+    QFETCH(QByteArray, sheetBytes);
+
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("concert.cue")), sheet(concertSheet(), "\n", false));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("sheets")));
+    const QStringList before = work.names();
+    arguments << QStringLiteral("--write-cue") << sheetName;
+
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    QCOMPARE(dry.err, QByteArray());
+    QStringList expectedNames = before;
+    expectedNames << sheetName;
+    expectedNames.sort();
+    QStringList names = work.names();
+    names.sort();
+    QCOMPARE(names, expectedNames);
+    const QByteArray written = readBytes(work.path(sheetName));
+    QVERIFY(dry.out.contains("Made the cue sheet " + sheetName.toUtf8() + " (" + QByteArray::number(written.size())
+                             + " bytes)\n"));
+    if (!sheetBytes.isEmpty())
+        QCOMPARE(written, sheetBytes);
+
+    // Read back, the sheet gives the same pieces.
+    const Outcome again = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + readBack
+                                   + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(again.status, 0);
+    const QStringList planned = dryRunLines(dry.out);
+    const QStringList read = dryRunLines(again.out);
+    QCOMPARE(read.size(), planned.size());
+    for (qsizetype k = 0; k < planned.size(); ++k) {
+        for (int column : {1, 2}) {
+            const QTime was = QTime::fromString(planned[k].section(QLatin1Char('\t'), column, column), QStringLiteral("m:ss.zzz"));
+            const QTime is = QTime::fromString(read[k].section(QLatin1Char('\t'), column, column), QStringLiteral("m:ss.zzz"));
+            QVERIFY(was.isValid() && is.isValid());
+            // A frame of the sheet, and the milliseconds printed.
+            QVERIFY2(qAbs(was.msecsSinceStartOfDay() - is.msecsSinceStartOfDay()) <= 1000 / 75 + 1,
+                     qPrintable(planned[k] + QStringLiteral(" / ") + read[k]));
+        }
+    }
+
+    // A run makes the pieces and the same sheet, the source untouched.
+    QFile::remove(work.path(sheetName));
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(readBytes(work.path(sheetName)), written);
+    QVERIFY(outcome.out.endsWith("Made the cue sheet " + sheetName.toUtf8() + " (" + QByteArray::number(written.size())
+                                 + " bytes)\n"));
+    QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+}
+
 void TestSplit::silenceAtKnownPlaces_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -1228,6 +1331,18 @@ void TestSplit::failures_data()
     QTest::newRow("two piece names that are one file")
         << QStringList{"--split-at", "5000", "concert.mp3", "--name", "{n}same"} << good
         << QByteArray("pieces 1 and 2 would be written to one file, 1same.mp3 and 2same.mp3 are the same");
+    QTest::newRow("a sheet to write onto the source")
+        << QStringList{"--split-at", "5000", "concert.mp3", "--write-cue", "./concert.mp3"} << good
+        << QByteArray("the cue sheet cannot be written to ./concert.mp3: that is the MP3 you are splitting");
+    QTest::newRow("a sheet to write onto a piece")
+        << QStringList{"--split-at", "5000", "concert.mp3", "--write-cue", "Split - concert - 2.mp3"} << good
+        << QByteArray("the cue sheet cannot be written to Split - concert - 2.mp3: a piece goes there");
+    QTest::newRow("a sheet to write onto the sheet read")
+        << QStringList{"--split-cue", "live.cue", "--write-cue", "live.cue"} << good
+        << QByteArray("the cue sheet cannot be written to live.cue: that is the cue sheet the pieces are read from");
+    QTest::newRow("a sheet to write into a missing folder")
+        << QStringList{"--split-at", "5000", "concert.mp3", "--write-cue", "gone/live.cue"} << good
+        << QByteArray("the cue sheet cannot be written to gone/live.cue: No such file or directory");
     QTest::newRow("a list line without a time")
         << QStringList{"--split-list", "live.cue", "concert.mp3"} << QByteArray("0:00 One\n\nTracklist\n")
         << QByteArray("cannot read the track list live.cue: line 3: 'Tracklist' holds no time");
@@ -1356,6 +1471,11 @@ void TestSplit::badValues_data()
                                          << QByteArray("--cue-encoding 'klingon-8' is not an encoding known here");
     QTest::newRow("an encoding without a sheet") << QStringList{"--split-at", "1000", "a.mp3", "--cue-encoding", "GBK"}
                                                  << QByteArray("--cue-encoding cannot be used with --split-at");
+    QTest::newRow("a cue sheet without a name") << QStringList{"--split-at", "1000", "a.mp3", "--write-cue", ""}
+                                                << QByteArray("--write-cue needs a file name");
+    QTest::newRow("a cue sheet of a single cut")
+        << QStringList{"--split-time", "0-1000", "a.mp3", "--write-cue", "a.cue"}
+        << QByteArray("--write-cue cannot be used with --split-time");
     QTest::newRow("places that fall") << QStringList{"--split-at", "0:20,0:10", "a.mp3"}
                                       << QByteArray("--split-at 0:20,0:10: 0:10 does not come after 0:20: the "
                                                     "places must rise");
@@ -1487,6 +1607,9 @@ void TestSplit::noOverwrite_data()
     QTest::newRow("pieces in a folder of the pattern")
         << QStringList{"--split-cue", "concert.cue", "--name", "cd/{track}"} << "cd/02.mp3"
         << QByteArray("keeps what exists: cd/02.mp3");
+    QTest::newRow("a cue sheet to write") << QStringList{"--split-at", "1000", "concert.mp3", "--write-cue", "old.cue"}
+                                          << "old.cue"
+                                          << QByteArray("old.cue already exists, and --no-overwrite keeps what exists");
     QTest::newRow("by silence") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
                                                "--min-length", "0"}
                                 << "Split - concert - 1.mp3" << QByteArray("keeps what exists");

@@ -85,6 +85,7 @@ private slots:
     void badCueSheets_data();
     void badCueSheets();
     void cueSheetFiles();
+    void writtenSheetReadsBack();
     void encodings_data();
     void encodings();
     void trackLists_data();
@@ -237,6 +238,33 @@ void TestSplitting::badCueSheets()
     const CueSheetResult result = parseCueSheet(bytes);
     QCOMPARE(result.problem, problem);
     QVERIFY(result.sheet.tracks.isEmpty());
+}
+
+// A sheet written out reads back as the same sheet; a line break in a
+// title would make a line of its own, so it becomes a blank.
+void TestSplitting::writtenSheetReadsBack()
+{
+    CueSheet sheet;
+    sheet.title = QStringLiteral("Live\r\nin Köln");
+    sheet.performer = QStringLiteral("Zoé \"Z\" Tones");
+    sheet.file = QStringLiteral("../a b.mp3");
+    sheet.tracks = {{1, 0, "One", "", 0}, {2, 75 * 61 * 60 + 74, "Two \"live\"", "Guest", 0}};
+    const QByteArray bytes = cueSheetBytes(sheet);
+    const CueSheetResult read = parseCueSheet(bytes);
+    QCOMPARE(read.problem, QString());
+    QCOMPARE(read.sheet.title, QStringLiteral("Live  in Köln"));
+    QCOMPARE(read.sheet.performer, sheet.performer);
+    QCOMPARE(read.sheet.file, sheet.file);
+    QCOMPARE(read.sheet.tracks.size(), 2);
+    QCOMPARE(read.sheet.tracks[1].start, sheet.tracks[1].start);
+    QCOMPARE(read.sheet.tracks[1].title, sheet.tracks[1].title);
+    QCOMPARE(read.sheet.tracks[1].performer, QStringLiteral("Guest"));
+    QCOMPARE(read.sheet.tracks[0].performer, QString());
+    QVERIFY(bytes.contains("INDEX 01 61:00:74\r\n"));
+
+    // To the nearest frame of the sheet.
+    QCOMPARE(cueFramesOf(44100 * 2 + 293, 44100), qint64(150));
+    QCOMPARE(cueFramesOf(44100 * 2 + 294, 44100), qint64(151));
 }
 
 void TestSplitting::encodings_data()
