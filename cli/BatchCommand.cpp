@@ -130,6 +130,7 @@ int run(const QStringList &arguments)
         request.minSilence = given("min-silence");
         request.threshold = given("threshold");
         request.minLength = given("min-length");
+        request.snap = given("snap");
         request.dryRun = args.isSet(QStringLiteral("dry-run"));
         request.noOverwrite = args.isSet(QStringLiteral("no-overwrite"));
         request.quiet = args.isSet(QStringLiteral("quiet"));

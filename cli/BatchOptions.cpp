@@ -81,11 +81,17 @@ constexpr BatchOption kOptions[] = {
      "status 1"},
     {"min-silence", "SECONDS", Role::Modifier, "split-silence", nullptr,
      "the shortest silence that counts (default 2)"},
-    {"threshold", "DB", Role::Modifier, "split-silence", nullptr,
-     "quieter than DB dBFS is silence (default -48)"},
+    {"threshold", "DB", Role::Modifier, "split-silence split-at split-every split-parts split-cue split-list", nullptr,
+     "quieter than DB dBFS is silence (default -48); with\n"
+     "--split-silence or --snap"},
     {"min-length", "SECONDS", Role::Modifier, "split-silence", nullptr,
      "a piece shorter than this joins its shorter neighbour\n"
      "(default 10)"},
+    {"snap", "SECONDS", Role::Modifier, "split-at split-every split-parts split-cue split-list", nullptr,
+     "move each place to the middle of the longest stretch\n"
+     "quieter than --threshold within SECONDS either side\n"
+     "(found by decoding SOURCE); the places moved are\n"
+     "printed"},
     {"output-dir", "DIR", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "write the pieces into DIR (made when missing); by\n"
      "default beside SOURCE"},

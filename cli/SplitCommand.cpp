@@ -135,6 +135,7 @@ private:
     int checkTags();
     int findSource();
     int plan();
+    int snapPlaces();
     int checkBeforeWriting();
     int writePieces();
     int checkSheetToWrite(const struct stat *sheetInfo, const struct stat *listInfo);
@@ -154,6 +155,7 @@ private:
     PieceKind m_kind = PieceKind::Exact;
     SilenceSettings m_silence;
     double m_minLengthSeconds = 10.0;
+    double m_snapSeconds = 0; // --snap: how far a place may move to the quiet
 
     QString m_sheetPath;
     CueSheet m_sheet;
@@ -221,6 +223,22 @@ int SplitRun::checkValues()
     }
 
     m_kind = r.wholeFrames ? PieceKind::WholeFrames : PieceKind::Exact;
+    if (r.threshold) {
+        if (r.mode != u"split-silence" && !r.snap)
+            return badUsage(QStringLiteral("--threshold needs --snap with --%1").arg(r.mode));
+        const std::optional<double> db = parseDecibels(*r.threshold);
+        if (!db || *db > 0) {
+            return badUsage(QStringLiteral("--threshold '%1' is not a level in dB at or below 0 (such as -48)")
+                                .arg(*r.threshold));
+        }
+        m_silence.thresholdDb = *db;
+    }
+    if (r.snap) {
+        const std::optional<double> seconds = parseSeconds(*r.snap);
+        if (!seconds || *seconds <= 0)
+            return badUsage(QStringLiteral("--snap '%1' is not a number of seconds above 0").arg(*r.snap));
+        m_snapSeconds = *seconds;
+    }
     if (r.mode == u"split-at") {
         const QStringList times = r.value.split(QLatin1Char(','));
         for (const QString &text : times) {
@@ -265,14 +283,6 @@ int SplitRun::checkValues()
             if (!seconds || *seconds <= 0)
                 return badUsage(QStringLiteral("--min-silence '%1' is not a number of seconds above 0").arg(*r.minSilence));
             m_silence.minimumSeconds = *seconds;
-        }
-        if (r.threshold) {
-            const std::optional<double> db = parseDecibels(*r.threshold);
-            if (!db || *db > 0) {
-                return badUsage(QStringLiteral("--threshold '%1' is not a level in dB at or below 0 (such as -48)")
-                                    .arg(*r.threshold));
-            }
-            m_silence.thresholdDb = *db;
         }
         if (r.minLength) {
             const std::optional<double> seconds = parseSeconds(*r.minLength);
@@ -479,6 +489,11 @@ int SplitRun::plan()
                                             : QStringLiteral("cannot split %1: %2").arg(m_source, m_plan.problem));
     }
 
+    if (m_snapSeconds > 0) {
+        if (const int status = snapPlaces(); status != Done)
+            return status;
+    }
+
     // Pieces that the sheet, the list or the chapters give titles are
     // named by them, unless --name says otherwise.
     if (!m_request.name && (mode == u"split-cue" || mode == u"split-list" || mode == u"split-chapters")
@@ -523,6 +538,68 @@ int SplitRun::plan()
     m_paths.reserve(count);
     for (const QString &name : names)
         m_paths << joinPath(m_folder, name);
+    return Done;
+}
+
+int SplitRun::snapPlaces()
+{
+    // Every quiet stretch of the source, however short: around each place
+    // the longest one, which the place moves to the middle of (or of its
+    // part within reach, when its middle lies beyond).
+    SilenceSettings settings = m_silence;
+    settings.minimumSeconds = 0.01;
+    m_progress.start(QStringLiteral("Seeking quiet places"));
+    const SilenceSearch search = findSilences(m_file, m_scan.skipped, settings,
+                                              [this](qint64 done, qint64 total) { m_progress.show(done, total); });
+    m_progress.clear();
+    if (!search.problem.isEmpty())
+        return fail(QStringLiteral("cannot search %1 for quiet places: %2").arg(m_source, search.problem));
+    const qint64 reach = qint64(m_snapSeconds * double(m_rate) + 0.5);
+    std::vector<PlannedPiece> &pieces = m_plan.pieces;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const qint64 place = pieces[i].from;
+        if (place <= 0)
+            continue;
+        const qint64 low = std::max<qint64>(0, place - reach);
+        const qint64 high = std::min(m_length, place + reach);
+        const Silence *best = nullptr;
+        qint64 bestLength = 0;
+        for (const Silence &silence : search.silences) {
+            const qint64 within = std::min(silence.to, high) - std::max(silence.from, low);
+            if (within > bestLength) {
+                best = &silence;
+                bestLength = within;
+            }
+        }
+        if (!best) {
+            say(QStringLiteral("Place %1 stays: nothing quieter than %2 dBFS within %3 s\n")
+                    .arg(clockText(place, m_rate))
+                    .arg(m_silence.thresholdDb)
+                    .arg(m_snapSeconds));
+            continue;
+        }
+        qint64 at = best->middle();
+        if (at < low || at >= high) {
+            const Silence within{std::max(best->from, low), std::min(best->to, high)};
+            at = within.middle();
+        }
+        if (at <= 0 || at >= m_length)
+            continue;
+        say(QStringLiteral("Place %1 moved to %2, in the quiet from %3 to %4\n")
+                .arg(clockText(place, m_rate), clockText(at, m_rate), clockText(best->from, m_rate),
+                     clockText(best->to, m_rate)));
+        pieces[i].from = at;
+        if (i > 0)
+            pieces[i - 1].to = at;
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].from >= pieces[i].to) {
+            return fail(QStringLiteral("the places of piece %1 meet once moved to the quiet (%2 to %3): give a "
+                                       "smaller --snap")
+                            .arg(i + 1)
+                            .arg(clockText(pieces[i].from, m_rate), clockText(pieces[i].to, m_rate)));
+        }
+    }
     return Done;
 }
 

@@ -23,6 +23,7 @@ struct SplitRequest
     std::optional<QString> minSilence;
     std::optional<QString> threshold;
     std::optional<QString> minLength;
+    std::optional<QString> snap;
     bool dryRun = false;
     bool noOverwrite = false; // no existing file is replaced: the run refuses before it writes
     bool quiet = false;

@@ -188,6 +188,8 @@ private slots:
     void apeTagAtTheEnd();
     void writeCue_data();
     void writeCue();
+    void snapToQuiet_data();
+    void snapToQuiet();
     void silenceAtKnownPlaces_data();
     void silenceAtKnownPlaces();
     void failures_data();
@@ -1188,6 +1190,77 @@ void TestSplit::writeCue()
     QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
 }
 
+void TestSplit::snapToQuiet_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<double>>("cuts"); // where each piece but the last ends, in seconds
+    QTest::addColumn<int>("stay");           // the places that find no quiet within reach
+
+    // pauses.mp3, as the fixture script makes it: silence at 2.0-3.0, noise
+    // at -65 dBFS at 4.2-4.8, a tone at -40 dBFS at 5.8-6.6, silence at
+    // 7.6-9.0; 10.3 s long.
+    QTest::newRow("places") << QStringList{"--split-at", "2300,4400,8000", "concert.mp3", "--snap", "1"}
+                            << QList<double>{2.5, 4.5, 8.3} << 0;
+    QTest::newRow("every 3 s, one out of reach") << QStringList{"--split-every", "3s", "concert.mp3", "--snap", "0.8"}
+                                                 << QList<double>{2.5, 6.0, 8.3} << 1;
+    QTest::newRow("equal parts") << QStringList{"--split-parts", "4", "concert.mp3", "--snap", "1"}
+                                 << QList<double>{2.5, 4.5, 8.3} << 0;
+    QTest::newRow("a track list") << QStringList{"--split-list", "times.txt", "concert.mp3", "--snap", "1"}
+                                  << QList<double>{2.5, 8.3} << 0;
+    QTest::newRow("a cue sheet") << QStringList{"--split-cue", "late.cue", "--snap", "0.9"} << QList<double>{2.5, 8.3}
+                                 << 0;
+    QTest::newRow("the threshold counts the tone as quiet")
+        << QStringList{"--split-at", "6000", "concert.mp3", "--snap", "0.5", "--threshold", "-30"} << QList<double>{6.2}
+        << 0;
+    QTest::newRow("the middle of the quiet out of reach: of its part within")
+        << QStringList{"--split-at", "3500", "concert.mp3", "--snap", "0.6"} << QList<double>{2.95} << 0;
+    QTest::newRow("nothing quiet within reach") << QStringList{"--split-at", "6000", "concert.mp3", "--snap", "0.5"}
+                                                << QList<double>{6.0} << 1;
+}
+
+// --snap: each place moves to the middle of the quiet within reach (within
+// 50 ms of each pause's middle), says so, and the pieces are cut there to
+// the sample.
+void TestSplit::snapToQuiet()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<double>, cuts);
+    QFETCH(int, stay);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("times.txt")), "0:00 One\n0:02.2 Two\n0:08 Three\n");
+    QStringList late = concertSheet();
+    late[9] = QStringLiteral("    INDEX 01 00:02:15");
+    late[12] = QStringLiteral("    INDEX 01 00:07:60");
+    writeBytes(work.path(QStringLiteral("late.cue")), sheet(late, "\n", false));
+
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    const QStringList pieces = dryRunLines(dry.out);
+    QCOMPARE(pieces.size(), cuts.size() + 1);
+    for (qsizetype k = 0; k < cuts.size(); ++k) {
+        const QTime cut = QTime::fromString(pieces[k].section(QLatin1Char('\t'), 2, 2), QStringLiteral("m:ss.zzz"));
+        QVERIFY2(qAbs(cut.msecsSinceStartOfDay() / 1000.0 - cuts[k]) <= 0.050, qPrintable(pieces[k]));
+    }
+    const QStringList printed = QString::fromUtf8(dry.out).split(QLatin1Char('\n'));
+    const qsizetype moved = std::count_if(printed.begin(), printed.end(), [](const QString &line) {
+        return line.startsWith(u"Place ") && line.contains(u" moved to ");
+    });
+    const qsizetype stayed = std::count_if(printed.begin(), printed.end(), [](const QString &line) {
+        return line.startsWith(u"Place ") && line.contains(u" stays: nothing quieter than ");
+    });
+    QCOMPARE(stayed, qsizetype(stay));
+    QCOMPARE(moved, cuts.size() - stay);
+
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    QStringList paths;
+    for (const QString &line : pieces)
+        paths << work.path(line.section(QLatin1Char('\t'), 3, 3));
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, pieces);
+}
+
 void TestSplit::silenceAtKnownPlaces_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -1343,6 +1416,9 @@ void TestSplit::failures_data()
     QTest::newRow("a sheet to write into a missing folder")
         << QStringList{"--split-at", "5000", "concert.mp3", "--write-cue", "gone/live.cue"} << good
         << QByteArray("the cue sheet cannot be written to gone/live.cue: No such file or directory");
+    QTest::newRow("places that meet once moved")
+        << QStringList{"--split-at", "2300,2700", "concert.mp3", "--snap", "1"} << good
+        << QByteArray("the places of piece 2 meet once moved to the quiet (0:02.499 to 0:02.499): give a smaller --snap");
     QTest::newRow("a list line without a time")
         << QStringList{"--split-list", "live.cue", "concert.mp3"} << QByteArray("0:00 One\n\nTracklist\n")
         << QByteArray("cannot read the track list live.cue: line 3: 'Tracklist' holds no time");
@@ -1385,8 +1461,9 @@ void TestSplit::failures()
         const Outcome outcome = work.run(run);
         QCOMPARE(outcome.status, 1);
         QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
-        // The silences found are printed, even when none can be cut at.
-        if (arguments.contains(u"--split-silence"))
+        // The silences found and the places moved are printed, even when
+        // none can be cut at.
+        if (arguments.contains(u"--split-silence") || arguments.contains(u"--snap"))
             QVERIFY(dryRunLines(outcome.out).isEmpty() && !outcome.out.contains("Made "));
         else
             QCOMPARE(outcome.out, QByteArray());
@@ -1476,6 +1553,12 @@ void TestSplit::badValues_data()
     QTest::newRow("a cue sheet of a single cut")
         << QStringList{"--split-time", "0-1000", "a.mp3", "--write-cue", "a.cue"}
         << QByteArray("--write-cue cannot be used with --split-time");
+    QTest::newRow("no reach") << QStringList{"--split-at", "1000", "a.mp3", "--snap", "0"}
+                              << QByteArray("--snap '0' is not a number of seconds above 0");
+    QTest::newRow("a threshold without --snap") << QStringList{"--split-at", "1000", "a.mp3", "--threshold", "-30"}
+                                                << QByteArray("--threshold needs --snap with --split-at");
+    QTest::newRow("snapping a split by silence") << QStringList{"--split-silence", "a.mp3", "--snap", "1"}
+                                                 << QByteArray("--snap cannot be used with --split-silence");
     QTest::newRow("places that fall") << QStringList{"--split-at", "0:20,0:10", "a.mp3"}
                                       << QByteArray("--split-at 0:20,0:10: 0:10 does not come after 0:20: the "
                                                     "places must rise");
