@@ -131,6 +131,7 @@ int run(const QStringList &arguments)
         request.threshold = given("threshold");
         request.minLength = given("min-length");
         request.snap = given("snap");
+        request.trimSilence = args.isSet(QStringLiteral("trim-silence"));
         request.dryRun = args.isSet(QStringLiteral("dry-run"));
         request.noOverwrite = args.isSet(QStringLiteral("no-overwrite"));
         request.quiet = args.isSet(QStringLiteral("quiet"));

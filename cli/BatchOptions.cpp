@@ -81,9 +81,9 @@ constexpr BatchOption kOptions[] = {
      "status 1"},
     {"min-silence", "SECONDS", Role::Modifier, "split-silence", nullptr,
      "the shortest silence that counts (default 2)"},
-    {"threshold", "DB", Role::Modifier, "split-silence split-at split-every split-parts split-cue split-list", nullptr,
+    {"threshold", "DB", Role::Modifier, "split-silence split-at split-every split-parts split-cue split-list split-chapters", nullptr,
      "quieter than DB dBFS is silence (default -48); with\n"
-     "--split-silence or --snap"},
+     "--split-silence, --snap or --trim-silence"},
     {"min-length", "SECONDS", Role::Modifier, "split-silence", nullptr,
      "a piece shorter than this joins its shorter neighbour\n"
      "(default 10)"},
@@ -92,6 +92,10 @@ constexpr BatchOption kOptions[] = {
      "quieter than --threshold within SECONDS either side\n"
      "(found by decoding SOURCE); the places moved are\n"
      "printed"},
+    {"trim-silence", nullptr, Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
+     "leave out of each piece the quiet (below --threshold)\n"
+     "at its start and at its end, to the sample of the\n"
+     "search (10 ms at a time)"},
     {"output-dir", "DIR", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "write the pieces into DIR (made when missing); by\n"
      "default beside SOURCE"},

@@ -136,6 +136,8 @@ private:
     int findSource();
     int plan();
     int snapPlaces();
+    int findQuiet();
+    int trimQuiet();
     int checkBeforeWriting();
     int writePieces();
     int checkSheetToWrite(const struct stat *sheetInfo, const struct stat *listInfo);
@@ -156,6 +158,7 @@ private:
     SilenceSettings m_silence;
     double m_minLengthSeconds = 10.0;
     double m_snapSeconds = 0; // --snap: how far a place may move to the quiet
+    std::optional<SilenceSearch> m_quiet; // every quiet stretch, for --snap and --trim-silence
 
     QString m_sheetPath;
     CueSheet m_sheet;
@@ -224,8 +227,8 @@ int SplitRun::checkValues()
 
     m_kind = r.wholeFrames ? PieceKind::WholeFrames : PieceKind::Exact;
     if (r.threshold) {
-        if (r.mode != u"split-silence" && !r.snap)
-            return badUsage(QStringLiteral("--threshold needs --snap with --%1").arg(r.mode));
+        if (r.mode != u"split-silence" && !r.snap && !r.trimSilence)
+            return badUsage(QStringLiteral("--threshold needs --snap or --trim-silence with --%1").arg(r.mode));
         const std::optional<double> db = parseDecibels(*r.threshold);
         if (!db || *db > 0) {
             return badUsage(QStringLiteral("--threshold '%1' is not a level in dB at or below 0 (such as -48)")
@@ -493,6 +496,10 @@ int SplitRun::plan()
         if (const int status = snapPlaces(); status != Done)
             return status;
     }
+    if (m_request.trimSilence) {
+        if (const int status = trimQuiet(); status != Done)
+            return status;
+    }
 
     // Pieces that the sheet, the list or the chapters give titles are
     // named by them, unless --name says otherwise.
@@ -541,19 +548,60 @@ int SplitRun::plan()
     return Done;
 }
 
+int SplitRun::findQuiet()
+{
+    // Every quiet stretch of the source, however short (a stretch of 10 ms
+    // of sound quieter than --threshold), found once.
+    if (m_quiet)
+        return Done;
+    SilenceSettings settings = m_silence;
+    settings.minimumSeconds = 0.01;
+    m_progress.start(QStringLiteral("Seeking quiet places"));
+    m_quiet = findSilences(m_file, m_scan.skipped, settings,
+                           [this](qint64 done, qint64 total) { m_progress.show(done, total); });
+    m_progress.clear();
+    if (!m_quiet->problem.isEmpty())
+        return fail(QStringLiteral("cannot search %1 for quiet places: %2").arg(m_source, m_quiet->problem));
+    return Done;
+}
+
+int SplitRun::trimQuiet()
+{
+    if (const int status = findQuiet(); status != Done)
+        return status;
+    // The quiet stretch that holds a piece's first sample, and the one that
+    // holds its last, are left out of it.
+    for (size_t i = 0; i < m_plan.pieces.size(); ++i) {
+        PlannedPiece &piece = m_plan.pieces[i];
+        qint64 from = piece.from;
+        qint64 to = piece.to;
+        for (const Silence &silence : m_quiet->silences) {
+            if (silence.from <= piece.from && piece.from < silence.to)
+                from = std::max(from, silence.to);
+            if (silence.from < piece.to && piece.to <= silence.to)
+                to = std::min(to, silence.from);
+        }
+        if (from >= to) {
+            say(QStringLiteral("Piece %1 (%2 to %3) is quiet throughout: kept whole\n")
+                    .arg(i + 1)
+                    .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate)));
+            continue;
+        }
+        piece.endMoved = piece.endMoved || to < piece.to;
+        piece.from = from;
+        piece.to = to;
+    }
+    return Done;
+}
+
 int SplitRun::snapPlaces()
 {
     // Every quiet stretch of the source, however short: around each place
     // the longest one, which the place moves to the middle of (or of its
     // part within reach, when its middle lies beyond).
-    SilenceSettings settings = m_silence;
-    settings.minimumSeconds = 0.01;
-    m_progress.start(QStringLiteral("Seeking quiet places"));
-    const SilenceSearch search = findSilences(m_file, m_scan.skipped, settings,
-                                              [this](qint64 done, qint64 total) { m_progress.show(done, total); });
-    m_progress.clear();
-    if (!search.problem.isEmpty())
-        return fail(QStringLiteral("cannot search %1 for quiet places: %2").arg(m_source, search.problem));
+    if (const int status = findQuiet(); status != Done)
+        return status;
+    const SilenceSearch &search = *m_quiet;
     const qint64 reach = qint64(m_snapSeconds * double(m_rate) + 0.5);
     std::vector<PlannedPiece> &pieces = m_plan.pieces;
     for (size_t i = 0; i < pieces.size(); ++i) {

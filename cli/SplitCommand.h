@@ -29,6 +29,7 @@ struct SplitRequest
     bool quiet = false;
     bool wholeFrames = false; // cut at whole frames, adding nothing
     bool tags = true;         // the source's tags, with each piece's own over them
+    bool trimSilence = false; // each piece without the quiet at its start and end
     QStringList tagValues;    // --tag NAME=VALUE, each as given
     std::optional<QString> cueEncoding; // the sheet's or the list's encoding, by name
     std::optional<QString> writeCue;    // a cue sheet of the pieces to write

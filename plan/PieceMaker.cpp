@@ -35,7 +35,9 @@ PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
                            const PiecePlan &plan, size_t index, PieceKind kind, bool withTags)
 {
     const PlannedPiece &planned = plan.pieces[index];
-    const bool last = index + 1 == plan.pieces.size();
+    // The last piece reaches the end of the source, unless its end was
+    // moved back (the quiet at its end left out).
+    const bool last = index + 1 == plan.pieces.size() && !planned.endMoved;
     PreparedPiece prepared;
     prepared.kind = kind;
     if (kind == PieceKind::WholeFrames) {

@@ -33,6 +33,9 @@ struct PlannedPiece
     QString namePerformer;
     // The TRACK number a cue sheet gives it; 0 without one.
     int track = 0;
+    // Set when its end lies before where the plan first put it, though it
+    // is the last piece: it ends there, not at the end of the source.
+    bool endMoved = false;
     // Tags set for it by name (artist, album, albumartist, year, genre,
     // comment, title, track), over the source's and the plan's.
     QMap<QString, QString> tagsGiven;

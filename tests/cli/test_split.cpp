@@ -190,6 +190,8 @@ private slots:
     void writeCue();
     void snapToQuiet_data();
     void snapToQuiet();
+    void trimSilence_data();
+    void trimSilence();
     void silenceAtKnownPlaces_data();
     void silenceAtKnownPlaces();
     void failures_data();
@@ -1261,6 +1263,81 @@ void TestSplit::snapToQuiet()
     checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, pieces);
 }
 
+void TestSplit::trimSilence_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<double>>("places"); // where each piece starts and ends, in seconds
+    QTest::addColumn<int>("keptWhole");        // the pieces that are quiet throughout
+
+    // pauses.mp3: silence at 0-0.4, 2.0-3.0, 7.6-9.0 and 10.0-10.3, noise
+    // at -65 dBFS at 4.2-4.8, a tone at -40 dBFS at 5.8-6.6.
+    QTest::newRow("at a place") << QStringList{"--split-at", "2500", "concert.mp3"}
+                                << QList<double>{0.4, 2.0, 3.0, 10.0} << 0;
+    QTest::newRow("by silence") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
+                                               "--min-length", "0"}
+                                << QList<double>{0.4, 2.0, 3.0, 4.2, 4.8, 7.6, 9.0, 10.0} << 0;
+    QTest::newRow("the threshold counts the tone as quiet")
+        << QStringList{"--split-at", "6200", "concert.mp3", "--threshold", "-30"}
+        << QList<double>{0.4, 5.8, 6.6, 10.0} << 0;
+    QTest::newRow("a piece quiet throughout kept whole") << QStringList{"--split-at", "2200,2800", "concert.mp3"}
+                                                         << QList<double>{0.4, 2.0, 2.2, 2.8, 3.0, 10.0} << 1;
+}
+
+// --trim-silence: each piece leaves out the quiet at its start and its end
+// (to the 10 ms of the search), and plays exactly its stretch of the
+// source.
+void TestSplit::trimSilence()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<double>, places);
+    QFETCH(int, keptWhole);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    arguments << QStringLiteral("--trim-silence");
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    const QStringList pieces = dryRunLines(dry.out);
+    QCOMPARE(pieces.size(), places.size() / 2);
+    QCOMPARE(qsizetype(dry.out.count("is quiet throughout: kept whole\n")), qsizetype(keptWhole));
+    const auto secondsAt = [](const QString &line, int column) {
+        return QTime::fromString(line.section(QLatin1Char('\t'), column, column), QStringLiteral("m:ss.zzz"))
+                   .msecsSinceStartOfDay()
+               / 1000.0;
+    };
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        QVERIFY2(qAbs(secondsAt(pieces[k], 1) - places[k * 2]) <= 0.015, qPrintable(pieces[k]));
+        QVERIFY2(qAbs(secondsAt(pieces[k], 2) - places[k * 2 + 1]) <= 0.015, qPrintable(pieces[k]));
+    }
+
+    // Each piece decodes to its stretch of the source: found within a
+    // millisecond of where the dry run put it, as long as it says.
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    const GaplessDecode source = decodeGapless(work.path(QStringLiteral("concert.mp3")), referenceDecoder());
+    for (const QString &line : pieces) {
+        const GaplessDecode piece = decodeGapless(work.path(line.section(QLatin1Char('\t'), 3, 3)), referenceDecoder());
+        const qint64 from = qint64(secondsAt(line, 1) * double(source.rate) + 0.5);
+        const qint64 length = qint64((secondsAt(line, 2) - secondsAt(line, 1)) * double(source.rate) + 0.5);
+        const qint64 slack = source.rate / 1000 + 1;
+        QVERIFY2(qAbs(piece.length() - length) <= 2 * slack, qPrintable(line));
+        bool found = false;
+        for (qint64 at = std::max<qint64>(0, from - slack); !found && at <= from + slack; ++at) {
+            if (at + piece.length() > source.length())
+                break;
+            const std::vector<qint16> expected = source.span(at, at + piece.length());
+            qint64 differ = 0;
+            bool close = true;
+            for (size_t i = 0; close && i < expected.size(); ++i) {
+                close = qAbs(int(piece.samples[i]) - int(expected[i])) <= 1;
+                differ += piece.samples[i] != expected[i];
+            }
+            found = close && differ * 100 <= qint64(expected.size());
+        }
+        QVERIFY2(found, qPrintable(line));
+    }
+}
+
 void TestSplit::silenceAtKnownPlaces_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -1556,7 +1633,8 @@ void TestSplit::badValues_data()
     QTest::newRow("no reach") << QStringList{"--split-at", "1000", "a.mp3", "--snap", "0"}
                               << QByteArray("--snap '0' is not a number of seconds above 0");
     QTest::newRow("a threshold without --snap") << QStringList{"--split-at", "1000", "a.mp3", "--threshold", "-30"}
-                                                << QByteArray("--threshold needs --snap with --split-at");
+                                                << QByteArray("--threshold needs --snap or --trim-silence with "
+                                                              "--split-at");
     QTest::newRow("snapping a split by silence") << QStringList{"--split-silence", "a.mp3", "--snap", "1"}
                                                  << QByteArray("--snap cannot be used with --split-silence");
     QTest::newRow("places that fall") << QStringList{"--split-at", "0:20,0:10", "a.mp3"}
