@@ -5,7 +5,6 @@
 #include "piece/SegmentFiles.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -285,6 +284,33 @@ QString fieldList(const QStringList &names)
     return text;
 }
 
+// A field of a pattern: "{key}", from start up to end (not included).
+struct FieldAt
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString key;
+};
+
+// Each "{...}" of a text that holds no brace inside, in order. By hand, not
+// by a regular expression: a name given as bytes that are not UTF-8 holds
+// characters that no regular expression matches across.
+std::vector<FieldAt> fieldsIn(const QString &text)
+{
+    std::vector<FieldAt> fields;
+    for (qsizetype open = text.indexOf(QLatin1Char('{')); open >= 0; open = text.indexOf(QLatin1Char('{'), open + 1)) {
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0)
+            break;
+        const QString key = text.mid(open + 1, close - open - 1);
+        if (key.contains(QLatin1Char('{')))
+            continue; // the later brace opens the field
+        fields.push_back({open, close + 1, key});
+        open = close;
+    }
+    return fields;
+}
+
 // Dots in front that a field put there, and dots and blanks at the end
 // (which FAT drops), left out of one part of a name.
 QString tidiedPart(QString part, bool patternStartsWithDot)
@@ -302,12 +328,11 @@ QString tidiedPart(QString part, bool patternStartsWithDot)
 
 std::optional<NamePattern> NamePattern::parseText(const QString &pattern, QString *problem, const QStringList &fields)
 {
-    static const QRegularExpression field(QStringLiteral("\\{([^{}]*)\\}"));
     const QStringList &known = fields.isEmpty() ? nameFieldNames() : fields;
-    for (const QRegularExpressionMatch &m : field.globalMatch(pattern)) {
-        if (!known.contains(m.captured(1))) {
-            *problem = QStringLiteral("%1 has no field %2: the fields are %3")
-                           .arg(pattern, m.captured(0), fieldList(known));
+    for (const FieldAt &field : fieldsIn(pattern)) {
+        if (!known.contains(field.key)) {
+            *problem = QStringLiteral("%1 has no field {%2}: the fields are %3")
+                           .arg(pattern, field.key, fieldList(known));
             return std::nullopt;
         }
     }
@@ -341,11 +366,10 @@ std::optional<NamePattern> NamePattern::parse(const QString &pattern, QString *p
             return std::nullopt;
         }
     }
-    static const QRegularExpression field(QStringLiteral("\\{([^{}]*)\\}"));
-    for (const QRegularExpressionMatch &m : field.globalMatch(pattern)) {
-        if (!nameFieldNames().contains(m.captured(1))) {
-            *problem = QStringLiteral("the name pattern has no field %1: the fields are %2")
-                           .arg(m.captured(0), fieldList(nameFieldNames()));
+    for (const FieldAt &field : fieldsIn(pattern)) {
+        if (!nameFieldNames().contains(field.key)) {
+            *problem = QStringLiteral("the name pattern has no field {%1}: the fields are %2")
+                           .arg(field.key, fieldList(nameFieldNames()));
             return std::nullopt;
         }
     }
@@ -358,8 +382,6 @@ QString NamePattern::expand(const QString &part, int number, int count, const Pl
                             const NameFields &fields, bool asName) const
 {
     // One pass, so that a title holding "{n}" stays as it is.
-    static const QRegularExpression field(
-        QStringLiteral("\\{(n|title|performer|source|album|artist|year|track|start|end|total)\\}"));
     const auto textOf = [&](const QString &key) -> QString {
         if (key == u"n")
             return QStringLiteral("%1").arg(number, int(QString::number(count).size()), 10, QLatin1Char('0'));
@@ -381,10 +403,12 @@ QString NamePattern::expand(const QString &part, int number, int count, const Pl
     };
     QString out;
     qsizetype at = 0;
-    for (const QRegularExpressionMatch &m : field.globalMatch(part)) {
-        out += part.mid(at, m.capturedStart() - at);
-        out += textOf(m.captured(1));
-        at = m.capturedEnd();
+    for (const FieldAt &field : fieldsIn(part)) {
+        if (!nameFieldNames().contains(field.key))
+            continue;
+        out += part.mid(at, field.start - at);
+        out += textOf(field.key);
+        at = field.end;
     }
     out += part.mid(at);
     return out;

@@ -1120,15 +1120,15 @@ void TestSplit::writeCue_data()
                       "  TRACK 03 AUDIO\r\n    TITLE \"Finale\"\r\n    PERFORMER \"Zo\xc3\xa9 & the Tones\"\r\n"
                       "    INDEX 01 00:08:22\r\n");
     QTest::newRow("equal parts with the tags given")
-        << QStringList{"--split-parts", "3", "concert.mp3", "--tag", "title=Part {n}", "--tag", "artist=Speaker",
+        << QStringList{"--split-parts", "3", "concert.mp3", "--tag", "title=Talk {n}", "--tag", "artist=Speaker",
                        "--tag", "album=Talks"}
         << "parts.cue" << QStringList{}
         << QByteArray("PERFORMER \"Speaker\"\r\nTITLE \"Talks\"\r\nFILE \"concert.mp3\" MP3\r\n"
-                      "  TRACK 01 AUDIO\r\n    TITLE \"Part 1\"\r\n    PERFORMER \"Speaker\"\r\n"
+                      "  TRACK 01 AUDIO\r\n    TITLE \"Talk 1\"\r\n    PERFORMER \"Speaker\"\r\n"
                       "    INDEX 01 00:00:00\r\n"
-                      "  TRACK 02 AUDIO\r\n    TITLE \"Part 2\"\r\n    PERFORMER \"Speaker\"\r\n"
+                      "  TRACK 02 AUDIO\r\n    TITLE \"Talk 2\"\r\n    PERFORMER \"Speaker\"\r\n"
                       "    INDEX 01 00:03:33\r\n"
-                      "  TRACK 03 AUDIO\r\n    TITLE \"Part 3\"\r\n    PERFORMER \"Speaker\"\r\n"
+                      "  TRACK 03 AUDIO\r\n    TITLE \"Talk 3\"\r\n    PERFORMER \"Speaker\"\r\n"
                       "    INDEX 01 00:06:65\r\n");
 }
 

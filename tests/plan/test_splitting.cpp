@@ -737,6 +737,10 @@ void TestSplitting::names_data()
                              << "AC-DC Tribute/Live-Paris/07 Intro - 1_-2 ({n}).mp3";
     QTest::newRow("a folder of its own text") << "cd 1/{n}" << 3 << 9 << "cd 1/3.mp3";
     QTest::newRow("an empty folder: no name") << "{year}{performer}/{n}" << 1 << 1 << "";
+    // A pattern given as bytes that are not UTF-8 keeps them, its fields
+    // expanded.
+    QTest::newRow("a pattern not in UTF-8") << fromNameBytes("{n} \xe8 {total}/\xe9{track}") << 7 << 12
+                                            << fromNameBytes("07 \xe8 12/\xe9" "07.mp3");
 }
 
 void TestSplitting::titlesAsNames_data()
