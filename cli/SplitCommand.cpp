@@ -4,6 +4,7 @@
 #include "cli/Messages.h"
 #include "cli/OutputFolder.h"
 #include "cli/ProgressLine.h"
+#include "cli/SourceFile.h"
 #include "cli/StandardOutput.h"
 #include "plan/PieceMaker.h"
 #include "base/OutputFile.h"
@@ -14,6 +15,7 @@
 #include "piece/TrackTime.h"
 #include "plan/CueSheet.h"
 #include "plan/PiecePlan.h"
+#include "plan/QuietPlaces.h"
 #include "plan/SilenceFinder.h"
 #include "plan/TrackList.h"
 
@@ -396,13 +398,10 @@ int SplitRun::findSource()
     // silence search all read it through this descriptor, and a change to
     // it during the run is seen against what fstat found now. What is not
     // a regular file is refused at once, without waiting for a writer.
-    errno = 0;
-    m_file = openMpegFile(m_source);
-    if (!m_file.isOpen()) {
-        const QString why = m_file.info.st_mode != 0 ? notRegularText(m_file.info)
-                                                     : systemErrorText(errno ? errno : EINVAL);
-        return fail(QStringLiteral("cannot read %1: %2").arg(m_source, why));
-    }
+    QString problem;
+    m_file = openSourceFile(m_source, problem);
+    if (!m_file.isOpen())
+        return fail(problem);
     m_sourceInfo = m_file.info;
     m_scan = scanMpegFile(m_file, FrameIndex::EveryFrame);
     const SourceTimeline timeline = sourceTimeline(m_scan);
@@ -569,84 +568,38 @@ int SplitRun::trimQuiet()
 {
     if (const int status = findQuiet(); status != Done)
         return status;
-    // The quiet stretch that holds a piece's first sample, and the one that
-    // holds its last, are left out of it.
-    for (size_t i = 0; i < m_plan.pieces.size(); ++i) {
-        PlannedPiece &piece = m_plan.pieces[i];
-        qint64 from = piece.from;
-        qint64 to = piece.to;
-        for (const Silence &silence : m_quiet->silences) {
-            if (silence.from <= piece.from && piece.from < silence.to)
-                from = std::max(from, silence.to);
-            if (silence.from < piece.to && piece.to <= silence.to)
-                to = std::min(to, silence.from);
-        }
-        if (from >= to) {
-            say(QStringLiteral("Piece %1 (%2 to %3) is quiet throughout: kept whole\n")
-                    .arg(i + 1)
-                    .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate)));
-            continue;
-        }
-        piece.endMoved = piece.endMoved || to < piece.to;
-        piece.from = from;
-        piece.to = to;
+    const std::vector<PlannedPiece> before = m_plan.pieces;
+    for (const size_t i : ::trimQuiet(m_plan.pieces, m_quiet->silences)) {
+        say(QStringLiteral("Piece %1 (%2 to %3) is quiet throughout: kept whole\n")
+                .arg(i + 1)
+                .arg(clockText(before[i].from, m_rate), clockText(before[i].to, m_rate)));
     }
     return Done;
 }
 
 int SplitRun::snapPlaces()
 {
-    // Every quiet stretch of the source, however short: around each place
-    // the longest one, which the place moves to the middle of (or of its
-    // part within reach, when its middle lies beyond).
     if (const int status = findQuiet(); status != Done)
         return status;
-    const SilenceSearch &search = *m_quiet;
     const qint64 reach = qint64(m_snapSeconds * double(m_rate) + 0.5);
-    std::vector<PlannedPiece> &pieces = m_plan.pieces;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const qint64 place = pieces[i].from;
-        if (place <= 0)
-            continue;
-        const qint64 low = std::max<qint64>(0, place - reach);
-        const qint64 high = std::min(m_length, place + reach);
-        const Silence *best = nullptr;
-        qint64 bestLength = 0;
-        for (const Silence &silence : search.silences) {
-            const qint64 within = std::min(silence.to, high) - std::max(silence.from, low);
-            if (within > bestLength) {
-                best = &silence;
-                bestLength = within;
-            }
-        }
-        if (!best) {
+    for (const SnappedPlace &move : snapToQuiet(m_plan.pieces, m_quiet->silences, reach, m_length)) {
+        if (!move.quiet) {
             say(QStringLiteral("Place %1 stays: nothing quieter than %2 dBFS within %3 s\n")
-                    .arg(clockText(place, m_rate))
+                    .arg(clockText(move.place, m_rate))
                     .arg(m_silence.thresholdDb)
                     .arg(m_snapSeconds));
             continue;
         }
-        qint64 at = best->middle();
-        if (at < low || at >= high) {
-            const Silence within{std::max(best->from, low), std::min(best->to, high)};
-            at = within.middle();
-        }
-        if (at <= 0 || at >= m_length)
-            continue;
         say(QStringLiteral("Place %1 moved to %2, in the quiet from %3 to %4\n")
-                .arg(clockText(place, m_rate), clockText(at, m_rate), clockText(best->from, m_rate),
-                     clockText(best->to, m_rate)));
-        pieces[i].from = at;
-        if (i > 0)
-            pieces[i - 1].to = at;
+                .arg(clockText(move.place, m_rate), clockText(move.at, m_rate), clockText(move.quiet->from, m_rate),
+                     clockText(move.quiet->to, m_rate)));
     }
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].from >= pieces[i].to) {
-            return fail(QStringLiteral("the places of piece %1 meet once moved to the quiet (%2 to %3): give a "
-                                       "smaller --snap")
-                            .arg(i + 1)
-                            .arg(clockText(pieces[i].from, m_rate), clockText(pieces[i].to, m_rate)));
-        }
+    if (const std::optional<size_t> empty = firstEmptyPiece(m_plan.pieces)) {
+        const PlannedPiece &piece = m_plan.pieces[*empty];
+        return fail(QStringLiteral("the places of piece %1 meet once moved to the quiet (%2 to %3): give a "
+                                   "smaller --snap")
+                        .arg(*empty + 1)
+                        .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate)));
     }
     return Done;
 }

@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "plan/CueSheet.h"
 #include "plan/PiecePlan.h"
+#include "plan/QuietPlaces.h"
 #include "plan/SilenceFinder.h"
 #include "plan/TrackList.h"
 #include "tests/fakes/TestFiles.h"
@@ -13,6 +14,8 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -104,6 +107,10 @@ private slots:
     void shortPiecesJoin_data();
     void shortPiecesJoin();
     void titles();
+    void snapToQuiet_data();
+    void snapToQuiet();
+    void trimQuiet_data();
+    void trimQuiet();
 
     void names_data();
     void names();
@@ -704,6 +711,126 @@ void TestSplitting::titles()
     // A name's {track} is the sheet's number.
     QCOMPARE(plan.pieces[0].track, 4);
     QCOMPARE(plan.pieces[1].track, 7);
+}
+
+namespace {
+
+std::vector<Silence> silencesOf(const QList<qint64> &bounds)
+{
+    std::vector<Silence> found;
+    for (qsizetype i = 0; i + 1 < bounds.size(); i += 2)
+        found.push_back({bounds[i], bounds[i + 1]});
+    return found;
+}
+
+// Pieces from 0 to 100 with starts at the places given.
+std::vector<PlannedPiece> piecesAt(const QList<qint64> &places)
+{
+    std::vector<PlannedPiece> pieces;
+    qint64 from = 0;
+    for (qint64 place : places) {
+        PlannedPiece piece;
+        piece.from = from;
+        piece.to = place;
+        pieces.push_back(piece);
+        from = place;
+    }
+    PlannedPiece last;
+    last.from = from;
+    last.to = 100;
+    pieces.push_back(last);
+    return pieces;
+}
+
+QList<qint64> startsOf(const std::vector<PlannedPiece> &pieces)
+{
+    QList<qint64> starts;
+    for (size_t i = 1; i < pieces.size(); ++i) {
+        // Each piece ends where the next starts.
+        if (pieces[i - 1].to != pieces[i].from)
+            return {-1};
+        starts << pieces[i].from;
+    }
+    return starts;
+}
+
+} // namespace
+
+void TestSplitting::snapToQuiet_data()
+{
+    QTest::addColumn<QList<qint64>>("places");
+    QTest::addColumn<QList<qint64>>("silences"); // from, to, ...
+    QTest::addColumn<qint64>("reach");
+    QTest::addColumn<QList<qint64>>("moved");
+    QTest::addColumn<int>("staying"); // places with no quiet within reach
+
+    // A recording of 100 samples.
+    QTest::newRow("to the middle of the quiet") << QList<qint64>{50} << QList<qint64>{40, 46} << qint64(10)
+                                                << QList<qint64>{43} << 0;
+    QTest::newRow("the longest stretch within reach wins")
+        << QList<qint64>{50} << QList<qint64>{44, 46, 52, 58} << qint64(10) << QList<qint64>{55} << 0;
+    QTest::newRow("only the part within reach counts, and is gone to")
+        << QList<qint64>{50} << QList<qint64>{20, 45, 51, 53} << qint64(10) << QList<qint64>{42} << 0;
+    QTest::newRow("nothing within reach: stays") << QList<qint64>{50} << QList<qint64>{10, 20} << qint64(10)
+                                                 << QList<qint64>{50} << 1;
+    QTest::newRow("quiet at the very start separates nothing")
+        << QList<qint64>{3} << QList<qint64>{0, 1} << qint64(5) << QList<qint64>{3} << 0;
+    QTest::newRow("each place on its own") << QList<qint64>{30, 70} << QList<qint64>{26, 30, 72, 76}
+                                           << qint64(5) << QList<qint64>{28, 74} << 0;
+}
+
+void TestSplitting::snapToQuiet()
+{
+    QFETCH(QList<qint64>, places);
+    QFETCH(QList<qint64>, silences);
+    QFETCH(qint64, reach);
+    QFETCH(QList<qint64>, moved);
+    QFETCH(int, staying);
+
+    std::vector<PlannedPiece> pieces = piecesAt(places);
+    const std::vector<SnappedPlace> moves = ::snapToQuiet(pieces, silencesOf(silences), reach, 100);
+    QCOMPARE(startsOf(pieces), moved);
+    QCOMPARE(int(std::count_if(moves.begin(), moves.end(), [](const SnappedPlace &m) { return !m.quiet; })),
+             staying);
+    QCOMPARE(firstEmptyPiece(pieces), std::optional<size_t>());
+}
+
+void TestSplitting::trimQuiet_data()
+{
+    QTest::addColumn<QList<qint64>>("places");
+    QTest::addColumn<QList<qint64>>("silences");
+    QTest::addColumn<QList<qint64>>("trimmed"); // from, to of each piece
+    QTest::addColumn<QList<qint64>>("quietThroughout");
+
+    QTest::newRow("quiet at both ends of one piece")
+        << QList<qint64>{} << QList<qint64>{0, 10, 90, 100} << QList<qint64>{10, 90} << QList<qint64>{};
+    QTest::newRow("a pause between two pieces goes from both")
+        << QList<qint64>{50} << QList<qint64>{40, 60} << QList<qint64>{0, 40, 60, 100} << QList<qint64>{};
+    QTest::newRow("quiet inside a piece stays") << QList<qint64>{} << QList<qint64>{40, 60}
+                                                << QList<qint64>{0, 100} << QList<qint64>{};
+    QTest::newRow("a piece quiet throughout is kept whole")
+        << QList<qint64>{30, 60} << QList<qint64>{25, 65} << QList<qint64>{0, 25, 30, 60, 65, 100}
+        << QList<qint64>{1};
+}
+
+void TestSplitting::trimQuiet()
+{
+    QFETCH(QList<qint64>, places);
+    QFETCH(QList<qint64>, silences);
+    QFETCH(QList<qint64>, trimmed);
+    QFETCH(QList<qint64>, quietThroughout);
+
+    std::vector<PlannedPiece> pieces = piecesAt(places);
+    QList<qint64> whole;
+    for (size_t i : ::trimQuiet(pieces, silencesOf(silences)))
+        whole << qint64(i);
+    QList<qint64> bounds;
+    for (const PlannedPiece &piece : pieces)
+        bounds << piece.from << piece.to;
+    QCOMPARE(bounds, trimmed);
+    QCOMPARE(whole, quietThroughout);
+    // The last piece's end moved only where quiet was left out there.
+    QCOMPARE(pieces.back().endMoved, pieces.back().to < 100);
 }
 
 void TestSplitting::names_data()
