@@ -104,6 +104,8 @@ int run(const QStringList &arguments)
     const QStringList positional = args.positionalArguments();
     const Role role = findOption(workName)->role;
     const bool keepExisting = args.isSet(QStringLiteral("no-overwrite"));
+    if (role == Role::WorkOnSources && positional.isEmpty())
+        return badUsage(QStringLiteral("--%1 needs a SOURCE file").arg(workName));
     if (role == Role::WorkOnSource && positional.size() != 1)
         return badUsage(QStringLiteral("--%1 needs exactly one SOURCE file").arg(workName));
     if (role == Role::WorkOnSourceIfGiven && positional.size() > 1)

@@ -46,11 +46,15 @@ constexpr BatchOption kOptions[] = {
      "end, each to the sample with the source's tags and its\n"
      "own title and number. Places as for --split-time; they\n"
      "must rise"},
-    {"split-every", "LENGTH", Role::WorkOnSource, nullptr, nullptr,
+    {"split-every", "LENGTH", Role::WorkOnSources, nullptr, nullptr,
      "cut SOURCE into pieces of LENGTH each (as a place: 10:00\n"
      "or 600s for ten minutes; at least one frame); the last\n"
-     "piece holds what is left"},
-    {"split-parts", "N", Role::WorkOnSource, nullptr, nullptr,
+     "piece holds what is left. This mode, --split-parts,\n"
+     "--split-chapters and --split-silence take several\n"
+     "SOURCE files: each is planned and checked before a\n"
+     "piece is written; one that fails is named, the others\n"
+     "go on, and the status is 1"},
+    {"split-parts", "N", Role::WorkOnSources, nullptr, nullptr,
      "cut SOURCE into N pieces of one length, to the sample;\n"
      "the last also holds the samples the division leaves\n"
      "(each piece at least one frame)"},
@@ -71,11 +75,11 @@ constexpr BatchOption kOptions[] = {
      "(windows-1251, Shift_JIS, GBK, KOI8-R, ...); by default\n"
      "UTF-8 when it is valid, else Latin-1, with a word on\n"
      "which encoding it looks like"},
-    {"split-chapters", nullptr, Role::WorkOnSource, nullptr, nullptr,
+    {"split-chapters", nullptr, Role::WorkOnSources, nullptr, nullptr,
      "cut one piece per chapter of SOURCE's own ID3v2 tag\n"
      "(CHAP frames, in the order of the top CTOC table), from\n"
      "its start to the next chapter's, titled by the chapter"},
-    {"split-silence", nullptr, Role::WorkOnSource, nullptr, nullptr,
+    {"split-silence", nullptr, Role::WorkOnSources, nullptr, nullptr,
      "cut SOURCE in the middle of each silence; the places\n"
      "found are printed. No silence found: nothing is written,\n"
      "status 1"},
@@ -229,6 +233,8 @@ QString batchHelpText()
         text += QStringLiteral("  mp3parvane ") + spelled(work);
         if (work.role == Role::WorkOnSource)
             text += QStringLiteral(" SOURCE");
+        if (work.role == Role::WorkOnSources)
+            text += QStringLiteral(" SOURCE...");
         if (work.role == Role::WorkOnSourceIfGiven)
             text += QStringLiteral(" [SOURCE]");
         for (const bool shared : {false, true}) {

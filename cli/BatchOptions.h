@@ -17,6 +17,7 @@ struct BatchOption
     enum class Role {
         Work,         // asks for a kind of work
         WorkOnSource, // asks for a kind of work on one SOURCE file
+        WorkOnSources, // asks for a kind of work on each of one or more SOURCE files
         WorkOnSourceIfGiven, // the same, where the work can also find its SOURCE itself
         Modifier,     // changes the work of the options named in worksWith
     };

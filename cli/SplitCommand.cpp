@@ -17,6 +17,7 @@
 #include "plan/PiecePlan.h"
 #include "plan/QuietPlaces.h"
 #include "plan/SilenceFinder.h"
+#include "plan/TextFile.h"
 #include "plan/TrackList.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <map>
 #include <utility>
 
@@ -130,10 +132,17 @@ public:
     {
     }
 
+    // Checks, plans and writes the pieces of its one source.
     int run();
+    // The same in steps, for several sources: the values, then the source
+    // read and the pieces planned and checked, then the pieces written.
+    int checkValues();
+    int prepare();
+    int writePieces();
+    const QStringList &paths() const { return m_paths; }
+    const QString &source() const { return m_source; }
 
 private:
-    int checkValues();
     int checkTags();
     int findSource();
     int plan();
@@ -141,7 +150,6 @@ private:
     int findQuiet();
     int trimQuiet();
     int checkBeforeWriting();
-    int writePieces();
     int checkSheetToWrite(const struct stat *sheetInfo, const struct stat *listInfo);
     int writeSheet();
     void say(const QString &text);
@@ -298,9 +306,12 @@ int SplitRun::checkValues()
     }
 
     const qsizetype sources = r.positional.size();
-    if (r.mode == u"split-cue" ? sources > 1 : sources != 1) {
+    const bool several = r.mode == u"split-every" || r.mode == u"split-parts" || r.mode == u"split-chapters"
+                         || r.mode == u"split-silence";
+    if (r.mode == u"split-cue" ? sources > 1 : several ? sources < 1 : sources != 1) {
         return badUsage(r.mode == u"split-cue" ? QStringLiteral("--split-cue takes at most one SOURCE file")
-                                               : QStringLiteral("--%1 needs exactly one SOURCE file").arg(r.mode));
+                        : several          ? QStringLiteral("--%1 needs a SOURCE file").arg(r.mode)
+                                           : QStringLiteral("--%1 needs exactly one SOURCE file").arg(r.mode));
     }
     return Done;
 }
@@ -886,15 +897,82 @@ int SplitRun::writePieces()
     return m_request.writeCue ? writeSheet() : Done;
 }
 
-int SplitRun::run()
+int SplitRun::prepare()
 {
-    for (int (SplitRun::*step)() : {&SplitRun::checkValues, &SplitRun::findSource, &SplitRun::plan,
-                                    &SplitRun::checkBeforeWriting, &SplitRun::writePieces}) {
+    for (int (SplitRun::*step)() : {&SplitRun::findSource, &SplitRun::plan, &SplitRun::checkBeforeWriting}) {
         const int status = (this->*step)();
         if (status != Done)
             return status;
     }
     return Done;
+}
+
+int SplitRun::run()
+{
+    for (int (SplitRun::*step)() : {&SplitRun::checkValues, &SplitRun::prepare, &SplitRun::writePieces}) {
+        const int status = (this->*step)();
+        if (status != Done)
+            return status;
+    }
+    return Done;
+}
+
+// Several sources: the values are checked once, then every source is
+// planned and checked before the first piece of any is written, so a name
+// two sources would both give is found in time. A source that fails is
+// named and left out; the others go on, and the status says one failed.
+int splitEach(const SplitRequest &request)
+{
+    if (request.writeCue)
+        return badUsage(QStringLiteral("--write-cue writes the sheet of one SOURCE: give one SOURCE file"));
+    std::vector<SplitRequest> requests(size_t(request.positional.size()), request);
+    std::vector<std::unique_ptr<SplitRun>> runs;
+    for (qsizetype i = 0; i < request.positional.size(); ++i) {
+        requests[size_t(i)].positional = QStringList{request.positional[i]};
+        runs.push_back(std::make_unique<SplitRun>(requests[size_t(i)]));
+    }
+    if (const int status = runs.front()->checkValues(); status != Done)
+        return status;
+
+    QStringList failed;
+    std::vector<SplitRun *> ready;
+    QHash<QString, QString> sourceOfPiece; // a piece's path, case-folded, and its source
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const QString &source = request.positional[qsizetype(i)];
+        // The values are the same for each; the first was checked above.
+        if ((i > 0 && runs[i]->checkValues() != Done) || runs[i]->prepare() != Done) {
+            failed << source;
+            continue;
+        }
+        QString clash;
+        for (const QString &path : runs[i]->paths()) {
+            const QString key = QDir::cleanPath(QDir::current().absoluteFilePath(path)).toCaseFolded();
+            if (const auto other = sourceOfPiece.constFind(key); other != sourceOfPiece.cend()) {
+                clash = QStringLiteral("the pieces of %1 and of %2 would both be named %3: put {source} in "
+                                       "--name, or split them one at a time")
+                            .arg(other.value(), source, path);
+                break;
+            }
+        }
+        if (!clash.isEmpty()) {
+            fail(clash);
+            failed << source;
+            continue;
+        }
+        for (const QString &path : runs[i]->paths())
+            sourceOfPiece.insert(QDir::cleanPath(QDir::current().absoluteFilePath(path)).toCaseFolded(), source);
+        ready.push_back(runs[i].get());
+    }
+    for (size_t i = 0; i < ready.size(); ++i) {
+        if (ready[i]->writePieces() != Done)
+            failed << ready[i]->source();
+    }
+    if (failed.isEmpty())
+        return Done;
+    return fail(QStringLiteral("%1 of %2 sources could not be split: %3")
+                    .arg(failed.size())
+                    .arg(runs.size())
+                    .arg(listOfNames(failed)));
 }
 
 } // namespace
@@ -907,6 +985,8 @@ bool isSplitMode(const QString &option)
 
 int runSplit(const SplitRequest &request)
 {
+    if (request.positional.size() > 1)
+        return splitEach(request);
     SplitRun run(request);
     return run.run();
 }

@@ -16,6 +16,7 @@
 #include "base/Text.h"
 #include "fuzz/Check.h"
 #include "plan/CueSheet.h"
+#include "plan/TextFile.h"
 
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -143,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const CueSheetResult result = parseCueSheet(bytes);
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = cueSheetText(bytes).split(lineEnd);
+    const QStringList lines = decodedText(bytes).split(lineEnd);
 
     // What a sheet read as Latin-1 looks like is one of the few names, and
     // only said of a sheet that is not UTF-8; a sheet read in an encoding
@@ -151,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QStringList guesses = {QString(), QStringLiteral("Shift_JIS"), QStringLiteral("windows-1251"),
                                         QStringLiteral("EUC-KR"), QStringLiteral("GBK"), QStringLiteral("windows-1252")};
     FUZZ_CHECK(guesses.contains(result.looksLike));
-    FUZZ_CHECK(result.looksLike.isEmpty() || cueSheetText(bytes) != QString::fromUtf8(bytes));
+    FUZZ_CHECK(result.looksLike.isEmpty() || decodedText(bytes) != QString::fromUtf8(bytes));
     FUZZ_CHECK(parseCueSheet(bytes, "Shift_JIS").looksLike.isEmpty());
 
     if (!result.problem.isEmpty()) {

@@ -14,6 +14,7 @@
 
 #include "fuzz/Check.h"
 #include "plan/CueSheet.h"
+#include "plan/TextFile.h"
 #include "plan/TrackList.h"
 
 #include <QRegularExpression>
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const TrackListResult result = parseTrackList(bytes);
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = cueSheetText(bytes).split(lineEnd);
+    const QStringList lines = decodedText(bytes).split(lineEnd);
 
     if (!result.problem.isEmpty()) {
         FUZZ_CHECK(result.list.tracks.isEmpty());

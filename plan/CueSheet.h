@@ -47,22 +47,6 @@ struct CueSheetResult
     QString looksLike;
 };
 
-// Whether a text encoding of that name is known ("windows-1251",
-// "Shift_JIS", "GBK", "KOI8-R", ...: the names ICU takes).
-bool isTextEncoding(const QByteArray &name);
-
-// The sheet's text: UTF-8 or UTF-16 after their byte-order mark, otherwise
-// in the encoding named, when one is (see isTextEncoding), otherwise UTF-8
-// when the bytes are valid UTF-8, else Latin-1.
-QString cueSheetText(const QByteArray &bytes, const QByteArray &encoding = {});
-
-// For a text that is not valid UTF-8: the one of a few common encodings of
-// other scripts it looks like (windows-1251 for Cyrillic, Shift_JIS,
-// EUC-KR, GBK, or windows-1252 when it holds the characters in which that
-// differs from Latin-1), or empty when it looks like none of them. A guess
-// from the letters each would give, never certain.
-QString likelyEncoding(const QByteArray &bytes);
-
 // Reads a sheet from its bytes. Lines may end in CR LF, LF or CR. Known
 // commands other than FILE, TRACK, INDEX, TITLE and PERFORMER (REM, FLAGS,
 // ISRC, PREGAP, CD-TEXT fields, ...) are passed over; anything else, a bad
@@ -73,10 +57,6 @@ CueSheetResult parseCueSheet(const QByteArray &bytes, const QByteArray &encoding
 // The same from a file. A sheet larger than 1 MiB, or one that holds NUL
 // bytes, is taken for another kind of file.
 CueSheetResult readCueSheet(const QString &path, const QByteArray &encoding = {});
-
-// Reads a small text file (a sheet, a track list) whole into bytes: empty
-// when it was read, else why not ("it is larger than 1 MiB" beyond that).
-QString readSmallTextFile(const QString &path, QByteArray *bytes);
 
 // A time in CD frames as a sheet writes it: mm:ss:ff.
 QString cueTimeText(qint64 frames);

@@ -1,18 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plan/TrackList.h"
-
-#include "plan/CueSheet.h"
+#include "plan/TextFile.h"
 
 #include <QRegularExpression>
 
 #include <optional>
 
 namespace {
-
-QString lineProblem(int line, const QString &text)
-{
-    return QStringLiteral("line %1: %2").arg(line).arg(text);
-}
 
 // Whole seconds and a fraction of up to nine digits as microseconds (the
 // digits past the sixth dropped).
@@ -136,15 +130,11 @@ TrackListResult parseTrackList(const QByteArray &bytes, const QByteArray &encodi
         return result;
     };
 
-    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    if (!utf16 && bytes.contains('\0'))
-        return failed(QStringLiteral("this is not a track list: it holds binary data"));
-
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    const QString text = cueSheetText(bytes, encoding);
-    const QStringList lines = text.split(lineEnd);
-    if (!utf16 && !bytes.startsWith("\xEF\xBB\xBF") && !isTextEncoding(encoding) && text != QString::fromUtf8(bytes))
-        result.looksLike = likelyEncoding(bytes);
+    const TextLines read = textLines(bytes, encoding, QStringLiteral("track list"));
+    if (!read.problem.isEmpty())
+        return failed(read.problem);
+    result.looksLike = read.looksLike;
+    const QStringList &lines = read.lines;
     bool decided = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineNumber = int(i + 1);
@@ -206,12 +196,11 @@ TrackListResult parseTrackList(const QByteArray &bytes, const QByteArray &encodi
 TrackListResult readTrackList(const QString &path, const QByteArray &encoding)
 {
     QByteArray bytes;
-    const QString problem = readSmallTextFile(path, &bytes);
+    const QString problem = readSmallTextFile(path, &bytes, QStringLiteral("track list"));
     if (problem.isEmpty())
         return parseTrackList(bytes, encoding);
     TrackListResult result;
-    result.problem = problem == u"it is larger than 1 MiB" ? QStringLiteral("this is not a track list: ") + problem
-                                                           : problem;
+    result.problem = problem;
     return result;
 }
 

@@ -168,6 +168,8 @@ private slots:
 
     void modes_data();
     void modes();
+    void severalSources_data();
+    void severalSources();
     void equalParts_data();
     void equalParts();
     void chapters_data();
@@ -373,6 +375,98 @@ void TestSplit::modes()
     const Outcome atFrames = work.run(arguments + QStringList{QStringLiteral("--whole-frames")});
     QCOMPARE(atFrames.status, 0);
     checkBytesJoinBack(source, work.path(QStringLiteral("concert.mp3")), paths);
+}
+
+void TestSplit::severalSources_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("made");  // the pieces, beside the sources
+    QTest::addColumn<QString>("error");     // a part of what standard error says
+
+    const QStringList both{"one.mp3", "two.mp3"};
+    QTest::newRow("each source its pieces")
+        << QStringList{"--split-parts", "2"} + both << 0
+        << QStringList{"Split - one - 1.mp3", "Split - one - 2.mp3", "Split - two - 1.mp3", "Split - two - 2.mp3"}
+        << QString();
+    QTest::newRow("by silence")
+        << QStringList{"--split-silence", "--min-silence", "0.5", "--min-length", "0", "one.mp3", "one copy.mp3"}
+        << 0
+        << QStringList{"Split - one - 1.mp3", "Split - one - 2.mp3", "Split - one - 3.mp3", "Split - one - 4.mp3",
+                       "Split - one copy - 1.mp3", "Split - one copy - 2.mp3", "Split - one copy - 3.mp3",
+                       "Split - one copy - 4.mp3"}
+        << QString();
+    QTest::newRow("a source that fails is named, the others go on")
+        << QStringList{"--split-parts", "2", "one.mp3", "text.mp3", "two.mp3"} << 1
+        << QStringList{"Split - one - 1.mp3", "Split - one - 2.mp3", "Split - two - 1.mp3", "Split - two - 2.mp3"}
+        << QStringLiteral("1 of 3 sources could not be split: text.mp3");
+    QTest::newRow("names two sources would share: the second left out before a piece is written")
+        << QStringList{"--split-parts", "2", "--name", "{n}"} + both << 1 << QStringList{"1.mp3", "2.mp3"}
+        << QStringLiteral("the pieces of one.mp3 and of two.mp3 would both be named");
+    QTest::newRow("a name that differs only in case is the same name")
+        << QStringList{"--split-parts", "2", "--name", "{n} {source}"} + QStringList{"one.mp3", "ONE.mp3"} << 1
+        << QStringList{"1 one.mp3", "2 one.mp3"} << QStringLiteral("would both be named");
+    QTest::newRow("one sheet cannot be written of several")
+        << QStringList{"--split-parts", "2", "--write-cue", "all.cue"} + both << 2 << QStringList{}
+        << QStringLiteral("--write-cue writes the sheet of one SOURCE");
+    QTest::newRow("modes of one source take one") << QStringList{"--split-at", "1000"} + both << 2 << QStringList{}
+                                                  << QStringLiteral("--split-at needs exactly one SOURCE file");
+    QTest::newRow("a bad value is said once, nothing done")
+        << QStringList{"--split-parts", "0"} + both << 2 << QStringList{} << QStringLiteral("--split-parts");
+}
+
+// --split-every, --split-parts, --split-chapters and --split-silence take
+// several sources: each is planned and checked before a piece is written,
+// one that fails is named and the others still run, and the status says one
+// failed.
+void TestSplit::severalSources()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, made);
+    QFETCH(QString, error);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("one.mp3"));
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("one copy.mp3"));
+    work.add(QStringLiteral("cbr.mp3"), QStringLiteral("two.mp3"));
+    work.add(QStringLiteral("text.mp3"), QStringLiteral("text.mp3"));
+    const QStringList sources = work.names();
+    if (arguments.contains(u"ONE.mp3"))
+        QVERIFY(QFile::copy(work.path(QStringLiteral("one.mp3")), work.path(QStringLiteral("ONE.mp3"))));
+    const QStringList before = work.names();
+
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(QString::fromUtf8(outcome.err).contains(error), outcome.err.constData());
+    if (error.isEmpty())
+        QCOMPARE(outcome.err, QByteArray());
+    // The bad value is said once, not once a source.
+    QCOMPARE(QString::fromUtf8(outcome.err).count(u"Try 'mp3parvane --help'"), status == 2 ? 1 : 0);
+
+    QStringList expected = before + made;
+    expected.sort();
+    QCOMPARE(work.names(), expected);
+
+    // Each source's pieces play its stretches exactly, one after another.
+    for (const QString &source : sources) {
+        const QString stem = source.chopped(4);
+        QStringList pieces;
+        for (const QString &name : made) {
+            if (name.startsWith(QStringLiteral("Split - %1 - ").arg(stem)))
+                pieces << work.path(name);
+        }
+        if (pieces.isEmpty())
+            continue;
+        QStringList alone;
+        for (const QString &argument : arguments) {
+            if (!sources.contains(argument))
+                alone << argument;
+        }
+        const Outcome dry = work.run(alone + QStringList{source, QStringLiteral("--dry-run")});
+        QCOMPARE(dry.status, 0);
+        checkExactPieces(work.path(source), pieces, dryRunLines(dry.out));
+    }
 }
 
 void TestSplit::equalParts_data()
@@ -1588,7 +1682,7 @@ void TestSplit::badValues_data()
     QTest::newRow("two sources for a sheet") << QStringList{"--split-cue", "a.cue", "a.mp3", "b.mp3"}
                                              << QByteArray("--split-cue takes at most one SOURCE file");
     QTest::newRow("no source") << QStringList{"--split-silence"}
-                               << QByteArray("--split-silence needs exactly one SOURCE file");
+                               << QByteArray("--split-silence needs a SOURCE file");
     QTest::newRow("two modes") << QStringList{"--split-every", "1000", "--split-silence", "a.mp3"}
                                << QByteArray("cannot be used together");
     QTest::newRow("a folder above in the name") << QStringList{"--split-every", "1000", "a.mp3", "--name", "cd/../../{n}"}

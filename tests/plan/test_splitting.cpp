@@ -8,6 +8,7 @@
 #include "plan/PiecePlan.h"
 #include "plan/QuietPlaces.h"
 #include "plan/SilenceFinder.h"
+#include "plan/TextFile.h"
 #include "plan/TrackList.h"
 #include "tests/fakes/TestFiles.h"
 
