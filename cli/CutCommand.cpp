@@ -67,7 +67,8 @@ int copyPiece(const MpegFile &source, const QString &sourcePath, const QString &
               OutputFile::Existing existing)
 {
     const CopyResult result =
-        copyRange(source.fd.get(), source.info, outputPath, start, end - start, WholeRange::Required, existing);
+        copyRange(source.fd.get(), source.info, outputPath, start, end - start, WholeRange::Required, existing,
+                  CopyWay::Fastest);
     if (result.status == CopyResult::Status::SourceEnded) {
         // The source became shorter after it was measured: the piece asked
         // for cannot be made, and the copy leaves nothing that looks like it.

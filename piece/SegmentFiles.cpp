@@ -7,8 +7,8 @@
 
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +19,9 @@ namespace {
 // The copy moves the range in blocks of this size through one buffer, so its
 // memory does not depend on how long the range is.
 constexpr qint64 BlockSize = 8192;
+// The blocks of a fast copy where the kernel does not copy from file to
+// file itself (an output written through to a pipe or a device).
+constexpr qint64 LargeBlockSize = 256 * 1024;
 
 CopyResult failure(CopyResult::Status status, const QString &text, qint64 bytesWritten = 0)
 {
@@ -115,7 +118,7 @@ CopyResult outputFailure(int error, qint64 bytesWritten)
 }
 
 CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count,
-                     WholeRange whole, OutputFile::Existing existing)
+                     WholeRange whole, OutputFile::Existing existing, CopyWay way)
 {
     using Status = CopyResult::Status;
     FileDescriptor source(openSource(sourcePath));
@@ -124,11 +127,11 @@ CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint6
     struct stat sourceInfo = {};
     if (::fstat(source.get(), &sourceInfo) != 0)
         return failure(Status::SourceUnreadable, systemErrorText(errno));
-    return copyRange(source.get(), sourceInfo, outputPath, start, count, whole, existing);
+    return copyRange(source.get(), sourceInfo, outputPath, start, count, whole, existing, way);
 }
 
 CopyResult copyRange(int sourceFd, const struct stat &sourceInfo, const QString &outputPath, qint64 start,
-                     qint64 count, WholeRange whole, OutputFile::Existing existing)
+                     qint64 count, WholeRange whole, OutputFile::Existing existing, CopyWay way)
 {
     using Status = CopyResult::Status;
 
@@ -155,34 +158,56 @@ CopyResult copyRange(int sourceFd, const struct stat &sourceInfo, const QString 
     if (const int error = output.open(&sourceInfo))
         return outputFailure(error);
 
-    std::array<char, BlockSize> buffer;
     qint64 left = asked;
     qint64 at = start;
+    // Into a file of its own, the kernel copies from file to file without
+    // the bytes passing through this program. It stops where it cannot go
+    // on (another file system, a file of the kernel's that holds fewer bytes
+    // than it claims, the end of the source, a full disk); the reads and
+    // writes below then go on from there and tell which it was.
+    qint64 copied = 0;
+    if (way == CopyWay::Fastest && output.isTemporary()) {
+        while (left > 0) {
+            loff_t from = at;
+            const ssize_t moved = ::copy_file_range(sourceFd, &from, output.descriptor(), nullptr,
+                                                    size_t(std::min<qint64>(left, qint64(1) << 30)), 0);
+            if (moved < 0 && errno == EINTR)
+                continue;
+            if (moved <= 0)
+                break;
+            copied += moved;
+            left -= moved;
+            at += moved;
+        }
+    }
+    const auto done = [&] { return copied + output.written(); };
+
+    std::vector<char> buffer(size_t(way == CopyWay::Fastest && left > BlockSize ? LargeBlockSize : BlockSize));
     while (left > 0) {
-        const size_t wanted = static_cast<size_t>(std::min(BlockSize, left));
+        const size_t wanted = static_cast<size_t>(std::min(qint64(buffer.size()), left));
         ssize_t got;
         do {
             got = ::pread(sourceFd, buffer.data(), wanted, off_t(at));
         } while (got < 0 && errno == EINTR);
         if (got < 0)
-            return failure(Status::ReadFailed, systemErrorText(errno), output.written());
+            return failure(Status::ReadFailed, systemErrorText(errno), done());
         if (got == 0) {
             // The end of the source came before the end of the range: the
             // copy ends here, unless the whole range was required.
             if (whole == WholeRange::Required)
-                return sourceEnded(output.written(), asked, output.written());
+                return sourceEnded(done(), asked, done());
             break;
         }
         if (const int error = output.write(buffer.data(), got))
-            return outputFailure(error, output.written());
+            return outputFailure(error, done());
         left -= got;
         at += got;
     }
     // A source changed during the copy gives no piece of either file.
     if (sourceChanged(sourceFd, sourceInfo))
-        return failure(Status::ReadFailed, sourceChangedText(), output.written());
+        return failure(Status::ReadFailed, sourceChangedText(), done());
 
-    const qint64 written = output.written();
+    const qint64 written = done();
     if (const int error = output.commit())
         return outputFailure(error, written);
 

@@ -48,14 +48,21 @@ struct CopyResult
 // whole range.
 enum class WholeRange { NotRequired, Required };
 
+// How copyRange moves the bytes: in blocks of 8192 bytes through one buffer
+// (the window's copy by bytes), or as fast as the system allows (the command
+// line's copies): the kernel copies from file to file itself where it can,
+// and otherwise the bytes go in large blocks.
+enum class CopyWay { Blocks, Fastest };
+
 // Copies the bytes of the source from start up to start + count, or to the
 // end of the source when that comes first, into the file at outputPath,
 // written as OutputFile writes every file: a new file that takes the name
 // when complete (an existing file or a link in the way is replaced; with
 // OutputFile::Existing::Keep an existing name is kept and the copy fails
-// with EEXIST's text), a device or standard output written through. Reads
-// go in blocks of 8192 bytes with one buffer and never ask for more than is
-// left to copy. Succeeds only when every byte reached the file.
+// with EEXIST's text), a device or standard output written through. With
+// CopyWay::Blocks, reads go in blocks of 8192 bytes with one buffer and
+// never ask for more than is left to copy. Succeeds only when every byte
+// reached the file.
 //
 // With WholeRange::Required, a source that ends before start + count is a
 // failure (SourceEnded): found before the output is opened when the source
@@ -76,12 +83,12 @@ enum class WholeRange { NotRequired, Required };
 //   before or after the copy, is ReadFailed (sourceChangedText()).
 CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint64 start, qint64 count,
                      WholeRange whole = WholeRange::NotRequired,
-                     OutputFile::Existing existing = OutputFile::Existing::Replace);
+                     OutputFile::Existing existing = OutputFile::Existing::Replace, CopyWay way = CopyWay::Blocks);
 // The same from a source already open, as fstat found it when it was opened
 // (the descriptor's file offset is not used).
 CopyResult copyRange(int sourceFd, const struct stat &sourceInfo, const QString &outputPath, qint64 start,
                      qint64 count, WholeRange whole = WholeRange::NotRequired,
-                     OutputFile::Existing existing = OutputFile::Existing::Replace);
+                     OutputFile::Existing existing = OutputFile::Existing::Replace, CopyWay way = CopyWay::Blocks);
 
 // Opens a source to read, through the bytes of its name, without waiting
 // for a writer when it is a FIFO; a descriptor or -1 (errno tells why).

@@ -102,6 +102,6 @@ CopyResult writePreparedPiece(const MpegFile &file, const PreparedPiece &piece, 
 {
     if (piece.kind == PieceKind::WholeFrames)
         return copyRange(file.fd.get(), file.info, outputPath, piece.start, piece.end - piece.start,
-                         WholeRange::Required, existing);
+                         WholeRange::Required, existing, CopyWay::Fastest);
     return writePiece(file.fd.get(), file.info, outputPath, piece.layout, existing);
 }

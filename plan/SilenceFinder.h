@@ -59,3 +59,12 @@ SilenceSearch findSilences(const QString &path, const std::vector<ByteRange> &sk
 // The same through a source already open (openMpegFile).
 SilenceSearch findSilences(const MpegFile &file, const std::vector<ByteRange> &skipped,
                            const SilenceSettings &settings, const SearchProgress &progress = {});
+// The search the two above make, with the recording shared out into up to
+// `stretches` stretches decoded at once, each on a thread of its own (they
+// take as many as the machine has cores, 2 to 8). Each stretch begins to
+// decode a little before its first sample, so that the decoder has settled
+// there, and the places found are the same as those of one decode from the
+// start. A recording too short to share out is decoded in one stretch.
+SilenceSearch findSilencesInStretches(const MpegFile &file, const std::vector<ByteRange> &skipped,
+                                      const SilenceSettings &settings, int stretches,
+                                      const SearchProgress &progress = {});

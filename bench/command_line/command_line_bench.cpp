@@ -101,6 +101,13 @@ int main(int argc, char *argv[])
           QStringLiteral("bs=8192"), QStringLiteral("skip=1024"), QStringLiteral("count=10986"),
           QStringLiteral("status=none")},
          folder + QStringLiteral("/dd.mp3"), {}, {}},
+        // The same with the promise every file of ours keeps: its bytes are
+        // on the disk before it takes its name.
+        {QStringLiteral("dd bs=8192 conv=fdatasync"), QStringLiteral("dd"),
+         {QStringLiteral("if=") + src, QStringLiteral("of=") + folder + QStringLiteral("/dd-synced.mp3"),
+          QStringLiteral("bs=8192"), QStringLiteral("skip=1024"), QStringLiteral("count=10986"),
+          QStringLiteral("conv=fdatasync"), QStringLiteral("status=none")},
+         folder + QStringLiteral("/dd-synced.mp3"), {}, {}},
         // What starting the program costs on its own, copying nothing.
         {QStringLiteral("mp3parvane --version"), parvane, {QStringLiteral("--version")}, QString(), {}, {}},
     };
@@ -138,11 +145,14 @@ int main(int argc, char *argv[])
     if (rangeStart < 0)
         return 2;
     std::printf("the frames from 8:00 to 98:00: %lld bytes from byte %lld\n", rangeSize, rangeStart);
-    const auto ddRange = [&](const QString &label, const QString &blockSize, const QString &out) {
+    const auto ddRange = [&](const QString &label, const QString &blockSize, const QString &out,
+                             const QStringList &more = {}) {
         return Contender{label, QStringLiteral("dd"),
-                         {QStringLiteral("if=") + vbr, QStringLiteral("of=") + out, QStringLiteral("bs=") + blockSize,
-                          QStringLiteral("iflag=skip_bytes,count_bytes"), QStringLiteral("skip=%1").arg(rangeStart),
-                          QStringLiteral("count=%1").arg(rangeSize), QStringLiteral("status=none")},
+                         QStringList{QStringLiteral("if=") + vbr, QStringLiteral("of=") + out,
+                                     QStringLiteral("bs=") + blockSize, QStringLiteral("iflag=skip_bytes,count_bytes"),
+                                     QStringLiteral("skip=%1").arg(rangeStart), QStringLiteral("count=%1").arg(rangeSize),
+                                     QStringLiteral("status=none")}
+                             + more,
                          out, {}, {}};
     };
     std::vector<Contender> times = {
@@ -152,6 +162,10 @@ int main(int argc, char *argv[])
          folder + QStringLiteral("/ours-time.mp3"), {}, {}},
         ddRange(QStringLiteral("dd bs=8192 (the same frames)"), QStringLiteral("8192"), folder + QStringLiteral("/dd-time.mp3")),
         ddRange(QStringLiteral("dd bs=1M (the same frames)"), QStringLiteral("1M"), folder + QStringLiteral("/dd1m-time.mp3")),
+        // Our files reach the disk before they take their names; dd's when
+        // asked.
+        ddRange(QStringLiteral("dd bs=8192 conv=fdatasync (the same frames)"), QStringLiteral("8192"),
+                folder + QStringLiteral("/dd-synced-time.mp3"), {QStringLiteral("conv=fdatasync")}),
         {QStringLiteral("mp3parvane --split-time --whole-frames"), parvane,
          {QStringLiteral("--split-time"), QStringLiteral("8:00-98:00"), vbr, QStringLiteral("--whole-frames"),
           QStringLiteral("--output"), folder + QStringLiteral("/ours-frames.mp3")},

@@ -54,6 +54,16 @@ private:
     bool m_active = false;
 };
 
+// Both ways a copy can go: the window's blocks of 8192 bytes, and the
+// command line's fastest (the kernel's copy from file to file, or large
+// blocks).
+const std::pair<CopyWay, const char *> kWays[] = {{CopyWay::Blocks, "blocks"}, {CopyWay::Fastest, "fastest"}};
+
+QTestData &wayRow(const char *way, const char *what)
+{
+    return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(way), QLatin1String(what))));
+}
+
 } // namespace
 
 class TestSegmentFiles : public QObject
@@ -71,6 +81,8 @@ private slots:
     void copiesExactlyTheRange_data();
     void copiesExactlyTheRange();
     void replacesALongerOutput();
+    void fastCopyToEveryKindOfOutput_data();
+    void fastCopyToEveryKindOfOutput();
 
     void anEqualFileIsNotTheSource();
     void refusesToWriteTheSource_data();
@@ -82,9 +94,11 @@ private slots:
     void outputThatCannotBeWritten();
     void failedWriteLeavesNoSegment_data();
     void failedWriteLeavesNoSegment();
+    void readFailingPartWay_data();
     void readFailingPartWay();
     void wholeRangeRequired_data();
     void wholeRangeRequired();
+    void sourceEndsDuringAWholeCopy_data();
     void sourceEndsDuringAWholeCopy();
 
 private:
@@ -198,23 +212,27 @@ void TestSegmentFiles::copiesExactlyTheRange_data()
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("count");
     QTest::addColumn<qint64>("expectedSize");
+    QTest::addColumn<CopyWay>("way");
 
-    QTest::newRow("within one block") << qint64(1000) << qint64(100) << qint64(100);
-    QTest::newRow("one byte") << qint64(4242) << qint64(1) << qint64(1);
-    QTest::newRow("nothing, inside the source") << qint64(1000) << qint64(0) << qint64(0);
-    QTest::newRow("exactly one block") << qint64(1000) << qint64(8192) << qint64(8192);
-    QTest::newRow("one byte short of a block") << qint64(1) << qint64(8191) << qint64(8191);
-    QTest::newRow("one byte over a block") << qint64(1) << qint64(8193) << qint64(8193);
-    QTest::newRow("exactly five blocks") << qint64(777) << qint64(5 * 8192) << qint64(5 * 8192);
-    QTest::newRow("blocks and a tail") << qint64(0) << qint64(3 * 8192 + 17) << qint64(3 * 8192 + 17);
-    QTest::newRow("ending exactly at the end") << SourceSize - 100 << qint64(100) << qint64(100);
-    QTest::newRow("running past the end") << qint64(90000) << qint64(20000) << qint64(10000);
-    QTest::newRow("short, running past the end") << SourceSize - 10 << qint64(100) << qint64(10);
-    QTest::newRow("whole source") << qint64(0) << SourceSize << SourceSize;
-    QTest::newRow("largest count") << qint64(3) << std::numeric_limits<qint64>::max() << SourceSize - 3;
-    QTest::newRow("starting at the end") << SourceSize << qint64(50) << qint64(0);
-    QTest::newRow("starting past the end") << 2 * SourceSize << qint64(10) << qint64(0);
-    QTest::newRow("negative count holds nothing") << qint64(1000) << qint64(-5) << qint64(0);
+    for (const auto &[way, name] : kWays) {
+        const auto row = [&](const char *what) -> QTestData & { return wayRow(name, what); };
+        row("within one block") << qint64(1000) << qint64(100) << qint64(100) << way;
+        row("one byte") << qint64(4242) << qint64(1) << qint64(1) << way;
+        row("nothing, inside the source") << qint64(1000) << qint64(0) << qint64(0) << way;
+        row("exactly one block") << qint64(1000) << qint64(8192) << qint64(8192) << way;
+        row("one byte short of a block") << qint64(1) << qint64(8191) << qint64(8191) << way;
+        row("one byte over a block") << qint64(1) << qint64(8193) << qint64(8193) << way;
+        row("exactly five blocks") << qint64(777) << qint64(5 * 8192) << qint64(5 * 8192) << way;
+        row("blocks and a tail") << qint64(0) << qint64(3 * 8192 + 17) << qint64(3 * 8192 + 17) << way;
+        row("ending exactly at the end") << SourceSize - 100 << qint64(100) << qint64(100) << way;
+        row("running past the end") << qint64(90000) << qint64(20000) << qint64(10000) << way;
+        row("short, running past the end") << SourceSize - 10 << qint64(100) << qint64(10) << way;
+        row("whole source") << qint64(0) << SourceSize << SourceSize << way;
+        row("largest count") << qint64(3) << std::numeric_limits<qint64>::max() << SourceSize - 3 << way;
+        row("starting at the end") << SourceSize << qint64(50) << qint64(0) << way;
+        row("starting past the end") << 2 * SourceSize << qint64(10) << qint64(0) << way;
+        row("negative count holds nothing") << qint64(1000) << qint64(-5) << qint64(0) << way;
+    }
 }
 
 void TestSegmentFiles::copiesExactlyTheRange()
@@ -222,11 +240,13 @@ void TestSegmentFiles::copiesExactlyTheRange()
     QFETCH(qint64, start);
     QFETCH(qint64, count);
     QFETCH(qint64, expectedSize);
+    QFETCH(CopyWay, way);
 
     const QString output = path(QStringLiteral("range.mp3"));
     QFile::remove(output);
 
-    const CopyResult result = copyRange(m_source, output, start, count);
+    const CopyResult result =
+        copyRange(m_source, output, start, count, WholeRange::NotRequired, OutputFile::Existing::Replace, way);
 
     QCOMPARE(result.status, CopyResult::Status::Ok);
     QVERIFY(result.errorText.isEmpty());
@@ -247,6 +267,50 @@ void TestSegmentFiles::replacesALongerOutput()
 
     QCOMPARE(result.status, CopyResult::Status::Ok);
     QCOMPARE(readBytes(output), m_sourceBytes.mid(5000, 100));
+}
+
+void TestSegmentFiles::fastCopyToEveryKindOfOutput_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("unnamed temporary file") << QStringLiteral("unnamed");
+    QTest::newRow("named temporary file") << QStringLiteral("named");
+    QTest::newRow("a pipe, written through") << QStringLiteral("pipe");
+}
+
+// The fastest copy gives the same bytes whichever way the output takes: a
+// new file the kernel copies into, or a pipe that only takes writes. The
+// range is larger than one large block and ends in a part of one.
+void TestSegmentFiles::fastCopyToEveryKindOfOutput()
+{
+    QFETCH(QString, kind);
+    const qint64 start = 1234;
+    const qint64 count = 60000;
+
+    int ends[2] = {-1, -1};
+    QString output = path(QStringLiteral("fast.mp3"));
+    QFile::remove(output);
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::pipe(ends), 0);
+        output = QStringLiteral("/dev/fd/%1").arg(ends[1]);
+    }
+    OutputFile::useNamedTemporaryFiles(kind == QLatin1String("named"));
+    const CopyResult result =
+        copyRange(m_source, output, start, count, WholeRange::Required, OutputFile::Existing::Replace, CopyWay::Fastest);
+    OutputFile::useNamedTemporaryFiles(false);
+
+    QCOMPARE(result.status, CopyResult::Status::Ok);
+    QCOMPARE(result.bytesWritten, count);
+    QByteArray written;
+    if (ends[0] >= 0) {
+        ::close(ends[1]);
+        char buffer[8192];
+        for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            written.append(buffer, got);
+        ::close(ends[0]);
+    } else {
+        written = readBytes(output);
+    }
+    QVERIFY2(written == m_sourceBytes.mid(start, count), "the new file differs from the source's bytes");
 }
 
 QList<QPair<QByteArray, QString>> TestSegmentFiles::namesOfGuardedSource() const
@@ -367,19 +431,23 @@ void TestSegmentFiles::failedWriteLeavesNoSegment_data()
 {
     QTest::addColumn<bool>("existedBefore");
     QTest::addColumn<qint64>("limit");
+    QTest::addColumn<CopyWay>("way");
 
     // At 20000 bytes a write stores part of its block and returns the short
     // count; at 16384 the write at the limit fails outright.
-    QTest::newRow("new file, short write") << false << qint64(20000);
-    QTest::newRow("new file, failed write") << false << qint64(16384);
-    QTest::newRow("replaced file, short write") << true << qint64(20000);
-    QTest::newRow("replaced file, failed write") << true << qint64(16384);
+    for (const auto &[way, name] : kWays) {
+        wayRow(name, "new file, short write") << false << qint64(20000) << way;
+        wayRow(name, "new file, failed write") << false << qint64(16384) << way;
+        wayRow(name, "replaced file, short write") << true << qint64(20000) << way;
+        wayRow(name, "replaced file, failed write") << true << qint64(16384) << way;
+    }
 }
 
 void TestSegmentFiles::failedWriteLeavesNoSegment()
 {
     QFETCH(bool, existedBefore);
     QFETCH(qint64, limit);
+    QFETCH(CopyWay, way);
 
     const QString output = path(QStringLiteral("limited.mp3"));
     QFile::remove(output);
@@ -390,7 +458,7 @@ void TestSegmentFiles::failedWriteLeavesNoSegment()
     {
         ScopedFileSizeLimit fileSizeLimit(static_cast<rlim_t>(limit));
         QVERIFY(fileSizeLimit.isActive());
-        result = copyRange(m_source, output, 0, 50000);
+        result = copyRange(m_source, output, 0, 50000, WholeRange::NotRequired, OutputFile::Existing::Replace, way);
     }
 
     QCOMPARE(result.status, CopyResult::Status::OutputFailed);
@@ -409,11 +477,23 @@ void TestSegmentFiles::failedWriteLeavesNoSegment()
 // A read that fails after the copy has begun is told apart from a source
 // that cannot be opened: it carries the system's text, and what was written
 // is not left looking like a segment.
+void TestSegmentFiles::readFailingPartWay_data()
+{
+    QTest::addColumn<CopyWay>("way");
+    for (const auto &[way, name] : kWays)
+        QTest::newRow(name) << way;
+}
+
 void TestSegmentFiles::readFailingPartWay()
 {
+    QFETCH(CopyWay, way);
     FailingSource source;
+    const auto copy = [&](const QString &output, qint64 count) {
+        return copyRange(source.path(), output, source.start(), count, WholeRange::NotRequired,
+                         OutputFile::Existing::Replace, way);
+    };
     const QString fresh = path(QStringLiteral("read-failed.mp3"));
-    const CopyResult result = copyRange(source.path(), fresh, source.start(), 4 * 8192);
+    const CopyResult result = copy(fresh, 4 * 8192);
     QCOMPARE(result.status, CopyResult::Status::ReadFailed);
     QCOMPARE(result.errorText, QString::fromLocal8Bit(std::strerror(EIO)));
     QCOMPARE(result.bytesWritten, FailingSource::kReadable);
@@ -421,13 +501,12 @@ void TestSegmentFiles::readFailingPartWay()
 
     const QString kept = path(QStringLiteral("kept-after-read-failure.mp3"));
     writeBytes(kept, "earlier segment");
-    QCOMPARE(copyRange(source.path(), kept, source.start(), 4 * 8192).status, CopyResult::Status::ReadFailed);
+    QCOMPARE(copy(kept, 4 * 8192).status, CopyResult::Status::ReadFailed);
     QCOMPARE(readBytes(kept), QByteArray("earlier segment"));
 
     // The readable part alone copies as it should.
     const QString good = path(QStringLiteral("readable-part.mp3"));
-    QCOMPARE(copyRange(source.path(), good, source.start(), FailingSource::kReadable).status,
-             CopyResult::Status::Ok);
+    QCOMPARE(copy(good, FailingSource::kReadable).status, CopyResult::Status::Ok);
     QCOMPARE(readBytes(good), source.readableBytes());
 }
 
@@ -436,14 +515,17 @@ void TestSegmentFiles::wholeRangeRequired_data()
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("count");
     QTest::addColumn<bool>("whole");
+    QTest::addColumn<CopyWay>("way");
 
-    QTest::newRow("inside the source") << qint64(1000) << qint64(8193) << true;
-    QTest::newRow("ending exactly at the end") << SourceSize - 100 << qint64(100) << true;
-    QTest::newRow("nothing, past the end") << 2 * SourceSize << qint64(0) << true;
-    QTest::newRow("one byte past the end") << SourceSize - 100 << qint64(101) << false;
-    QTest::newRow("running far past the end") << qint64(90000) << qint64(20000) << false;
-    QTest::newRow("starting past the end") << 2 * SourceSize << qint64(10) << false;
-    QTest::newRow("largest count") << qint64(3) << std::numeric_limits<qint64>::max() << false;
+    for (const auto &[way, name] : kWays) {
+        wayRow(name, "inside the source") << qint64(1000) << qint64(8193) << true << way;
+        wayRow(name, "ending exactly at the end") << SourceSize - 100 << qint64(100) << true << way;
+        wayRow(name, "nothing, past the end") << 2 * SourceSize << qint64(0) << true << way;
+        wayRow(name, "one byte past the end") << SourceSize - 100 << qint64(101) << false << way;
+        wayRow(name, "running far past the end") << qint64(90000) << qint64(20000) << false << way;
+        wayRow(name, "starting past the end") << 2 * SourceSize << qint64(10) << false << way;
+        wayRow(name, "largest count") << qint64(3) << std::numeric_limits<qint64>::max() << false << way;
+    }
 }
 
 // A copy that must be whole: a range the source holds is copied as ever;
@@ -454,13 +536,16 @@ void TestSegmentFiles::wholeRangeRequired()
     QFETCH(qint64, start);
     QFETCH(qint64, count);
     QFETCH(bool, whole);
+    QFETCH(CopyWay, way);
 
     const QString fresh = path(QStringLiteral("whole.mp3"));
     QFile::remove(fresh);
-    const CopyResult result = copyRange(m_source, fresh, start, count, WholeRange::Required);
+    const CopyResult result =
+        copyRange(m_source, fresh, start, count, WholeRange::Required, OutputFile::Existing::Replace, way);
     const QString kept = path(QStringLiteral("whole-kept.mp3"));
     writeBytes(kept, "earlier segment");
-    const CopyResult keptResult = copyRange(m_source, kept, start, count, WholeRange::Required);
+    const CopyResult keptResult =
+        copyRange(m_source, kept, start, count, WholeRange::Required, OutputFile::Existing::Replace, way);
 
     if (whole) {
         QCOMPARE(result.status, CopyResult::Status::Ok);
@@ -482,8 +567,19 @@ void TestSegmentFiles::wholeRangeRequired()
 // file cut short meanwhile does: a copy that must be whole fails when the
 // bytes run out and leaves nothing that looks like the piece. A file of the
 // kernel's (sysfs) stands in: it claims a page and holds a few bytes.
+void TestSegmentFiles::sourceEndsDuringAWholeCopy_data()
+{
+    QTest::addColumn<CopyWay>("way");
+    for (const auto &[way, name] : kWays)
+        QTest::newRow(name) << way;
+}
+
 void TestSegmentFiles::sourceEndsDuringAWholeCopy()
 {
+    QFETCH(CopyWay, way);
+    const auto copy = [&](const QString &from, const QString &output, qint64 count, WholeRange whole) {
+        return copyRange(from, output, 0, count, whole, OutputFile::Existing::Replace, way);
+    };
     const QString source = QStringLiteral("/sys/devices/system/cpu/online");
     const QByteArray held = readBytes(source);
     if (held.isEmpty() || QFileInfo(source).size() <= held.size())
@@ -492,18 +588,18 @@ void TestSegmentFiles::sourceEndsDuringAWholeCopy()
 
     // As ever, a copy that need not be whole stops at the end of the source.
     const QString partial = path(QStringLiteral("partial.mp3"));
-    QCOMPARE(copyRange(source, partial, 0, count).status, CopyResult::Status::Ok);
+    QCOMPARE(copy(source, partial, count, WholeRange::NotRequired).status, CopyResult::Status::Ok);
     QCOMPARE(readBytes(partial), held);
 
     const QString fresh = path(QStringLiteral("ended.mp3"));
-    const CopyResult result = copyRange(source, fresh, 0, count, WholeRange::Required);
+    const CopyResult result = copy(source, fresh, count, WholeRange::Required);
     QCOMPARE(result.status, CopyResult::Status::SourceEnded);
     QCOMPARE(result.bytesWritten, held.size());
     QVERIFY(!QFileInfo::exists(fresh));
 
     const QString kept = path(QStringLiteral("ended-kept.mp3"));
     writeBytes(kept, "earlier segment");
-    QCOMPARE(copyRange(source, kept, 0, count, WholeRange::Required).status, CopyResult::Status::SourceEnded);
+    QCOMPARE(copy(source, kept, count, WholeRange::Required).status, CopyResult::Status::SourceEnded);
     QCOMPARE(readBytes(kept), QByteArray("earlier segment"));
 }
 

@@ -100,6 +100,8 @@ private slots:
     void silence_data();
     void silence();
     void silenceProblems();
+    void silenceInStretches_data();
+    void silenceInStretches();
 
     void plans_data();
     void plans();
@@ -520,6 +522,67 @@ void TestSplitting::silenceProblems()
     }
     QCOMPARE(findSilences(fixture(QStringLiteral("rate_change.mp3")), {}, {}).problem,
              QStringLiteral("its audio changes format partway, so it has no single timeline"));
+}
+
+void TestSplitting::silenceInStretches_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<double>("thresholdDb");
+    QTest::addColumn<int>("stretches");
+
+    // With the shortest stretch one window of 10 ms, every quiet window is
+    // a silence of its own, so the places found show the level of every
+    // window: one measured in a stretch before its decoder settled would
+    // show at once. Thresholds from below the noise to above the tones.
+    // The VBR frames are repeated, so that the recording is long enough to
+    // share out.
+    for (const auto &[file, copies] : {std::pair{"pauses.mp3", 1}, std::pair{"pauses_stereo.mp3", 1},
+                                       std::pair{"vbr_noxing.mp3", 6}}) {
+        for (const double threshold : {-75.0, -48.0, -30.0, -12.0}) {
+            for (const int stretches : {2, 3, 4, 5, 7}) {
+                QTest::addRow("%s x%d, %g dB, %d stretches", file, copies, threshold, stretches)
+                    << file << copies << threshold << stretches;
+            }
+        }
+    }
+}
+
+// The recording decoded in stretches at once finds the places one decode
+// from the start finds, sample for sample.
+void TestSplitting::silenceInStretches()
+{
+    QFETCH(QString, file);
+    QFETCH(int, copies);
+    QFETCH(double, thresholdDb);
+    QFETCH(int, stretches);
+
+    QTemporaryDir dir;
+    QString path = fixture(file);
+    if (copies > 1) {
+        const QByteArray frames = readBytes(path);
+        path = dir.filePath(QStringLiteral("repeated.mp3"));
+        writeBytes(path, frames.repeated(copies));
+    }
+    const MpegFile source = openMpegFile(path);
+    QVERIFY(source.isOpen());
+    const SilenceSettings settings{0.01, thresholdDb};
+    const SilenceSearch one = findSilencesInStretches(source, {}, settings, 1);
+    const SilenceSearch shared = findSilencesInStretches(source, {}, settings, stretches);
+    QCOMPARE(one.problem, QString());
+    QCOMPARE(shared.problem, QString());
+    QCOMPARE(shared.rate, one.rate);
+    QCOMPARE(shared.length, one.length);
+    QCOMPARE(shared.silences.size(), one.silences.size());
+    for (size_t i = 0; i < one.silences.size(); ++i) {
+        QVERIFY2(shared.silences[i] == one.silences[i],
+                 qPrintable(QStringLiteral("silence %1: %2-%3 in stretches, %4-%5 in one")
+                                .arg(i)
+                                .arg(shared.silences[i].from)
+                                .arg(shared.silences[i].to)
+                                .arg(one.silences[i].from)
+                                .arg(one.silences[i].to)));
+    }
 }
 
 using Bounds = QList<qint64>; // from, to, from, to, ...
