@@ -26,7 +26,7 @@ struct SplitRequest
     bool dryRun = false;
     bool noOverwrite = false; // no existing file is replaced: the run refuses before it writes
     bool quiet = false;
-    bool wholeFrames = false; // cut at whole frames, adding nothing
+    bool wholeFrames = false; // cut at whole frames
     bool tags = true;         // the source's tags, with each piece's own over them
 };
 

@@ -576,7 +576,7 @@ void TestBatch::namesThatAreNotUtf8()
     const Outcome time = work.runBytes({"--split-time", "0-500", "caf\xe9.mp3", "--whole-frames", "--output", "pi\xe8" "ce"});
     QCOMPARE(time.status, 0);
     const QByteArray piece = readNamedBytes(work.pathBytes("pi\xe8" "ce.mp3"));
-    QVERIFY(piece.size() > 1000 && source.startsWith(piece));
+    QVERIFY(piece.size() > 1000 && withoutInfoFrame(source).startsWith(withoutInfoFrame(piece)));
     QCOMPARE(time.out, "Made pi\xe8" "ce.mp3 (" + QByteArray::number(piece.size()) + " bytes)\n");
 
     const QList<QByteArray> lines = SongList::folderLines(fromNameBytes(folder), SongList::Options{});
@@ -628,7 +628,7 @@ void TestBatch::splitTime_data()
     // cbr.mp3: 44.1 kHz, 1152 samples a frame (26.12 ms), an Info frame
     // first, 1541 ms in all.
     QTest::newRow("CBR inside") << "cbr.mp3" << "100-1000" << qint64(100) << qint64(1000);
-    QTest::newRow("from the start keeps the Info frame") << "cbr.mp3" << "0-500" << qint64(0) << qint64(500);
+    QTest::newRow("from the start, an Info frame of its own") << "cbr.mp3" << "0-500" << qint64(0) << qint64(500);
     QTest::newRow("last ms of the first frame") << "cbr.mp3" << "26-300" << qint64(26) << qint64(300);
     QTest::newRow("first ms of the second frame") << "cbr.mp3" << "27-300" << qint64(27) << qint64(300);
     // 1071 ms is 47231.1 samples in: within the frame that ends at 47232.
@@ -681,8 +681,15 @@ void TestBatch::splitTime()
                                       QStringLiteral("--output"), QStringLiteral("piece.mp3")});
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QByteArray());
-    QCOMPARE(outcome.out, QStringLiteral("Made piece.mp3 (%1 bytes)\n").arg(end - start).toUtf8());
-    QCOMPARE(readBytes(work.path(QStringLiteral("piece.mp3"))), source.mid(start, end - start));
+    // The frames as they stand, behind an Info frame of the piece's own
+    // (the source's left out) that counts them as libmpg123 finds them.
+    const QByteArray piece = readBytes(work.path(QStringLiteral("piece.mp3")));
+    QCOMPARE(outcome.out, QStringLiteral("Made piece.mp3 (%1 bytes)\n").arg(piece.size()).toUtf8());
+    QCOMPARE(withoutInfoFrame(piece), withoutInfoFrame(source.mid(start, end - start)));
+    const InfoFrameBytes own = findInfoFrame(piece);
+    const qint64 last = toMs >= frames.lengthMs() ? qint64(frames.offsets.size()) : frames.frameAt(toMs);
+    QCOMPARE(own.frames, last - first);
+    QCOMPARE(qint64(referenceFrames(work.path(QStringLiteral("piece.mp3"))).offsets.size()), last - first);
     QCOMPARE(readBytes(work.path(file)), source);
 }
 
@@ -732,7 +739,8 @@ void TestBatch::splitTimeAroundSkippedBytes()
                                           QStringLiteral("--whole-frames"), QStringLiteral("--output"),
                                           QStringLiteral("piece.mp3")});
         QCOMPARE(outcome.status, 0);
-        QCOMPARE(readBytes(work.path(QStringLiteral("piece.mp3"))), source.mid(start, end - start));
+        QCOMPARE(withoutInfoFrame(readBytes(work.path(QStringLiteral("piece.mp3")))),
+                 withoutInfoFrame(source.mid(start, end - start)));
     }
     const Outcome lengthOutcome = work.run({QStringLiteral("--length"), QStringLiteral("song.mp3")});
     QCOMPARE(lengthOutcome.out, QByteArray::number(length) + '\n');
