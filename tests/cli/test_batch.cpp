@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,6 +104,8 @@ private slots:
     void splitTimeAroundSkippedBytes();
     void exactPieces_data();
     void exactPieces();
+    void shortPiecesInFfmpeg_data();
+    void shortPiecesInFfmpeg();
     void exactTags();
     void exactMessages_data();
     void exactMessages();
@@ -793,6 +796,55 @@ struct ExactCase
     qint64 from;
     qint64 to; // -1: to the end
 };
+
+void TestBatch::shortPiecesInFfmpeg_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<qint64>("length");
+
+    // cbr.mp3: 44.1 kHz, 1152 samples a frame, its LAME delay 576: its first
+    // frame plays up to sample 47, the frame that holds sample 30000 from
+    // 29999 on.
+    QTest::newRow("one sample, from the start") << "0smp+1smp" << qint64(1);
+    QTest::newRow("441 samples, from the start") << "0smp+441smp" << qint64(441);
+    QTest::newRow("a sample short of a frame, from the start") << "0smp+1151smp" << qint64(1151);
+    QTest::newRow("one frame's samples") << "30000smp+1152smp" << qint64(1152);
+    QTest::newRow("one frame and a sample") << "30000smp+1153smp" << qint64(1153);
+    QTest::newRow("30 ms") << "30000smp+1323smp" << qint64(1323);
+    QTest::newRow("two samples across a frame's border") << "29998smp+2smp" << qint64(2);
+}
+
+// ffmpeg (5.1) plays a short piece as long as libmpg123 does, and as long
+// as asked: it opens a piece only when a second frame follows the first
+// behind the Info frame.
+void TestBatch::shortPiecesInFfmpeg()
+{
+    QFETCH(QString, range);
+    QFETCH(qint64, length);
+
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        QSKIP("ffmpeg is not installed (scripts/deps installs it)");
+    Workspace work;
+    work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, QStringLiteral("song.mp3"),
+                                      QStringLiteral("--output"), QStringLiteral("piece.mp3")});
+    QCOMPARE(outcome.status, 0);
+    const QString piece = work.path(QStringLiteral("piece.mp3"));
+    const GaplessDecode decoded = decodeGapless(piece);
+    QVERIFY(decoded.opened);
+    QCOMPARE(decoded.length(), length);
+
+    QProcess process;
+    process.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                           QStringLiteral("-i"), piece, QStringLiteral("-f"), QStringLiteral("s16le"),
+                           QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(-1));
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, errors.constData());
+    const QByteArray samples = process.readAllStandardOutput();
+    QCOMPARE(qint64(samples.size()) / (2 * decoded.channels), length);
+}
 
 void TestBatch::exactPieces_data()
 {
