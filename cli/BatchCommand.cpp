@@ -48,7 +48,8 @@ int run(const QStringList &arguments)
         return badUsage(args.errorText());
 
     for (const QString &name : args.optionNames()) {
-        if (args.optionNames().count(name) > 1)
+        const BatchOption *option = findOption(name);
+        if (args.optionNames().count(name) > 1 && !(option && option->repeatable))
             return badUsage(QStringLiteral("--%1 is given more than once").arg(name));
     }
 
@@ -129,11 +130,16 @@ int run(const QStringList &arguments)
         request.minSilence = given("min-silence");
         request.threshold = given("threshold");
         request.minLength = given("min-length");
+        request.snap = given("snap");
+        request.trimSilence = args.isSet(QStringLiteral("trim-silence"));
         request.dryRun = args.isSet(QStringLiteral("dry-run"));
         request.noOverwrite = args.isSet(QStringLiteral("no-overwrite"));
         request.quiet = args.isSet(QStringLiteral("quiet"));
         request.wholeFrames = args.isSet(QStringLiteral("whole-frames"));
         request.tags = !args.isSet(QStringLiteral("no-tags"));
+        request.tagValues = args.values(QStringLiteral("tag"));
+        request.cueEncoding = given("cue-encoding");
+        request.writeCue = given("write-cue");
         return runSplit(request);
     }
     // Replace: an existing file is replaced; Keep (--no-overwrite) refuses it

@@ -67,6 +67,11 @@ constexpr BatchOption kOptions[] = {
      "\"Song 17:45\" ([h:]mm:ss[.fff] first or last); or an\n"
      "Audacity label file (start, end, title). Blank lines\n"
      "and lines starting with # are skipped"},
+    {"cue-encoding", "NAME", Role::Modifier, "split-cue split-list", nullptr,
+     "read the sheet or the list in the encoding NAME\n"
+     "(windows-1251, Shift_JIS, GBK, KOI8-R, ...); by default\n"
+     "UTF-8 when it is valid, else Latin-1, with a word on\n"
+     "which encoding it looks like"},
     {"split-chapters", nullptr, Role::WorkOnSource, nullptr, nullptr,
      "cut one piece per chapter of SOURCE's own ID3v2 tag\n"
      "(CHAP frames, in the order of the top CTOC table), from\n"
@@ -77,11 +82,21 @@ constexpr BatchOption kOptions[] = {
      "status 1"},
     {"min-silence", "SECONDS", Role::Modifier, "split-silence", nullptr,
      "the shortest silence that counts (default 2)"},
-    {"threshold", "DB", Role::Modifier, "split-silence", nullptr,
-     "quieter than DB dBFS is silence (default -48)"},
+    {"threshold", "DB", Role::Modifier, "split-silence split-at split-every split-parts split-cue split-list split-chapters", nullptr,
+     "quieter than DB dBFS is silence (default -48); with\n"
+     "--split-silence, --snap or --trim-silence"},
     {"min-length", "SECONDS", Role::Modifier, "split-silence", nullptr,
      "a piece shorter than this joins its shorter neighbour\n"
      "(default 10)"},
+    {"snap", "SECONDS", Role::Modifier, "split-at split-every split-parts split-cue split-list", nullptr,
+     "move each place to the middle of the longest stretch\n"
+     "quieter than --threshold within SECONDS either side\n"
+     "(found by decoding SOURCE); the places moved are\n"
+     "printed"},
+    {"trim-silence", nullptr, Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
+     "leave out of each piece the quiet (below --threshold)\n"
+     "at its start and at its end, to the sample of the\n"
+     "search (10 ms at a time)"},
     {"output-dir", "DIR", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "write the pieces into DIR (made when missing); by\n"
      "default beside SOURCE"},
@@ -92,12 +107,31 @@ constexpr BatchOption kOptions[] = {
      "missing): {n} is the piece's number, with zeros in\n"
      "front to the width of the count, {title} and\n"
      "{performer} its title and performer, {source}\n"
-     "SOURCE's name without its extension. A title\n"
+     "SOURCE's name without its extension, {album} and\n"
+     "{artist} the sheet's TITLE and PERFORMER (else the\n"
+     "source's album and artist tags), {year} its year,\n"
+     "{track} the sheet's TRACK (else {n}), two digits,\n"
+     "{start} and {end} its places, mm.ss (03.15), {total}\n"
+     "the count. A / makes folders below the pieces' folder\n"
+     "(\"{artist}/{album}/{n} {title}\"), made once every\n"
+     "check has passed; a field's text never does. A title\n"
      "becomes a name FAT disks take (/ \\ : * ? \" < > | made\n"
      "- or _, dots and blanks at its end left out); names that\n"
      "differ only in letter case are one name. Existing files\n"
      "are replaced (unless --no-overwrite); SOURCE itself,\n"
      "under any name, never is"},
+    {"tag", "NAME=VALUE", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
+     "set a tag of every piece, over the source's (once\n"
+     "for each NAME): artist, album, albumartist, year,\n"
+     "genre, comment, title (the fields of --name expanded:\n"
+     "--tag \"title={n}. {title}\") or track ({n}, {track},\n"
+     "{total}: --tag \"track={n}/{total}\"). The names'\n"
+     "{artist}, {album} and {year} follow it",
+     true},
+    {"write-cue", "FILE", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
+     "also write the pieces' places and titles as a cue sheet\n"
+     "of SOURCE into FILE, to edit and split by with\n"
+     "--split-cue; with --dry-run, only the sheet is written"},
     {"no-overwrite", nullptr, Role::Modifier,
      "split-bytes split-time song-list split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "replace no file that exists: every name is checked\n"

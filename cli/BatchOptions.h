@@ -26,6 +26,7 @@ struct BatchOption
     const char *worksWith; // a modifier's works, their names separated by blanks
     const char *excludes;  // an option that cannot be used together with this one, or nullptr
     const char *help;      // its lines in --help, "\n" between them
+    bool repeatable = false; // may be given more than once, each value counting
 };
 
 // Every option of the work without a window, in the order --help lists

@@ -17,6 +17,9 @@
 #include "plan/SilenceFinder.h"
 #include "plan/TrackList.h"
 
+#include <QDir>
+#include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
@@ -61,6 +64,22 @@ QString baseName(const QString &path)
     const QString name = fileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
+}
+
+// The folder a file lies in, without a "/" at its end: empty for the
+// current one.
+QString folderOf(const QString &path)
+{
+    QString folder = folderPart(path);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+// A name as a path from the root, "." and ".." taken out by their text.
+QString absolutePath(const QString &name)
+{
+    return QDir::cleanPath(name.startsWith(QLatin1Char('/')) ? name : QDir::currentPath() + QLatin1Char('/') + name);
 }
 
 // "a, b and c", or the first ten and how many more.
@@ -113,11 +132,18 @@ public:
 
 private:
     int checkValues();
+    int checkTags();
     int findSource();
     int plan();
+    int snapPlaces();
+    int findQuiet();
+    int trimQuiet();
     int checkBeforeWriting();
     int writePieces();
+    int checkSheetToWrite(const struct stat *sheetInfo, const struct stat *listInfo);
+    int writeSheet();
     void say(const QString &text);
+    void sayEncoding(const QString &what, const QString &path, const QString &looksLike);
 
     const SplitRequest &m_request;
     ProgressLine m_progress;
@@ -131,6 +157,8 @@ private:
     PieceKind m_kind = PieceKind::Exact;
     SilenceSettings m_silence;
     double m_minLengthSeconds = 10.0;
+    double m_snapSeconds = 0; // --snap: how far a place may move to the quiet
+    std::optional<SilenceSearch> m_quiet; // every quiet stretch, for --snap and --trim-silence
 
     QString m_sheetPath;
     CueSheet m_sheet;
@@ -144,12 +172,27 @@ private:
     qint64 m_length = 0;
     PiecePlan m_plan;
     QString m_folder; // where the pieces go
+    QMap<QString, QString> m_tagTexts;        // --tag: each name's value as given
+    QMap<QString, NamePattern> m_tagPatterns; // the title and track among them, with their fields
+    QStringList m_subFolders; // the folders the name pattern makes under it
+    NameFields m_nameFields;
     QStringList m_paths;
     // Keep: no existing file is replaced (each commit refuses a name that
     // exists, atomically).
     OutputFile::Existing m_existing = OutputFile::Existing::Replace;
     std::vector<bool> m_replaces; // whether each piece replaces a file that exists
 };
+
+void SplitRun::sayEncoding(const QString &what, const QString &path, const QString &looksLike)
+{
+    // Titles read in the wrong encoding name the pieces wrongly: a word
+    // even when quiet.
+    if (looksLike.isEmpty())
+        return;
+    printError(QStringLiteral("%1 %2 is not UTF-8, so it is read as Latin-1, but it looks like %3: if its titles "
+                              "come out wrong, give --cue-encoding %3\n")
+                   .arg(what, path, looksLike));
+}
 
 void SplitRun::say(const QString &text)
 {
@@ -171,8 +214,34 @@ int SplitRun::checkValues()
     m_pattern = *pattern;
     if (r.outputDir && r.outputDir->isEmpty())
         return badUsage(QStringLiteral("--output-dir needs a folder"));
+    if (r.writeCue && r.writeCue->isEmpty())
+        return badUsage(QStringLiteral("--write-cue needs a file name"));
+
+    if (int status = checkTags(); status != Done)
+        return status;
+    if (r.cueEncoding && !isTextEncoding(r.cueEncoding->toLatin1())) {
+        return badUsage(QStringLiteral("--cue-encoding '%1' is not an encoding known here; names such as "
+                                       "windows-1251, Shift_JIS, GBK or KOI8-R are")
+                            .arg(*r.cueEncoding));
+    }
 
     m_kind = r.wholeFrames ? PieceKind::WholeFrames : PieceKind::Exact;
+    if (r.threshold) {
+        if (r.mode != u"split-silence" && !r.snap && !r.trimSilence)
+            return badUsage(QStringLiteral("--threshold needs --snap or --trim-silence with --%1").arg(r.mode));
+        const std::optional<double> db = parseDecibels(*r.threshold);
+        if (!db || *db > 0) {
+            return badUsage(QStringLiteral("--threshold '%1' is not a level in dB at or below 0 (such as -48)")
+                                .arg(*r.threshold));
+        }
+        m_silence.thresholdDb = *db;
+    }
+    if (r.snap) {
+        const std::optional<double> seconds = parseSeconds(*r.snap);
+        if (!seconds || *seconds <= 0)
+            return badUsage(QStringLiteral("--snap '%1' is not a number of seconds above 0").arg(*r.snap));
+        m_snapSeconds = *seconds;
+    }
     if (r.mode == u"split-at") {
         const QStringList times = r.value.split(QLatin1Char(','));
         for (const QString &text : times) {
@@ -218,14 +287,6 @@ int SplitRun::checkValues()
                 return badUsage(QStringLiteral("--min-silence '%1' is not a number of seconds above 0").arg(*r.minSilence));
             m_silence.minimumSeconds = *seconds;
         }
-        if (r.threshold) {
-            const std::optional<double> db = parseDecibels(*r.threshold);
-            if (!db || *db > 0) {
-                return badUsage(QStringLiteral("--threshold '%1' is not a level in dB at or below 0 (such as -48)")
-                                    .arg(*r.threshold));
-            }
-            m_silence.thresholdDb = *db;
-        }
         if (r.minLength) {
             const std::optional<double> seconds = parseSeconds(*r.minLength);
             if (!seconds)
@@ -242,13 +303,57 @@ int SplitRun::checkValues()
     return Done;
 }
 
+int SplitRun::checkTags()
+{
+    const SplitRequest &r = m_request;
+    if (r.tagValues.isEmpty())
+        return Done;
+    if (!r.tags)
+        return badUsage(QStringLiteral("--tag and --no-tags cannot be used together"));
+    if (r.wholeFrames)
+        return badUsage(QStringLiteral("--tag and --whole-frames cannot be used together: pieces at whole frames "
+                                       "keep the source's bytes as they are"));
+    static const QStringList names = {QStringLiteral("artist"), QStringLiteral("album"),   QStringLiteral("albumartist"),
+                                      QStringLiteral("year"),   QStringLiteral("genre"),   QStringLiteral("comment"),
+                                      QStringLiteral("title"),  QStringLiteral("track")};
+    for (const QString &given : r.tagValues) {
+        const qsizetype equals = given.indexOf(QLatin1Char('='));
+        const QString name = given.left(equals);
+        if (equals < 0 || !names.contains(name)) {
+            return badUsage(QStringLiteral("--tag '%1': %2; the tags are artist, album, albumartist, year, genre, "
+                                           "comment, title and track")
+                                .arg(given, equals < 0 ? QStringLiteral("it is not NAME=VALUE")
+                                                       : QStringLiteral("there is no tag '%1'").arg(name)));
+        }
+        if (m_tagTexts.contains(name))
+            return badUsage(QStringLiteral("--tag %1 is given more than once").arg(name));
+        // A title and a track number may hold the fields of a name; the
+        // others are taken as written.
+        const QString value = given.mid(equals + 1);
+        QString problem;
+        std::optional<NamePattern> text = NamePattern::parseText(QString(), &problem);
+        if (name == u"title")
+            text = NamePattern::parseText(value, &problem);
+        else if (name == u"track")
+            text = NamePattern::parseText(value, &problem,
+                                          {QStringLiteral("n"), QStringLiteral("track"), QStringLiteral("total")});
+        if (!text)
+            return badUsage(QStringLiteral("--tag %1=%2").arg(name, problem));
+        m_tagTexts.insert(name, value);
+        if (name == u"title" || name == u"track")
+            m_tagPatterns.insert(name, *text);
+    }
+    return Done;
+}
+
 int SplitRun::findSource()
 {
     if (m_request.mode == u"split-cue") {
         m_sheetPath = m_request.value;
-        const CueSheetResult read = readCueSheet(m_sheetPath);
+        const CueSheetResult read = readCueSheet(m_sheetPath, m_request.cueEncoding.value_or(QString()).toLatin1());
         if (!read.problem.isEmpty())
             return fail(QStringLiteral("cannot read the cue sheet %1: %2").arg(m_sheetPath, read.problem));
+        sayEncoding(QStringLiteral("the cue sheet"), m_sheetPath, read.looksLike);
         m_sheet = read.sheet;
         if (!m_request.positional.isEmpty()) {
             m_source = m_request.positional.constFirst();
@@ -278,9 +383,10 @@ int SplitRun::findSource()
     } else {
         if (m_request.mode == u"split-list") {
             m_listPath = m_request.value;
-            const TrackListResult read = readTrackList(m_listPath);
+            const TrackListResult read = readTrackList(m_listPath, m_request.cueEncoding.value_or(QString()).toLatin1());
             if (!read.problem.isEmpty())
                 return fail(QStringLiteral("cannot read the track list %1: %2").arg(m_listPath, read.problem));
+            sayEncoding(QStringLiteral("the track list"), m_listPath, read.looksLike);
             m_list = read.list;
         }
         m_source = m_request.positional.constFirst();
@@ -386,6 +492,15 @@ int SplitRun::plan()
                                             : QStringLiteral("cannot split %1: %2").arg(m_source, m_plan.problem));
     }
 
+    if (m_snapSeconds > 0) {
+        if (const int status = snapPlaces(); status != Done)
+            return status;
+    }
+    if (m_request.trimSilence) {
+        if (const int status = trimQuiet(); status != Done)
+            return status;
+    }
+
     // Pieces that the sheet, the list or the chapters give titles are
     // named by them, unless --name says otherwise.
     if (!m_request.name && (mode == u"split-cue" || mode == u"split-list" || mode == u"split-chapters")
@@ -398,6 +513,17 @@ int SplitRun::plan()
     const QString base = baseName(m_source);
     const PieceTags sourceTags = pieceTags(m_file.fd.get());
     labelPieces(m_plan, sourceTags.title, sourceTags.artist, base);
+    NameFields fields;
+    fields.sourceBaseName = base;
+    fields.album = m_plan.album.isEmpty() ? sourceTags.album : m_plan.album;
+    fields.artist = m_plan.albumPerformer.isEmpty() ? sourceTags.artist : m_plan.albumPerformer;
+    fields.year = sourceTags.year;
+    fields.rate = m_rate;
+    // A tag given for every piece names it too.
+    fields.album = m_tagTexts.value(QStringLiteral("album"), fields.album);
+    fields.artist = m_tagTexts.value(QStringLiteral("artist"), fields.artist);
+    fields.year = m_tagTexts.value(QStringLiteral("year"), fields.year);
+    m_nameFields = fields;
     // The pieces of a cue sheet go beside the sheet, the others beside the
     // source, unless --output-dir names a folder.
     m_folder = m_request.outputDir.value_or(folderPart(m_sheetPath.isEmpty() ? m_source : m_sheetPath));
@@ -405,13 +531,123 @@ int SplitRun::plan()
     const int count = int(m_plan.pieces.size());
     names.reserve(count);
     for (int i = 0; i < count; ++i)
-        names << m_pattern.fileName(i + 1, count, m_plan.pieces[size_t(i)], base);
+        names << m_pattern.fileName(i + 1, count, m_plan.pieces[size_t(i)], fields);
     const QString problem = namesProblem(names);
     if (!problem.isEmpty())
         return fail(problem);
+    // The tags given, each piece's title and track with its own fields.
+    for (int i = 0; i < count; ++i) {
+        PlannedPiece &piece = m_plan.pieces[size_t(i)];
+        piece.tagsGiven = m_tagTexts;
+        for (auto pattern = m_tagPatterns.cbegin(); pattern != m_tagPatterns.cend(); ++pattern)
+            piece.tagsGiven.insert(pattern.key(), pattern.value().text(i + 1, count, piece, fields));
+    }
     m_paths.reserve(count);
     for (const QString &name : names)
         m_paths << joinPath(m_folder, name);
+    return Done;
+}
+
+int SplitRun::findQuiet()
+{
+    // Every quiet stretch of the source, however short (a stretch of 10 ms
+    // of sound quieter than --threshold), found once.
+    if (m_quiet)
+        return Done;
+    SilenceSettings settings = m_silence;
+    settings.minimumSeconds = 0.01;
+    m_progress.start(QStringLiteral("Seeking quiet places"));
+    m_quiet = findSilences(m_file, m_scan.skipped, settings,
+                           [this](qint64 done, qint64 total) { m_progress.show(done, total); });
+    m_progress.clear();
+    if (!m_quiet->problem.isEmpty())
+        return fail(QStringLiteral("cannot search %1 for quiet places: %2").arg(m_source, m_quiet->problem));
+    return Done;
+}
+
+int SplitRun::trimQuiet()
+{
+    if (const int status = findQuiet(); status != Done)
+        return status;
+    // The quiet stretch that holds a piece's first sample, and the one that
+    // holds its last, are left out of it.
+    for (size_t i = 0; i < m_plan.pieces.size(); ++i) {
+        PlannedPiece &piece = m_plan.pieces[i];
+        qint64 from = piece.from;
+        qint64 to = piece.to;
+        for (const Silence &silence : m_quiet->silences) {
+            if (silence.from <= piece.from && piece.from < silence.to)
+                from = std::max(from, silence.to);
+            if (silence.from < piece.to && piece.to <= silence.to)
+                to = std::min(to, silence.from);
+        }
+        if (from >= to) {
+            say(QStringLiteral("Piece %1 (%2 to %3) is quiet throughout: kept whole\n")
+                    .arg(i + 1)
+                    .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate)));
+            continue;
+        }
+        piece.endMoved = piece.endMoved || to < piece.to;
+        piece.from = from;
+        piece.to = to;
+    }
+    return Done;
+}
+
+int SplitRun::snapPlaces()
+{
+    // Every quiet stretch of the source, however short: around each place
+    // the longest one, which the place moves to the middle of (or of its
+    // part within reach, when its middle lies beyond).
+    if (const int status = findQuiet(); status != Done)
+        return status;
+    const SilenceSearch &search = *m_quiet;
+    const qint64 reach = qint64(m_snapSeconds * double(m_rate) + 0.5);
+    std::vector<PlannedPiece> &pieces = m_plan.pieces;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const qint64 place = pieces[i].from;
+        if (place <= 0)
+            continue;
+        const qint64 low = std::max<qint64>(0, place - reach);
+        const qint64 high = std::min(m_length, place + reach);
+        const Silence *best = nullptr;
+        qint64 bestLength = 0;
+        for (const Silence &silence : search.silences) {
+            const qint64 within = std::min(silence.to, high) - std::max(silence.from, low);
+            if (within > bestLength) {
+                best = &silence;
+                bestLength = within;
+            }
+        }
+        if (!best) {
+            say(QStringLiteral("Place %1 stays: nothing quieter than %2 dBFS within %3 s\n")
+                    .arg(clockText(place, m_rate))
+                    .arg(m_silence.thresholdDb)
+                    .arg(m_snapSeconds));
+            continue;
+        }
+        qint64 at = best->middle();
+        if (at < low || at >= high) {
+            const Silence within{std::max(best->from, low), std::min(best->to, high)};
+            at = within.middle();
+        }
+        if (at <= 0 || at >= m_length)
+            continue;
+        say(QStringLiteral("Place %1 moved to %2, in the quiet from %3 to %4\n")
+                .arg(clockText(place, m_rate), clockText(at, m_rate), clockText(best->from, m_rate),
+                     clockText(best->to, m_rate)));
+        pieces[i].from = at;
+        if (i > 0)
+            pieces[i - 1].to = at;
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].from >= pieces[i].to) {
+            return fail(QStringLiteral("the places of piece %1 meet once moved to the quiet (%2 to %3): give a "
+                                       "smaller --snap")
+                            .arg(i + 1)
+                            .arg(clockText(pieces[i].from, m_rate), clockText(pieces[i].to, m_rate)));
+        }
+    }
     return Done;
 }
 
@@ -421,6 +657,16 @@ int SplitRun::checkBeforeWriting()
     // run, before a byte is written.
     if (const std::optional<QString> problem = folderProblem(m_folder))
         return fail(*problem);
+    // The folders a name pattern makes under it, each once.
+    m_subFolders.clear();
+    for (const QString &path : m_paths) {
+        const QString folder = folderOf(path);
+        if (folder != folderOf(joinPath(m_folder, QStringLiteral("x"))) && !m_subFolders.contains(folder)) {
+            if (const std::optional<QString> problem = folderProblem(folder))
+                return fail(*problem);
+            m_subFolders << folder;
+        }
+    }
     struct stat sheetInfo = {};
     const bool haveSheet = !m_sheetPath.isEmpty() && ::stat(nameBytes(m_sheetPath).constData(), &sheetInfo) == 0;
     struct stat listInfo = {};
@@ -431,9 +677,13 @@ int SplitRun::checkBeforeWriting()
     m_replaces.assign(size_t(count), false);
     // The folder is read once: only a name that is there (in any letter
     // case, as a FAT disk finds it) needs a look of its own.
-    const std::optional<QSet<QString>> present = foldedNamesIn(folderBytes(m_folder));
+    QHash<QString, std::optional<QSet<QString>>> present;
     for (int i = 0; i < count; ++i) {
-        if (present && !present->contains(fileNamePart(m_paths[i]).toCaseFolded()))
+        const QString folder = folderOf(m_paths[i]);
+        auto names = present.find(folder);
+        if (names == present.end())
+            names = present.insert(folder, foldedNamesIn(folderBytes(folder)));
+        if (*names && !(*names)->contains(fileNamePart(m_paths[i]).toCaseFolded()))
             continue;
         struct stat info = {};
         if (::stat(nameBytes(m_paths[i]).constData(), &info) != 0) {
@@ -478,6 +728,11 @@ int SplitRun::checkBeforeWriting()
         m_replaces[size_t(i)] = true;
         replaced << m_paths[i];
     }
+    if (m_request.writeCue) {
+        if (const int status = checkSheetToWrite(haveSheet ? &sheetInfo : nullptr, haveList ? &listInfo : nullptr);
+            status != Done)
+            return status;
+    }
     if (m_request.noOverwrite && !replaced.isEmpty()) {
         return fail(QStringLiteral("%1 already %2, and --no-overwrite keeps what exists: %3; nothing was written")
                         .arg(replaced.size() == 1 ? QStringLiteral("a piece's file")
@@ -485,6 +740,78 @@ int SplitRun::checkBeforeWriting()
                              replaced.size() == 1 ? QStringLiteral("exists") : QStringLiteral("exist"),
                              listOfNames(replaced)));
     }
+    return Done;
+}
+
+int SplitRun::checkSheetToWrite(const struct stat *sheetInfo, const struct stat *listInfo)
+{
+    const QString &path = *m_request.writeCue;
+    const auto refused = [&path](const QString &why) {
+        return fail(QStringLiteral("the cue sheet cannot be written to %1: %2; nothing was written").arg(path, why));
+    };
+    for (const QString &piece : m_paths) {
+        if (absolutePath(piece).toCaseFolded() == absolutePath(path).toCaseFolded())
+            return refused(QStringLiteral("a piece goes there"));
+    }
+    struct stat folder = {};
+    if (::stat(folderBytes(folderOf(path)).constData(), &folder) != 0)
+        return refused(systemErrorText(errno));
+    if (!S_ISDIR(folder.st_mode))
+        return refused(systemErrorText(ENOTDIR));
+    struct stat info = {};
+    if (::stat(nameBytes(path).constData(), &info) != 0)
+        return Done;
+    if (sameFile(info, m_sourceInfo))
+        return refused(QStringLiteral("that is the MP3 you are splitting, and the original is never altered"));
+    if ((sheetInfo && sameFile(info, *sheetInfo)) || (listInfo && sameFile(info, *listInfo)))
+        return refused(QStringLiteral("that is the %1 the pieces are read from")
+                           .arg(sheetInfo ? QStringLiteral("cue sheet") : QStringLiteral("track list")));
+    if (S_ISDIR(info.st_mode))
+        return refused(systemErrorText(EISDIR));
+    if (m_request.noOverwrite)
+        return fail(QStringLiteral("%1 already exists, and --no-overwrite keeps what exists; nothing was written")
+                        .arg(path));
+    return Done;
+}
+
+int SplitRun::writeSheet()
+{
+    // The pieces as a sheet of the source: the source named as it lies
+    // from the sheet's folder.
+    const QString path = *m_request.writeCue;
+    CueSheet sheet;
+    const QString sheetFolder = folderOf(absolutePath(path));
+    sheet.file = QDir(sheetFolder.isEmpty() ? QStringLiteral("/") : sheetFolder).relativeFilePath(absolutePath(m_source));
+    const int count = int(m_plan.pieces.size());
+    for (int i = 0; i < count; ++i) {
+        const PlannedPiece &piece = m_plan.pieces[size_t(i)];
+        CueTrack track;
+        track.number = i + 1;
+        track.start = cueFramesOf(piece.from, m_rate);
+        track.title = piece.tagsGiven.value(QStringLiteral("title"), piece.title);
+        track.performer = piece.tagsGiven.value(QStringLiteral("artist"), piece.performer);
+        sheet.tracks << track;
+    }
+    sheet.title = m_tagTexts.value(QStringLiteral("album"), m_nameFields.album);
+    sheet.performer = m_tagTexts.value(QStringLiteral("albumartist"),
+                                       m_plan.albumPerformer.isEmpty() ? m_nameFields.artist : m_plan.albumPerformer);
+    const QByteArray bytes = cueSheetBytes(sheet);
+
+    OutputFile out(path, m_existing);
+    int error = out.open(&m_sourceInfo);
+    if (error == 0)
+        error = out.write(bytes);
+    if (error == 0)
+        error = out.commit();
+    if (error != 0) {
+        m_progress.clear();
+        return fail(QStringLiteral("cannot write the cue sheet %1: %2%3")
+                        .arg(path,
+                             error == OutputFile::IsSource ? QStringLiteral("that is the MP3 you are splitting")
+                                                           : systemErrorText(error),
+                             m_request.dryRun ? QString() : QStringLiteral("; the pieces were made")));
+    }
+    say(QStringLiteral("Made the cue sheet %1 (%2 bytes)\n").arg(path).arg(bytes.size()));
     return Done;
 }
 
@@ -534,17 +861,20 @@ int SplitRun::writePieces()
                                         m_replaces[size_t(i)] ? QStringLiteral("\treplaces") : QString()));
         }
         printOut(lines);
-        return Done;
+        return m_request.writeCue ? writeSheet() : Done;
     }
 
     // Everything that can be known before a byte is written was checked
     // (checkBeforeWriting), so that a run either makes every piece or stops
     // at a failure of the disk. The folder is made by the bytes of its name.
-    if (m_request.outputDir) {
+    QStringList folders = m_subFolders;
+    if (m_request.outputDir)
+        folders.prepend(m_folder);
+    for (const QString &folder : folders) {
         errno = 0;
-        if (!makeFolders(folderBytes(m_folder))) {
+        if (!makeFolders(folderBytes(folder))) {
             return fail(QStringLiteral("cannot make the folder %1%2")
-                            .arg(m_folder, errno ? QStringLiteral(": ") + systemErrorText(errno) : QString()));
+                            .arg(folder, errno ? QStringLiteral(": ") + systemErrorText(errno) : QString()));
         }
     }
 
@@ -600,7 +930,7 @@ int SplitRun::writePieces()
     setInterruptMessage({});
     m_progress.show(total, total, QStringLiteral("%1 of %1 pieces").arg(count));
     m_progress.clear();
-    return Done;
+    return m_request.writeCue ? writeSheet() : Done;
 }
 
 int SplitRun::run()

@@ -23,11 +23,16 @@ struct SplitRequest
     std::optional<QString> minSilence;
     std::optional<QString> threshold;
     std::optional<QString> minLength;
+    std::optional<QString> snap;
     bool dryRun = false;
     bool noOverwrite = false; // no existing file is replaced: the run refuses before it writes
     bool quiet = false;
     bool wholeFrames = false; // cut at whole frames
     bool tags = true;         // the source's tags, with each piece's own over them
+    bool trimSilence = false; // each piece without the quiet at its start and end
+    QStringList tagValues;    // --tag NAME=VALUE, each as given
+    std::optional<QString> cueEncoding; // the sheet's or the list's encoding, by name
+    std::optional<QString> writeCue;    // a cue sheet of the pieces to write
 };
 
 // Whether the option names one of these modes.

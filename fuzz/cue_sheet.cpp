@@ -145,6 +145,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
     const QStringList lines = cueSheetText(bytes).split(lineEnd);
 
+    // What a sheet read as Latin-1 looks like is one of the few names, and
+    // only said of a sheet that is not UTF-8; a sheet read in an encoding
+    // given is said to look like nothing.
+    static const QStringList guesses = {QString(), QStringLiteral("Shift_JIS"), QStringLiteral("windows-1251"),
+                                        QStringLiteral("EUC-KR"), QStringLiteral("GBK"), QStringLiteral("windows-1252")};
+    FUZZ_CHECK(guesses.contains(result.looksLike));
+    FUZZ_CHECK(result.looksLike.isEmpty() || cueSheetText(bytes) != QString::fromUtf8(bytes));
+    FUZZ_CHECK(parseCueSheet(bytes, "Shift_JIS").looksLike.isEmpty());
+
     if (!result.problem.isEmpty()) {
         FUZZ_CHECK(sameSheet(result.sheet, CueSheet()));
         static const QRegularExpression named(QStringLiteral("^line ([0-9]+): "));

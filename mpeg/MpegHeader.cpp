@@ -10,18 +10,6 @@ quint32 bigEndian32(const uchar *p)
     return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
 }
 
-qint64 sizeFor(int version, int layer, int rate, qint64 bitrate, int padding)
-{
-    switch (layer) {
-    case 1:
-        return (bitrate * 12000 / rate + padding) * 4;
-    case 2:
-        return bitrate * 144000 / rate + padding;
-    default:
-        return bitrate * 144000 / (qint64(rate) << (version == 1 ? 0 : 1)) + padding;
-    }
-}
-
 } // namespace
 
 int MpegHeader::sideInfoSize() const
@@ -36,48 +24,11 @@ qint64 MpegHeader::mainDataSize() const
     return qMax<qint64>(0, size - 4 - (hasCrc ? 2 : 0) - sideInfoSize());
 }
 
-bool MpegHeader::sameFormat(const MpegHeader &other) const
-{
-    return version == other.version && layer == other.layer && rate == other.rate && mono() == other.mono();
-}
-
-std::optional<MpegHeader> parseMpegHeader(quint32 h)
-{
-    if ((h & 0xffe00000u) != 0xffe00000u)
-        return std::nullopt;
-    const int versionBits = (h >> 19) & 3;
-    const int layerBits = (h >> 17) & 3;
-    const int bitrateIndex = (h >> 12) & 15;
-    const int rateIndex = (h >> 10) & 3;
-    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
-        return std::nullopt;
-    MpegHeader f;
-    f.bits = h;
-    f.version = versionBits == 3 ? 1 : (versionBits == 2 ? 2 : 25);
-    f.layer = 4 - layerBits;
-    const bool lsf = f.version != 1;
-    f.rate = kRates[f.version == 1 ? 0 : (f.version == 2 ? 1 : 2)][rateIndex];
-    f.bitrate = kBitrates[lsf ? 1 : 0][f.layer - 1][bitrateIndex];
-    f.channelMode = (h >> 6) & 3;
-    f.padded = (h >> 9) & 1;
-    f.hasCrc = ((h >> 16) & 1) == 0;
-    f.size = sizeFor(f.version, f.layer, f.rate, f.bitrate, f.padded ? 1 : 0);
-    f.samples = f.layer == 1 ? 384 : (f.layer == 3 && lsf ? 576 : 1152);
-    if (f.size <= 4)
-        return std::nullopt;
-    return f;
-}
-
-std::optional<MpegHeader> parseMpegHeader(const uchar *p)
-{
-    return parseMpegHeader(bigEndian32(p));
-}
-
 qint64 frameSizeAt(const MpegHeader &header, int bitrateIndex)
 {
-    const bool lsf = header.version != 1;
-    return sizeFor(header.version, header.layer, header.rate, kBitrates[lsf ? 1 : 0][header.layer - 1][bitrateIndex],
-                   0);
+    const bool lowSampling = header.version != 1;
+    return mpegFrameSize(header.version, header.layer, header.rate,
+                         kBitrates[lowSampling ? 1 : 0][header.layer - 1][bitrateIndex], false);
 }
 
 std::optional<int> smallestBitrateIndexFor(const MpegHeader &header, qint64 bytes)

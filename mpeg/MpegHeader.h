@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <array>
@@ -46,14 +47,68 @@ struct MpegHeader
     // later frame's): all but the header, its CRC and the side information.
     qint64 mainDataSize() const;
     // Same stream: version, layer, sample rate and mono or not, which is what
-    // libmpg123 holds a stream to.
-    bool sameFormat(const MpegHeader &other) const;
+    // libmpg123 holds a stream to. Inline, as the scan asks it of every frame.
+    bool sameFormat(const MpegHeader &other) const
+    {
+        return version == other.version && layer == other.layer && rate == other.rate && mono() == other.mono();
+    }
 };
 
+// The size of a frame, header included, as libmpg123 reckons it.
+constexpr qint64 mpegFrameSize(int version, int layer, int rate, qint64 bitrate, bool padded)
+{
+    const int padding = padded ? 1 : 0;
+    switch (layer) {
+    case 1:
+        return (bitrate * 12000 / rate + padding) * 4;
+    case 2:
+        return bitrate * 144000 / rate + padding;
+    default:
+        return bitrate * 144000 / (qint64(rate) << (version == 1 ? 0 : 1)) + padding;
+    }
+}
+
 // Decodes a frame header as libmpg123 sizes it. Free-format frames (bitrate
-// index 0), the reserved version, layer and sample rate give nothing.
-std::optional<MpegHeader> parseMpegHeader(quint32 bits);
-std::optional<MpegHeader> parseMpegHeader(const uchar *fourBytes);
+// index 0), the reserved version, layer and sample rate give nothing. Inline:
+// the scan decodes the header of every frame of a file.
+inline std::optional<MpegHeader> parseMpegHeader(quint32 bits)
+{
+    if ((bits & 0xffe00000u) != 0xffe00000u)
+        return std::nullopt;
+    const int versionBits = (bits >> 19) & 3;
+    const int layerBits = (bits >> 17) & 3;
+    const int bitrateIndex = (bits >> 12) & 15;
+    const int rateIndex = (bits >> 10) & 3;
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return std::nullopt;
+    MpegHeader header;
+    header.bits = bits;
+    header.version = versionBits == 3 ? 1 : (versionBits == 2 ? 2 : 25);
+    header.layer = 4 - layerBits;
+    const bool lowSampling = header.version != 1; // MPEG 2 and 2.5
+    header.rate = kRates[header.version == 1 ? 0 : (header.version == 2 ? 1 : 2)][rateIndex];
+    header.bitrate = kBitrates[lowSampling ? 1 : 0][header.layer - 1][bitrateIndex];
+    header.channelMode = (bits >> 6) & 3;
+    header.padded = (bits >> 9) & 1;
+    header.hasCrc = ((bits >> 16) & 1) == 0;
+    header.size = mpegFrameSize(header.version, header.layer, header.rate, header.bitrate, header.padded);
+    header.samples = header.layer == 1 ? 384 : (header.layer == 3 && lowSampling ? 576 : 1152);
+    if (header.size <= 4)
+        return std::nullopt;
+    return header;
+}
+inline std::optional<MpegHeader> parseMpegHeader(const uchar *fourBytes)
+{
+    return parseMpegHeader(qFromBigEndian<quint32>(fourBytes));
+}
+
+// Whether the four bytes at p may start a frame header: the quick test
+// before parseMpegHeader (the sync bits, and a bitrate and a sample rate
+// that exist), for a search through many bytes.
+inline bool mayStartMpegHeader(const uchar *p)
+{
+    return p[0] == 0xff && (p[1] & 0xe0) == 0xe0 && (p[2] & 0xf0) != 0xf0 && (p[2] & 0x0c) != 0x0c;
+}
 
 // The bitrate index (1 to 14) whose frames at this header's version, layer
 // and rate hold at least `bytes` bytes without padding; nothing when none is

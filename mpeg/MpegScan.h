@@ -2,7 +2,9 @@
 #pragma once
 
 #include "base/FileDescriptor.h"
+#include "mpeg/MpegDecoder.h"
 #include "mpeg/MpegHeader.h"
+#include "mpeg/MpegStream.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -12,14 +14,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-
-// A stretch of a file: its first byte and how many bytes it holds.
-struct ByteRange
-{
-    qint64 start = 0;
-    qint64 length = 0;
-    bool operator==(const ByteRange &other) const = default;
-};
 
 // What one pass over an MP3 file learns: how many samples the decoder will
 // play out at each sample rate, and where the audio frames start, so that
@@ -49,7 +43,7 @@ struct MpegScan
     // The audio is one frame alone (a click, the smallest piece a cut by
     // time makes). libmpg123 confirms a first frame by the frame header that
     // follows it, which a lone frame does not have: a decoder of this file
-    // is set up not to look for one (loneFrameDecoding).
+    // is set up not to look for one (playbackSettings).
     bool loneFrame = false;
     // The position in that stream just past the last audio frame: where the
     // audio ends and the tags at the end of the file, if any, begin. Set by
@@ -73,6 +67,9 @@ struct MpegScan
     // The file offset of a position in the stream the decoder reads: the
     // same number when nothing is skipped.
     qint64 fileOffset(qint64 streamPosition) const;
+    // Sets droppedAtStart and droppedAtEnd from the Info frame and the
+    // samples counted.
+    void setDropped();
 
     // One sample rate, and every frame as many samples.
     bool oneFormat() const { return samplesPerRate.size() == 1 && samplesPerFrame > 0; }
@@ -86,7 +83,7 @@ struct MpegScan
 };
 
 // The exact count of what the player's decoder (libmpg123, set up by
-// configureDecoder) plays out of the file, computed without decoding.
+// playbackSettings) plays out of the file, computed without decoding.
 //
 // Well-formed files (ID3v2 tags at the front, then frames back to back with
 // one MPEG version, layer and sample rate, then APE/Lyrics3/ID3v1 tags at the
@@ -113,16 +110,18 @@ struct MpegScan
 // cutting at a frame boundary, at 8 bytes a frame (about 1.8 MB for 100
 // minutes at 44.1 kHz).
 enum class FrameIndex { ForSeeking, EveryFrame };
+// The frame positions that ForSeeking keeps at most.
+inline constexpr qint64 kSeekIndexEntries = 16384;
 MpegScan scanMpegFile(const QString &path, FrameIndex index = FrameIndex::ForSeeking);
 
 // scanMpegFile of a well-formed file (one the walk vouches for) that stops
-// `framesPast` frames past the one that holds sample `played` (in
+// `framesWalkedAhead` frames past the one that holds sample `played` (in
 // milliseconds when inMilliseconds) of what a gapless decoder plays, for a
 // cut that reads the frames behind it itself; the scan is then `partial`.
 // Any other file is scanned in full, and one whose audio ends before that
 // place as well. Every frame is indexed.
 struct MpegFile;
-MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseconds, qint64 framesPast);
+MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseconds, qint64 framesWalkedAhead);
 
 // A file opened for reading and sized once: the scan reads it through this
 // descriptor, and a player then decodes through the same one.
@@ -153,58 +152,9 @@ bool walkMpegFrames(const QString &path, MpegScan &scan, FrameIndex index = Fram
 bool findJunk(const QString &path, MpegScan &scan);
 bool countWithDecoder(const QString &path, MpegScan &scan, FrameIndex index = FrameIndex::ForSeeking);
 
-// The file as the decoder reads it: the file less the skipped stretches,
-// one after the other. Reads by position, so it keeps no state between
-// reads; the descriptor stays its owner's.
-class MpegStream
-{
-public:
-    MpegStream(int fd, qint64 fileSize, const std::vector<ByteRange> &skipped);
-
-    // The stream's size, for a file of the size given.
-    qint64 size() const { return m_size; }
-    // Up to n bytes from position pos of the stream; fewer only at the end
-    // of the file, -1 when a read fails (errno says why).
-    qint64 read(qint64 pos, void *dst, qint64 n) const;
-    // The file offset of a position in the stream. A position where a
-    // skipped stretch begins lies past that stretch.
-    qint64 fileOffset(qint64 streamPosition) const;
-    // Where a reader of the stream at position current goes when the decoder
-    // asks to seek (offset and whence as lseek takes them): -1 for a place
-    // before the start or a whence it does not know.
-    qint64 seekTarget(qint64 current, qint64 offset, int whence) const;
-
-private:
-    // A kept stretch: where it starts in the stream and in the file. The last
-    // one runs on to the end of the file.
-    struct Piece
-    {
-        qint64 streamStart;
-        qint64 fileStart;
-    };
-    // The first piece that starts after the position.
-    std::vector<Piece>::const_iterator pieceAfter(qint64 streamPosition) const;
-
-    int m_fd;
-    qint64 m_size;
-    std::vector<Piece> m_pieces;
-};
-
-// Sets up a libmpg123 handle the way the scan counts and the player decodes:
-// 16-bit output at the stream's own rate and channel count (no resampling
-// inside mpg123), quiet, and an unlimited resync so junk in the middle of a
-// file does not end playback. Gapless decoding stays off here, so that a
-// count goes by what the frames hold; the player switches it on for a stream
-// of one format (playGapless), and then plays what the scan's playedSamples
-// count.
-struct mpg123_handle_struct;
-bool configureDecoder(mpg123_handle_struct *handle);
-// Sets up a handle for a file whose scan found a lone frame: the frame is
-// played without the look for a header after it.
-bool loneFrameDecoding(mpg123_handle_struct *handle);
-// A new handle set up by configureDecoder; null when libmpg123 fails.
-mpg123_handle_struct *newDecoder();
-// Switches gapless decoding on for what the scan found of one format in
-// (oneFormat): the LAME tag's delay and padding are left out, as
-// droppedAtStart and droppedAtEnd say. Any other stream is played whole.
-bool playGapless(mpg123_handle_struct *handle, const MpegScan &scan);
+// How a player decodes what the scan found, so that it plays what
+// playedSamples counts: gapless for a stream of one format (the LAME tag's
+// delay and padding left out, as droppedAtStart and droppedAtEnd say; any
+// other stream is played whole), a lone frame without the look for a header
+// behind it, and the frame positions found, for seeking.
+DecoderSettings playbackSettings(const MpegScan &scan);

@@ -200,7 +200,7 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
     if (!file.isValid())
         return tags;
 
-    // The source's own title and artist, before any edit.
+    // The source's own title, artist, album and year, before any edit.
     for (const TagLib::Tag *tag : {static_cast<const TagLib::Tag *>(file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr),
                                    static_cast<const TagLib::Tag *>(file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr)}) {
         if (!tag)
@@ -209,6 +209,10 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
             tags.title = qString(tag->title());
         if (tags.artist.isEmpty())
             tags.artist = qString(tag->artist());
+        if (tags.album.isEmpty())
+            tags.album = qString(tag->album());
+        if (tags.year.isEmpty() && tag->year() > 0)
+            tags.year = QString::number(tag->year());
     }
 
     // The source's chapters, for a split by chapters; what each piece keeps
@@ -237,6 +241,12 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
             setTextFrame(v2, "TPE2", *edits.albumArtist);
         if (edits.track)
             setTextFrame(v2, "TRCK", *edits.track);
+        if (edits.year)
+            setTextFrame(v2, "TDRC", *edits.year);
+        if (edits.genre)
+            setTextFrame(v2, "TCON", *edits.genre);
+        if (edits.comment)
+            v2.setComment(taglibString(*edits.comment));
         if (!v2.frameList().isEmpty()) {
             const auto version = hasV2 && v2.header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
             tags.id3v2 = bytesOf(v2.render(version));
@@ -252,6 +262,12 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
             v1.setAlbum(taglibString(*edits.album));
         if (edits.track)
             v1.setTrack(edits.track->section(QLatin1Char('/'), 0, 0).toUInt());
+        if (edits.year)
+            v1.setYear(edits.year->left(4).toUInt());
+        if (edits.genre)
+            v1.setGenre(taglibString(*edits.genre));
+        if (edits.comment)
+            v1.setComment(taglibString(*edits.comment));
         tags.id3v1 = bytesOf(v1.render());
     }
     if (file.hasAPETag()) {
@@ -266,6 +282,12 @@ PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits)
             ape.addValue("ALBUM ARTIST", taglibString(*edits.albumArtist), true);
         if (edits.track)
             ape.addValue("TRACK", taglibString(*edits.track), true);
+        if (edits.year)
+            ape.addValue("YEAR", taglibString(*edits.year), true);
+        if (edits.genre)
+            ape.setGenre(taglibString(*edits.genre));
+        if (edits.comment)
+            ape.setComment(taglibString(*edits.comment));
         tags.ape = bytesOf(ape.render());
     }
     return tags;

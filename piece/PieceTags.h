@@ -28,6 +28,9 @@ struct PieceTagEdits
     // "3" or "3/12".
     std::optional<QString> track;
     std::optional<QString> albumArtist;
+    std::optional<QString> year;
+    std::optional<QString> genre;
+    std::optional<QString> comment;
     // When the source has no ID3v2 tag: a new one holding what its ID3v1
     // tag says and these fields (with neither, there is still no tag).
     bool tagWhenNone = false;
@@ -64,10 +67,12 @@ struct PieceTags
     // edits), which goes before the ID3v1 tag behind a piece that reaches
     // the end; empty when it has none.
     QByteArray ape;
-    // What the source's own tags (ID3v2, else ID3v1) give as its title and
-    // artist; empty when they give none.
+    // What the source's own tags (ID3v2, else ID3v1) give as its title,
+    // artist, album and year; empty when they give none.
     QString title;
     QString artist;
+    QString album;
+    QString year;
     // The source's chapters, in the order of its top table of contents
     // (the CTOC frame marked top-level, tables inside it followed in
     // place); without one, in the order of their starts.

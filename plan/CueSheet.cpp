@@ -7,9 +7,10 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
-#include <optional>
-
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -114,7 +115,12 @@ QString lineProblem(int line, const QString &text)
 
 } // namespace
 
-QString cueSheetText(const QByteArray &bytes)
+bool isTextEncoding(const QByteArray &name)
+{
+    return !name.isEmpty() && QStringDecoder(name.constData()).isValid();
+}
+
+QString cueSheetText(const QByteArray &bytes, const QByteArray &encoding)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
@@ -122,12 +128,125 @@ QString cueSheetText(const QByteArray &bytes)
         return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
     if (bytes.startsWith("\xFE\xFF"))
         return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+    if (isTextEncoding(encoding))
+        return QStringDecoder(encoding.constData(), QStringDecoder::Flag::Stateless)(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
-CueSheetResult parseCueSheet(const QByteArray &bytes)
+namespace {
+
+// How the letters outside ASCII of a decoded text fall: in words of their
+// own, or inside words of ASCII letters (as accents do), and whether the
+// words of their own are written as words are (in one case, or a capital
+// and small letters).
+struct LetterCount
+{
+    qsizetype inScript = 0;      // characters of the script asked about
+    qsizetype otherNonAscii = 0; // other characters outside ASCII, CJK punctuation and full-width forms aside
+    qsizetype pureWords = 0;     // words of the script's letters alone
+    qsizetype mixedWords = 0;    // words of them and ASCII letters
+    qsizetype wellCased = 0;     // pure words in one case, or capitalised
+};
+
+LetterCount countLetters(const QString &text, char32_t first, char32_t last, char32_t first2, char32_t last2)
+{
+    const auto inScript = [&](char32_t c) {
+        return (c >= first && c <= last) || (first2 && c >= first2 && c <= last2);
+    };
+    LetterCount count;
+    QString word;
+    bool hasAscii = false, hasScript = false;
+    const auto endWord = [&] {
+        if (hasScript && hasAscii)
+            ++count.mixedWords;
+        if (hasScript && !hasAscii) {
+            ++count.pureWords;
+            const QString rest = word.mid(1);
+            if (word == word.toLower() || word == word.toUpper() || (word.at(0).isUpper() && rest == rest.toLower()))
+                ++count.wellCased;
+        }
+        word.clear();
+        hasAscii = hasScript = false;
+    };
+    for (const char32_t c : text.toUcs4()) {
+        const bool neutral = (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
+        if (inScript(c))
+            ++count.inScript;
+        else if (c >= 0x80 && !neutral)
+            ++count.otherNonAscii;
+        if (!inScript(c) && !QChar::isLetter(c)) {
+            endWord();
+            continue;
+        }
+        word += QString::fromUcs4(&c, 1);
+        hasAscii = hasAscii || c < 0x80;
+        hasScript = hasScript || inScript(c);
+    }
+    endWord();
+    return count;
+}
+
+// The text in an encoding, or nothing when the bytes are not text in it.
+std::optional<QString> decodedAs(const QByteArray &bytes, const char *encoding)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return std::nullopt;
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QString likelyEncoding(const QByteArray &bytes)
+{
+    // Each script's letters: kana and ideographs for Japanese, Cyrillic,
+    // Hangul for Korean, the ideographs for Chinese; the first that fits.
+    struct Candidate
+    {
+        const char *name;
+        char32_t first, last, first2, last2;
+    };
+    static constexpr Candidate kCandidates[] = {
+        {"Shift_JIS", 0x3040, 0x30FF, 0x4E00, 0x9FFF},
+        {"windows-1251", 0x0400, 0x04FF, 0, 0},
+        {"EUC-KR", 0xAC00, 0xD7A3, 0, 0},
+        {"GBK", 0x4E00, 0x9FFF, 0, 0},
+    };
+    for (const Candidate &candidate : kCandidates) {
+        const std::optional<QString> text = decodedAs(bytes, candidate.name);
+        if (!text)
+            continue;
+        const LetterCount count =
+            countLetters(*text, candidate.first, candidate.last, candidate.first2, candidate.last2);
+        // Mostly the script's characters, in words of their own that are
+        // written as words are: Latin-1's accented letters read in another
+        // encoding stand inside Latin words, and another script's bytes
+        // read as Cyrillic mix capitals and small letters at random.
+        if (count.inScript < 2 || count.inScript < 4 * count.otherNonAscii || count.pureWords <= 2 * count.mixedWords
+            || count.wellCased * 5 < count.pureWords * 4)
+            continue;
+        // Japanese is written with kana among the ideographs; without any
+        // it would be Chinese.
+        if (std::string_view(candidate.name) == "Shift_JIS"
+            && std::none_of(text->cbegin(), text->cend(), [](QChar c) { return c.unicode() >= 0x3040 && c.unicode() <= 0x30FF; }))
+            continue;
+        return QString::fromLatin1(candidate.name);
+    }
+    // Latin-1 reads all of windows-1252 but what it puts at 0x80-0x9F
+    // (quotes, dashes, the euro sign): control characters in Latin-1.
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80 && uchar(c) <= 0x9F && decodedAs(bytes, "windows-1252"))
+            return QStringLiteral("windows-1252");
+    }
+    return QString();
+}
+
+CueSheetResult parseCueSheet(const QByteArray &bytes, const QByteArray &encoding)
 {
     CueSheetResult result;
     CueSheet &sheet = result.sheet;
@@ -142,9 +261,12 @@ CueSheetResult parseCueSheet(const QByteArray &bytes)
         return failed(QStringLiteral("this is not a cue sheet: it holds binary data"));
 
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    const QString text = cueSheetText(bytes);
+    const QString text = cueSheetText(bytes, encoding);
     const QStringList lines = text.split(lineEnd);
-    const bool latin1 = !utf16 && !bytes.startsWith("\xEF\xBB\xBF") && text != QString::fromUtf8(bytes);
+    const bool latin1 = !utf16 && !bytes.startsWith("\xEF\xBB\xBF") && !isTextEncoding(encoding)
+                        && text != QString::fromUtf8(bytes);
+    if (latin1)
+        result.looksLike = likelyEncoding(bytes);
     bool haveFile = false;
     bool trackHasStart = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -270,12 +392,12 @@ QString readSmallTextFile(const QString &path, QByteArray *bytes)
     return QString();
 }
 
-CueSheetResult readCueSheet(const QString &path)
+CueSheetResult readCueSheet(const QString &path, const QByteArray &encoding)
 {
     QByteArray bytes;
     const QString problem = readSmallTextFile(path, &bytes);
     if (problem.isEmpty())
-        return parseCueSheet(bytes);
+        return parseCueSheet(bytes, encoding);
     CueSheetResult result;
     result.problem = problem == u"it is larger than 1 MiB" ? QStringLiteral("this is not a cue sheet: ") + problem
                                                            : problem;
@@ -288,4 +410,36 @@ QString cueTimeText(qint64 frames)
         .arg(frames / kCueFramesPerSecond / 60, 2, 10, QLatin1Char('0'))
         .arg(frames / kCueFramesPerSecond % 60, 2, 10, QLatin1Char('0'))
         .arg(frames % kCueFramesPerSecond, 2, 10, QLatin1Char('0'));
+}
+
+QByteArray cueSheetBytes(const CueSheet &sheet)
+{
+    const auto quoted = [](QString text) {
+        for (QChar &c : text) {
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                c = QLatin1Char(' ');
+        }
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    };
+    QString text;
+    if (!sheet.performer.isEmpty())
+        text += QStringLiteral("PERFORMER %1\r\n").arg(quoted(sheet.performer));
+    if (!sheet.title.isEmpty())
+        text += QStringLiteral("TITLE %1\r\n").arg(quoted(sheet.title));
+    text += QStringLiteral("FILE %1 MP3\r\n").arg(quoted(sheet.file));
+    for (const CueTrack &track : sheet.tracks) {
+        text += QStringLiteral("  TRACK %1 AUDIO\r\n").arg(track.number, 2, 10, QLatin1Char('0'));
+        if (!track.title.isEmpty())
+            text += QStringLiteral("    TITLE %1\r\n").arg(quoted(track.title));
+        if (!track.performer.isEmpty())
+            text += QStringLiteral("    PERFORMER %1\r\n").arg(quoted(track.performer));
+        text += QStringLiteral("    INDEX 01 %1\r\n").arg(cueTimeText(track.start));
+    }
+    // The FILE name keeps its own bytes, as a name given.
+    return nameBytes(text);
+}
+
+qint64 cueFramesOf(qint64 sample, long rate)
+{
+    return rate > 0 ? (sample * kCueFramesPerSecond + rate / 2) / rate : 0;
 }

@@ -35,7 +35,9 @@ PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
                            const PiecePlan &plan, size_t index, PieceKind kind, bool withTags)
 {
     const PlannedPiece &planned = plan.pieces[index];
-    const bool last = index + 1 == plan.pieces.size();
+    // The last piece reaches the end of the source, unless its end was
+    // moved back (the quiet at its end left out).
+    const bool last = index + 1 == plan.pieces.size() && !planned.endMoved;
     PreparedPiece prepared;
     prepared.kind = kind;
     if (kind == PieceKind::WholeFrames) {
@@ -72,6 +74,19 @@ PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
         if (!plan.albumPerformer.isEmpty())
             edits.albumArtist = plan.albumPerformer;
         edits.track = QStringLiteral("%1/%2").arg(index + 1).arg(plan.pieces.size());
+        for (auto given = planned.tagsGiven.cbegin(); given != planned.tagsGiven.cend(); ++given) {
+            std::optional<QString> *field = given.key() == u"artist"        ? &edits.artist
+                                            : given.key() == u"album"       ? &edits.album
+                                            : given.key() == u"albumartist" ? &edits.albumArtist
+                                            : given.key() == u"year"        ? &edits.year
+                                            : given.key() == u"genre"       ? &edits.genre
+                                            : given.key() == u"comment"     ? &edits.comment
+                                            : given.key() == u"title"       ? &edits.title
+                                            : given.key() == u"track"       ? &edits.track
+                                                                            : nullptr;
+            if (field)
+                *field = given.value();
+        }
         edits.tagWhenNone = true;
         // The last piece's TO is past the end; the plan knows where that is.
         edits.span = PieceSpan{piece.from * 1000 / piece.rate, planned.to * 1000 / piece.rate};

@@ -5,7 +5,6 @@
 #include "piece/SegmentFiles.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -26,12 +25,18 @@ PiecePlan failedPlan(const QString &problem)
 PiecePlan piecesBetween(const std::vector<qint64> &inner, qint64 length)
 {
     PiecePlan plan;
+    const auto add = [&plan](qint64 from, qint64 to) {
+        PlannedPiece piece;
+        piece.from = from;
+        piece.to = to;
+        plan.pieces.push_back(piece);
+    };
     qint64 from = 0;
     for (const qint64 at : inner) {
-        plan.pieces.push_back({from, at, {}, {}, {}});
+        add(from, at);
         from = at;
     }
-    plan.pieces.push_back({from, length, {}, {}, {}});
+    add(from, length);
     return plan;
 }
 
@@ -132,6 +137,7 @@ PiecePlan planCueSheet(const CueSheet &sheet, qint64 length, long rate)
         PlannedPiece &piece = plan.pieces[size_t(i)];
         piece.title = sheet.tracks[i].title;
         piece.performer = sheet.tracks[i].performer.isEmpty() ? sheet.performer : sheet.tracks[i].performer;
+        piece.track = sheet.tracks[i].number;
     }
     plan.album = sheet.title;
     plan.albumPerformer = sheet.performer;
@@ -255,24 +261,78 @@ void labelPieces(PiecePlan &plan, const QString &sourceTitle, const QString &sou
     }
 }
 
-std::optional<NamePattern> NamePattern::parse(const QString &pattern, QString *problem)
+namespace {
+
+const QStringList &nameFieldNames()
 {
-    if (pattern.isEmpty()) {
-        *problem = QStringLiteral("the name pattern is empty");
-        return std::nullopt;
+    static const QStringList names = {QStringLiteral("n"),      QStringLiteral("title"), QStringLiteral("performer"),
+                                      QStringLiteral("source"), QStringLiteral("album"), QStringLiteral("artist"),
+                                      QStringLiteral("year"),   QStringLiteral("track"), QStringLiteral("start"),
+                                      QStringLiteral("end"),    QStringLiteral("total")};
+    return names;
+}
+
+// "{a}, {b} and {c}".
+QString fieldList(const QStringList &names)
+{
+    QString text;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
+        text += QLatin1Char('{') + names[i] + QLatin1Char('}');
     }
-    if (pattern.contains(QLatin1Char('/'))) {
-        *problem = QStringLiteral("the name pattern %1 names a folder: give the folder with --output-dir").arg(pattern);
-        return std::nullopt;
+    return text;
+}
+
+// A field of a pattern: "{key}", from start up to end (not included).
+struct FieldAt
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString key;
+};
+
+// Each "{...}" of a text that holds no brace inside, in order. By hand, not
+// by a regular expression: a name given as bytes that are not UTF-8 holds
+// characters that no regular expression matches across.
+std::vector<FieldAt> fieldsIn(const QString &text)
+{
+    std::vector<FieldAt> fields;
+    for (qsizetype open = text.indexOf(QLatin1Char('{')); open >= 0; open = text.indexOf(QLatin1Char('{'), open + 1)) {
+        const qsizetype close = text.indexOf(QLatin1Char('}'), open + 1);
+        if (close < 0)
+            break;
+        const QString key = text.mid(open + 1, close - open - 1);
+        if (key.contains(QLatin1Char('{')))
+            continue; // the later brace opens the field
+        fields.push_back({open, close + 1, key});
+        open = close;
     }
-    static const QRegularExpression field(QStringLiteral("\\{([^{}]*)\\}"));
-    static const QStringList known = {QStringLiteral("n"), QStringLiteral("title"), QStringLiteral("performer"),
-                                      QStringLiteral("source")};
-    for (const QRegularExpressionMatch &m : field.globalMatch(pattern)) {
-        if (!known.contains(m.captured(1))) {
-            *problem = QStringLiteral("the name pattern has no field %1: the fields are {n}, {title}, {performer} "
-                                      "and {source}")
-                           .arg(m.captured(0));
+    return fields;
+}
+
+// Dots in front that a field put there, and dots and blanks at the end
+// (which FAT drops), left out of one part of a name.
+QString tidiedPart(QString part, bool patternStartsWithDot)
+{
+    if (!patternStartsWithDot) {
+        while (part.startsWith(QLatin1Char('.')))
+            part.remove(0, 1);
+    }
+    while (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')))
+        part.chop(1);
+    return part;
+}
+
+} // namespace
+
+std::optional<NamePattern> NamePattern::parseText(const QString &pattern, QString *problem, const QStringList &fields)
+{
+    const QStringList &known = fields.isEmpty() ? nameFieldNames() : fields;
+    for (const FieldAt &field : fieldsIn(pattern)) {
+        if (!known.contains(field.key)) {
+            *problem = QStringLiteral("%1 has no field {%2}: the fields are %3")
+                           .arg(pattern, field.key, fieldList(known));
             return std::nullopt;
         }
     }
@@ -281,31 +341,104 @@ std::optional<NamePattern> NamePattern::parse(const QString &pattern, QString *p
     return result;
 }
 
-QString NamePattern::fileName(int number, int count, const PlannedPiece &piece, const QString &sourceBaseName) const
+std::optional<NamePattern> NamePattern::parse(const QString &pattern, QString *problem)
 {
-    const int width = int(QString::number(count).size());
-    QString name = m_pattern;
-    name.replace(QStringLiteral("{n}"), QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0')));
-    // The texts last, so that a title holding "{n}" stays as it is.
-    static const QRegularExpression field(QStringLiteral("\\{(title|performer|source)\\}"));
+    if (pattern.isEmpty()) {
+        *problem = QStringLiteral("the name pattern is empty");
+        return std::nullopt;
+    }
+    if (pattern.startsWith(QLatin1Char('/'))) {
+        *problem = QStringLiteral("the name pattern %1 starts at the root: its folders lie in the pieces' folder; "
+                                  "give that with --output-dir")
+                       .arg(pattern);
+        return std::nullopt;
+    }
+    const QStringList parts = pattern.split(QLatin1Char('/'));
+    if (parts.constLast().isEmpty()) {
+        *problem = QStringLiteral("the name pattern %1 ends in a folder: it needs a file name").arg(pattern);
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i].isEmpty() || parts[i] == u"." || parts[i] == u"..") {
+            *problem = QStringLiteral("the name pattern %1 has a folder '%2': each folder must have a name of its "
+                                      "own, inside the pieces' folder")
+                           .arg(pattern, parts[i]);
+            return std::nullopt;
+        }
+    }
+    for (const FieldAt &field : fieldsIn(pattern)) {
+        if (!nameFieldNames().contains(field.key)) {
+            *problem = QStringLiteral("the name pattern has no field {%1}: the fields are %2")
+                           .arg(field.key, fieldList(nameFieldNames()));
+            return std::nullopt;
+        }
+    }
+    NamePattern result;
+    result.m_pattern = pattern;
+    return result;
+}
+
+QString NamePattern::expand(const QString &part, int number, int count, const PlannedPiece &piece,
+                            const NameFields &fields, bool asName) const
+{
+    // One pass, so that a title holding "{n}" stays as it is.
+    const auto textOf = [&](const QString &key) -> QString {
+        if (key == u"n")
+            return QStringLiteral("%1").arg(number, int(QString::number(count).size()), 10, QLatin1Char('0'));
+        if (key == u"total")
+            return QString::number(count);
+        if (key == u"track")
+            return QStringLiteral("%1").arg(piece.track > 0 ? piece.track : number, 2, 10, QLatin1Char('0'));
+        if (key == u"start")
+            return nameTimeText(piece.from, fields.rate);
+        if (key == u"end")
+            return nameTimeText(piece.to, fields.rate);
+        const QString &text = key == u"title"       ? piece.title
+                              : key == u"performer" ? piece.namePerformer
+                              : key == u"source"    ? fields.sourceBaseName
+                              : key == u"album"     ? fields.album
+                              : key == u"artist"    ? fields.artist
+                                                    : fields.year;
+        return asName ? nameSafe(text) : text;
+    };
     QString out;
     qsizetype at = 0;
-    for (const QRegularExpressionMatch &m : field.globalMatch(name)) {
-        out += name.mid(at, m.capturedStart() - at);
-        const QString key = m.captured(1);
-        out += nameSafe(key == u"title" ? piece.title : key == u"performer" ? piece.namePerformer : sourceBaseName);
-        at = m.capturedEnd();
+    for (const FieldAt &field : fieldsIn(part)) {
+        if (!nameFieldNames().contains(field.key))
+            continue;
+        out += part.mid(at, field.start - at);
+        out += textOf(field.key);
+        at = field.end;
     }
-    out += name.mid(at);
-    // A title never makes a hidden file: dots a field put in front go.
-    if (!m_pattern.startsWith(QLatin1Char('.'))) {
-        while (out.startsWith(QLatin1Char('.')))
-            out.remove(0, 1);
+    out += part.mid(at);
+    return out;
+}
+
+QString NamePattern::text(int number, int count, const PlannedPiece &piece, const NameFields &fields) const
+{
+    return expand(m_pattern, number, count, piece, fields, false);
+}
+
+QString NamePattern::fileName(int number, int count, const PlannedPiece &piece, const NameFields &fields) const
+{
+    // Each folder of the pattern, and the file name, on its own: a field's
+    // "/" was made "-", so the folders are the pattern's.
+    const QStringList parts = m_pattern.split(QLatin1Char('/'));
+    QStringList names;
+    for (const QString &part : parts) {
+        const QString name = tidiedPart(expand(part, number, count, piece, fields, true), part.startsWith(QLatin1Char('.')));
+        if (name.trimmed().isEmpty())
+            return QString();
+        names << name;
     }
-    // Nor do dots and blanks at the end, which FAT drops.
-    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' ')))
-        out.chop(1);
-    return out.trimmed().isEmpty() ? QString() : withMp3Extension(out);
+    names.last() = withMp3Extension(names.constLast());
+    return names.join(QLatin1Char('/'));
+}
+
+QString nameTimeText(qint64 sample, long rate)
+{
+    const qint64 seconds = rate > 0 ? sample / rate : 0;
+    return QStringLiteral("%1.%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString namesProblem(const QStringList &names)
@@ -316,7 +449,9 @@ QString namesProblem(const QStringList &names)
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (names[i].isEmpty())
             return QStringLiteral("piece %1 would have no name: the fields of the name pattern are empty for it").arg(i + 1);
-        if (nameBytes(names[i]).size() > kLongestName)
+        const QStringList parts = names[i].split(QLatin1Char('/'));
+        if (std::any_of(parts.begin(), parts.end(),
+                        [](const QString &part) { return nameBytes(part).size() > kLongestName; }))
             return QStringLiteral("the name of piece %1 is longer than a file name may be: %2").arg(i + 1).arg(names[i]);
         const QString key = names[i].toCaseFolded();
         const auto place = seen.constFind(key);

@@ -7,6 +7,7 @@
 #include "plan/SilenceFinder.h"
 #include "plan/TrackList.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -30,6 +31,14 @@ struct PlannedPiece
     // The performer a name's {performer} stands for: the piece's, else the
     // source's.
     QString namePerformer;
+    // The TRACK number a cue sheet gives it; 0 without one.
+    int track = 0;
+    // Set when its end lies before where the plan first put it, though it
+    // is the last piece: it ends there, not at the end of the source.
+    bool endMoved = false;
+    // Tags set for it by name (artist, album, albumartist, year, genre,
+    // comment, title, track), over the source's and the plan's.
+    QMap<QString, QString> tagsGiven;
 
     bool operator==(const PlannedPiece &) const = default;
 };
@@ -105,28 +114,70 @@ PiecePlan planSilenceCuts(const std::vector<SilenceCut> &cuts, qint64 length);
 void labelPieces(PiecePlan &plan, const QString &sourceTitle, const QString &sourceArtist,
                  const QString &sourceBaseName);
 
+// What a name's fields stand for beyond the piece itself: of the source,
+// the sheet and the whole split.
+struct NameFields
+{
+    QString sourceBaseName; // {source}: the source's file name without its extension
+    QString album;          // {album}: the sheet's TITLE, else the source's album tag
+    QString artist;         // {artist}: the sheet's PERFORMER, else the source's artist tag
+    QString year;           // {year}
+    long rate = 0;          // for {start} and {end}
+};
+
 // A name pattern for the pieces' files, with the fields {n} (the piece's
-// number, zero-padded to the width of the count), {title}, {performer} and
-// {source} (the source's file name without its extension).
+// number, zero-padded to the width of the count), {title}, {performer},
+// {source}, {album}, {artist}, {year}, {track} (a sheet's TRACK number,
+// else the piece's, two digits at least), {start} and {end} (its places as
+// mm.ss, whole minutes, the hours rolled into them) and {total} (the count
+// of pieces). A "/" in the pattern makes folders: the folders and the file
+// name are each made a name as below, and no field's text ever makes a
+// folder.
 class NamePattern
 {
 public:
-    // Nothing, and *problem set, when the pattern names a folder or a field
-    // that does not exist, or is empty.
+    // Nothing, and *problem set, when the pattern names a field that does
+    // not exist, is empty, starts or ends with "/", or has a folder that is
+    // empty, "." or "..".
     static std::optional<NamePattern> parse(const QString &pattern, QString *problem);
+    // A pattern for the text of a tag: any text, with the fields named in
+    // `fields` (all of them when empty); nothing, and *problem set, when it
+    // names another.
+    static std::optional<NamePattern> parseText(const QString &pattern, QString *problem,
+                                                const QStringList &fields = {});
 
-    // The file name of piece number (from 1) of count. A field's text is
+    // The file name of piece number (from 1) of count, relative to the
+    // folder of the pieces ("/" between its folders). A field's text is
     // made a name that FAT and exFAT disks take too: "/" and "\\" made "-",
     // : * ? " < > | and control characters "_", and dots and blanks at its
     // end left out (so "." and ".." are empty), so a title never names a
-    // folder; dots that a field puts at the front of the name go too, so no
-    // title makes a hidden file. ".mp3" is added when the name does not end
-    // in it; an empty name (only blanks) is empty.
-    QString fileName(int number, int count, const PlannedPiece &piece, const QString &sourceBaseName) const;
+    // folder; dots that a field puts at the front of a folder or of the
+    // name go too, so no title makes a hidden file. ".mp3" is added when
+    // the name does not end in it. Empty (no name) when the name or one of
+    // its folders is empty or only blanks.
+    QString fileName(int number, int count, const PlannedPiece &piece, const NameFields &fields) const;
+    QString fileName(int number, int count, const PlannedPiece &piece, const QString &sourceBaseName) const
+    {
+        return fileName(number, count, piece, NameFields{sourceBaseName, {}, {}, {}, 0});
+    }
+
+    // The pattern's text with the fields expanded as they are (no change
+    // for a file name), for the text of a tag.
+    QString text(int number, int count, const PlannedPiece &piece, const NameFields &fields) const;
+
+    // Whether the pattern holds a "/" (names in folders of their own).
+    bool makesFolders() const { return m_pattern.contains(QLatin1Char('/')); }
 
 private:
+    QString expand(const QString &part, int number, int count, const PlannedPiece &piece, const NameFields &fields,
+                   bool asName) const;
+
     QString m_pattern;
 };
+
+// A place as a name's {start} and {end} write it: mm.ss, whole seconds,
+// the hours rolled into the minutes ("03.15", "75.02").
+QString nameTimeText(qint64 sample, long rate);
 
 // The default name pattern.
 inline const QString kDefaultNamePattern = QStringLiteral("Split - {source} - {n}.mp3");

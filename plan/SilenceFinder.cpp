@@ -3,107 +3,16 @@
 
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
+#include "mpeg/MpegDecoder.h"
 
 #include <mpg123.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include <sys/stat.h>
 
 namespace {
-
-constexpr qint64 kChunk = 1 << 20;
-
-// libmpg123 reads through this: 1 MiB reads of the stream instead of two
-// small reads a frame. Remembers the first read that failed, so a damaged
-// disk is not taken for the end of the recording.
-class BufferedStream
-{
-public:
-    explicit BufferedStream(const MpegStream &stream) : m_stream(stream), m_buffer(size_t(kChunk)) {}
-
-    qint64 position() const { return m_start + qint64(m_pos); }
-    int readError() const { return m_error; }
-
-    static mpg123_ssize_t read(void *handle, void *dst, size_t n)
-    {
-        auto *self = static_cast<BufferedStream *>(handle);
-        auto *out = static_cast<char *>(dst);
-        size_t done = 0;
-        while (done < n) {
-            if (self->m_pos == self->m_fill) {
-                self->m_start += qint64(self->m_fill);
-                self->m_pos = self->m_fill = 0;
-                const qint64 got = self->m_stream.read(self->m_start, self->m_buffer.data(), kChunk);
-                if (got < 0) {
-                    self->m_error = errno;
-                    return -1;
-                }
-                if (got == 0)
-                    break;
-                self->m_fill = size_t(got);
-            }
-            const size_t take = qMin(n - done, self->m_fill - self->m_pos);
-            std::memcpy(out + done, self->m_buffer.data() + self->m_pos, take);
-            self->m_pos += take;
-            done += take;
-        }
-        return mpg123_ssize_t(done);
-    }
-
-    static off_t seek(void *handle, off_t offset, int whence)
-    {
-        auto *self = static_cast<BufferedStream *>(handle);
-        const qint64 target = self->m_stream.seekTarget(self->position(), offset, whence);
-        if (target < 0)
-            return -1;
-        if (target >= self->m_start && target <= self->m_start + qint64(self->m_fill)) {
-            self->m_pos = size_t(target - self->m_start);
-        } else {
-            self->m_start = target;
-            self->m_pos = self->m_fill = 0;
-        }
-        return off_t(target);
-    }
-
-private:
-    const MpegStream &m_stream;
-    std::vector<char> m_buffer;
-    qint64 m_start = 0; // stream position of m_buffer[0]
-    size_t m_pos = 0;
-    size_t m_fill = 0;
-    int m_error = 0;
-};
-
-struct HandleDeleter
-{
-    void operator()(mpg123_handle *handle) const
-    {
-        mpg123_close(handle);
-        mpg123_delete(handle);
-    }
-};
-
-// A decoder that plays as a gapless player does: the encoder's delay and
-// padding left out, 16-bit samples at the stream's own rate and channels.
-std::unique_ptr<mpg123_handle, HandleDeleter> gaplessDecoder()
-{
-    std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, nullptr));
-    if (!handle || mpg123_param(handle.get(), MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0) != MPG123_OK
-        || mpg123_param(handle.get(), MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK
-        || mpg123_format_none(handle.get()) != MPG123_OK)
-        return nullptr;
-    const long *rates = nullptr;
-    size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i) {
-        if (mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
-            return nullptr;
-    }
-    return handle;
-}
 
 // Follows the level of the sound 10 ms at a time and keeps the quiet
 // stretches that are long enough.
@@ -121,9 +30,9 @@ public:
     void add(const qint16 *samples, qint64 frames)
     {
         for (qint64 i = 0; i < frames; ++i) {
-            for (int c = 0; c < m_channels; ++c) {
-                const qint64 s = samples[i * m_channels + c];
-                m_sum += s * s;
+            for (int channel = 0; channel < m_channels; ++channel) {
+                const qint64 sample = samples[i * m_channels + channel];
+                m_sum += sample * sample;
             }
             if (++m_filled == m_window)
                 closeWindow();
@@ -189,14 +98,17 @@ SilenceSearch findSilences(const MpegFile &file, const std::vector<ByteRange> &s
                            const SilenceSettings &settings, const SearchProgress &progress)
 {
     SilenceSearch search;
-    const MpegStream stream(file.fd.get(), file.size, skipped);
-    BufferedStream source(stream);
-    const auto handle = gaplessDecoder();
-    if (!handle || mpg123_replace_reader_handle(handle.get(), &BufferedStream::read, &BufferedStream::seek, nullptr) != MPG123_OK
-        || mpg123_open_handle(handle.get(), &source) != MPG123_OK) {
+    MpegReader source(MpegStream(file.fd.get(), file.size, skipped), MpegReader::Reads::Buffered);
+    // Played as a gapless player plays it: the encoder's delay and padding
+    // left out.
+    DecoderSettings decoding;
+    decoding.gapless = true;
+    MpegDecoder decoder(decoding);
+    if (!decoder.isValid() || !decoder.open(source)) {
         search.problem = QStringLiteral("the decoder cannot be started");
         return search;
     }
+    mpg123_handle *handle = decoder.handle();
 
     std::optional<QuietStretches> stretches;
     int channels = 0;
@@ -204,11 +116,11 @@ SilenceSearch findSilences(const MpegFile &file, const std::vector<ByteRange> &s
         off_t number = 0;
         unsigned char *audio = nullptr;
         size_t bytes = 0;
-        const int ret = mpg123_decode_frame(handle.get(), &number, &audio, &bytes);
-        if (ret == MPG123_NEW_FORMAT) {
+        const int status = mpg123_decode_frame(handle, &number, &audio, &bytes);
+        if (status == MPG123_NEW_FORMAT) {
             long rate = 0;
             int encoding = 0;
-            mpg123_getformat(handle.get(), &rate, &channels, &encoding);
+            mpg123_getformat(handle, &rate, &channels, &encoding);
             if (stretches) {
                 search.problem = QStringLiteral("its audio changes format partway, so it has no single timeline");
                 return search;
@@ -217,12 +129,12 @@ SilenceSearch findSilences(const MpegFile &file, const std::vector<ByteRange> &s
             stretches.emplace(rate, channels, settings);
             continue;
         }
-        if (ret != MPG123_OK)
+        if (status != MPG123_OK)
             break; // the end, or damage a player stops at as well
         if (stretches && bytes > 0)
             stretches->add(reinterpret_cast<const qint16 *>(audio), qint64(bytes) / qint64(sizeof(qint16) * channels));
         if (progress && frame % 256 == 0)
-            progress(source.position(), stream.size());
+            progress(source.position(), source.stream().size());
     }
     if (source.readError() != 0) {
         search.problem = systemErrorText(source.readError());
@@ -235,6 +147,6 @@ SilenceSearch findSilences(const MpegFile &file, const std::vector<ByteRange> &s
     search.length = stretches->length();
     search.silences = stretches->finish();
     if (progress)
-        progress(stream.size(), stream.size());
+        progress(source.stream().size(), source.stream().size());
     return search;
 }

@@ -126,7 +126,7 @@ bool isLabelLine(const QString &line)
 
 } // namespace
 
-TrackListResult parseTrackList(const QByteArray &bytes)
+TrackListResult parseTrackList(const QByteArray &bytes, const QByteArray &encoding)
 {
     TrackListResult result;
     TrackList &list = result.list;
@@ -141,7 +141,10 @@ TrackListResult parseTrackList(const QByteArray &bytes)
         return failed(QStringLiteral("this is not a track list: it holds binary data"));
 
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    const QStringList lines = cueSheetText(bytes).split(lineEnd);
+    const QString text = cueSheetText(bytes, encoding);
+    const QStringList lines = text.split(lineEnd);
+    if (!utf16 && !bytes.startsWith("\xEF\xBB\xBF") && !isTextEncoding(encoding) && text != QString::fromUtf8(bytes))
+        result.looksLike = likelyEncoding(bytes);
     bool decided = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const int lineNumber = int(i + 1);
@@ -200,12 +203,12 @@ TrackListResult parseTrackList(const QByteArray &bytes)
     return result;
 }
 
-TrackListResult readTrackList(const QString &path)
+TrackListResult readTrackList(const QString &path, const QByteArray &encoding)
 {
     QByteArray bytes;
     const QString problem = readSmallTextFile(path, &bytes);
     if (problem.isEmpty())
-        return parseTrackList(bytes);
+        return parseTrackList(bytes, encoding);
     TrackListResult result;
     result.problem = problem == u"it is larger than 1 MiB" ? QStringLiteral("this is not a track list: ") + problem
                                                            : problem;

@@ -36,6 +36,9 @@ struct TrackListResult
     // Empty when the list was read; otherwise what is wrong, starting
     // "line N: " when one line is to blame.
     QString problem;
+    // A list read as Latin-1 that looks like another encoding: its name
+    // (see likelyEncoding); empty otherwise.
+    QString looksLike;
 };
 
 // Reads a list from its bytes (UTF-8 or UTF-16 after a byte-order mark,
@@ -47,11 +50,13 @@ struct TrackListResult
 // or last, in brackets or parentheses or bare, with a dash, colon or bar
 // between it and the title. A line that holds no time, a bad time, or
 // times that do not rise are errors naming their line.
-TrackListResult parseTrackList(const QByteArray &bytes);
+// An encoding named (see isTextEncoding) is used when the list has no
+// byte-order mark.
+TrackListResult parseTrackList(const QByteArray &bytes, const QByteArray &encoding = {});
 
 // The same from a file; one larger than 1 MiB, or one that holds NUL
 // bytes, is taken for another kind of file.
-TrackListResult readTrackList(const QString &path);
+TrackListResult readTrackList(const QString &path, const QByteArray &encoding = {});
 
 // A time in microseconds as a list line writes it: [h:]mm:ss, with the
 // fraction of a second when there is one ("1:02:03", "3:15.5").

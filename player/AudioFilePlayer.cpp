@@ -2,13 +2,12 @@
 #include "player/AudioFilePlayer.h"
 
 #include "base/FileDescriptor.h"
-#include "player/AudioOutput.h"
+#include "mpeg/MpegDecoder.h"
 #include "mpeg/MpegScan.h"
+#include "player/AudioOutput.h"
 #include "player/SdlLibrary.h"
 
 #include <mpg123.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -114,30 +114,21 @@ class Decoder
 public:
     // Decodes the file the scan read, through the same descriptor.
     Decoder(const QString &path, MpegFile file, const MpegScan &scan, AudioFilePlayer::ReadHook beforeRead)
-        : m_beforeRead(std::move(beforeRead)),
-          m_fd(std::move(file.fd)),
+        : m_fd(std::move(file.fd)),
           m_pcm(kPcmBytes)
     {
+        // The file less what the scan skipped, read as the decoder asks: a
+        // little at a time, each read held up where the tests want it.
         if (m_fd.isOpen())
-            m_file = std::make_unique<MpegStream>(m_fd.get(), file.size, scan.skipped);
-        m_handle = newDecoder();
-        // Played as gapless players play it, so that its length is the
-        // scan's and a piece cut to the sample plays as long as asked.
-        if (m_handle && !playGapless(m_handle, scan)) {
-            mpg123_delete(m_handle);
-            m_handle = nullptr;
-        }
-        // The frame offsets found by the scan: seeks go straight to the
-        // right frame instead of reading the file up to it.
-        m_index.assign(scan.frameIndex.begin(), scan.frameIndex.end());
-        m_indexStep = off_t(scan.indexStep);
+            m_reader.emplace(MpegStream(m_fd.get(), file.size, scan.skipped), MpegReader::Reads::Direct,
+                             std::move(beforeRead));
+        // Played as the scan counted it; seeks go straight to the frames it
+        // found.
+        m_decoder.emplace(playbackSettings(scan));
+        m_handle = m_decoder->handle();
         long rate = 0;
         int channels = 0;
-        // Our own reader: it hides what the scan skipped, and the tests need
-        // a place to hold a read up.
-        if (!m_file || !m_handle || (scan.loneFrame && !loneFrameDecoding(m_handle))
-            || mpg123_replace_reader_handle(m_handle, &Decoder::read, &Decoder::seek, nullptr) != MPG123_OK
-            || !openStream(rate, channels)) {
+        if (!m_reader || !m_decoder->isValid() || !openStream(rate, channels)) {
             release();
             throw PlayerError(QStringLiteral("The file is not a playable MP3 file: %1").arg(path));
         }
@@ -164,7 +155,7 @@ public:
         long rate = 0;
         int channels = 0;
         int encoding = 0;
-        mpg123_close(m_handle);
+        m_decoder->close();
         const off_t sample = off_t(positionMs * m_firstRate / 1000);
         if (!openStream(rate, channels) || mpg123_seek(m_handle, sample, SEEK_SET) < 0)
             return false;
@@ -209,36 +200,7 @@ private:
     bool openStream(long &rate, int &channels)
     {
         int encoding = 0;
-        m_pos = 0;
-        if (mpg123_open_handle(m_handle, this) != MPG123_OK
-            || mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK)
-            return false;
-        if (!m_index.empty())
-            mpg123_set_index(m_handle, m_index.data(), m_indexStep, m_index.size());
-        return true;
-    }
-
-    static mpg123_ssize_t read(void *handle, void *buffer, size_t bytes)
-    {
-        auto *self = static_cast<Decoder *>(handle);
-        if (self->m_beforeRead && !self->m_beforeRead()) {
-            errno = EIO;
-            return -1;
-        }
-        const qint64 got = self->m_file->read(self->m_pos, buffer, qint64(bytes));
-        if (got > 0)
-            self->m_pos += got;
-        return mpg123_ssize_t(got);
-    }
-
-    static off_t seek(void *handle, off_t offset, int whence)
-    {
-        auto *self = static_cast<Decoder *>(handle);
-        const qint64 target = self->m_file->seekTarget(self->m_pos, offset, whence);
-        if (target < 0)
-            return -1;
-        self->m_pos = target;
-        return off_t(target);
+        return m_decoder->open(*m_reader) && mpg123_getformat(m_handle, &rate, &channels, &encoding) == MPG123_OK;
     }
 
     // Feeds the converter one decoded block; false once all is played out.
@@ -252,19 +214,19 @@ private:
             return makeConverter(m_pendingRate, m_pendingChannels);
         }
         size_t got = 0;
-        const int ret = mpg123_read(m_handle, m_pcm.data(), m_pcm.size(), &got);
+        const int status = mpg123_read(m_handle, m_pcm.data(), m_pcm.size(), &got);
         if (got > 0 && SdlLibrary::loaded()->AudioStreamPut(m_stream, m_pcm.data(), int(got)) != 0) {
             drain(); // out of memory in the converter: end here
             return true;
         }
-        if (ret == MPG123_OK) {
+        if (status == MPG123_OK) {
             // A read that yields nothing again and again would spin forever.
             m_emptyReads = got > 0 ? 0 : m_emptyReads + 1;
             if (m_emptyReads > 64)
                 drain();
             return true;
         }
-        if (ret == MPG123_NEW_FORMAT) {
+        if (status == MPG123_NEW_FORMAT) {
             long rate = 0;
             int channels = 0;
             int encoding = 0;
@@ -310,23 +272,17 @@ private:
         if (m_stream)
             SdlLibrary::loaded()->FreeAudioStream(m_stream);
         m_stream = nullptr;
-        if (m_handle) {
-            mpg123_close(m_handle);
-            mpg123_delete(m_handle);
-        }
+        m_decoder.reset();
         m_handle = nullptr;
-        m_file.reset();
+        m_reader.reset();
         m_fd.reset(-1);
     }
 
-    AudioFilePlayer::ReadHook m_beforeRead;
     FileDescriptor m_fd;
     // The file less what the scan skipped, and where the decoder is in it.
-    std::unique_ptr<MpegStream> m_file;
-    qint64 m_pos = 0;
-    std::vector<off_t> m_index;
-    off_t m_indexStep = 1;
-    mpg123_handle *m_handle = nullptr;
+    std::optional<MpegReader> m_reader;
+    std::optional<MpegDecoder> m_decoder;
+    mpg123_handle *m_handle = nullptr; // the decoder's
     SDL_AudioStream *m_stream = nullptr;
     long m_firstRate = 0;
     long m_streamRate = 0;

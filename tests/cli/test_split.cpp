@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -179,13 +180,24 @@ private slots:
     void chapters();
     void cueSheets_data();
     void cueSheets();
+    void sheetsInOtherEncodings_data();
+    void sheetsInOtherEncodings();
     void tagsOfThePieces_data();
     void tagsOfThePieces();
     void tagsThatDescribeThePiece_data();
     void tagsThatDescribeThePiece();
     void sourceWithOnlyID3v1();
+    void tagsGiven_data();
+    void tagsGiven();
+    void namesFromTheSourcesTags();
     void apeTagAtTheEnd_data();
     void apeTagAtTheEnd();
+    void writeCue_data();
+    void writeCue();
+    void snapToQuiet_data();
+    void snapToQuiet();
+    void trimSilence_data();
+    void trimSilence();
     void silenceAtKnownPlaces_data();
     void silenceAtKnownPlaces();
     void failures_data();
@@ -292,6 +304,19 @@ void TestSplit::modes_data()
         << QStringList{"0:00.000", "0:01.000", "1 Intro.mp3", "0:01.000", "0:02.500", "2 Second.mp3",
                        "0:02.500", "0:04.250", "3 Third.mp3", "0:04.250", "0:05.000", "4 Fourth.mp3",
                        "0:05.000", "0:08.300", "5 Fifth.mp3", "0:08.300", end, "6 Sixth.mp3"};
+    // The fields of a sheet, and folders made by the pattern.
+    QTest::newRow("by a cue sheet, into folders by its fields")
+        << "pauses.mp3"
+        << QStringList{"--split-cue", "concert.cue", "--name", "{artist}/{album}/{track} {title} {start}-{end} of {total}"}
+        << QStringList{"0:00.000", "0:02.493", "Zoé & the Tones/Live à Paris/01 Ouverture 00.00-00.02 of 3.mp3",
+                       "0:02.493", "0:08.293", "Zoé & the Tones/Live à Paris/02 Zweite-Seconde 00.02-00.08 of 3.mp3",
+                       "0:08.293", end, "Zoé & the Tones/Live à Paris/03 Finale 00.08-00.10 of 3.mp3"};
+    QTest::newRow("every 3 s into a folder of the pattern, under --output-dir")
+        << "pauses.mp3" << QStringList{"--split-every", "0:03", "concert.mp3", "--output-dir", "out", "--name",
+                                       "{source}/{n} {start}"}
+        << QStringList{"0:00.000", "0:03.000", "out/concert/1 00.00.mp3", "0:03.000", "0:06.000",
+                       "out/concert/2 00.03.mp3", "0:06.000", "0:09.000", "out/concert/3 00.06.mp3", "0:09.000",
+                       end, "out/concert/4 00.09.mp3"};
     QTest::newRow("by an Audacity label file")
         << "pauses.mp3" << QStringList{"--split-list", "labels.txt", "concert.mp3", "--name", "{n} {title}"}
         << QStringList{"0:00.000", "0:06.250", "1 One.mp3", "0:06.250", end, "2 Two.mp3"};
@@ -654,6 +679,84 @@ void TestSplit::cueSheets()
              beside.out.constData());
 }
 
+void TestSplit::sheetsInOtherEncodings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QByteArray>("message"); // on standard error; empty: none
+
+    // russian.cue and russian.txt are in windows-1251.
+    const QStringList titles = {QStringLiteral("Вступление"), QStringLiteral("Песня о ветре"),
+                                QStringLiteral("Финал")};
+    QStringList named;
+    QStringList garbled;
+    for (qsizetype k = 0; k < titles.size(); ++k) {
+        named << QStringLiteral("%1 - %2.mp3").arg(k + 1).arg(titles[k]);
+        garbled << QStringLiteral("%1 - %2.mp3").arg(k + 1).arg(QString::fromLatin1(QStringEncoder("windows-1251")(titles[k])));
+    }
+    QTest::newRow("a sheet, its encoding given")
+        << QStringList{"--split-cue", "russian.cue", "--cue-encoding", "windows-1251"} << named << QByteArray();
+    QTest::newRow("a sheet, its encoding by another name")
+        << QStringList{"--split-cue", "russian.cue", "--cue-encoding", "cp1251"} << named << QByteArray();
+    QTest::newRow("a sheet read as Latin-1, with a word")
+        << QStringList{"--split-cue", "russian.cue"} << garbled
+        << QByteArray("mp3parvane: the cue sheet russian.cue is not UTF-8, so it is read as Latin-1, but it looks "
+                      "like windows-1251: if its titles come out wrong, give --cue-encoding windows-1251\n");
+    QTest::newRow("a word even when quiet")
+        << QStringList{"--split-cue", "russian.cue", "--quiet"} << garbled
+        << QByteArray("it looks like windows-1251");
+    QTest::newRow("a track list, its encoding given")
+        << QStringList{"--split-list", "russian.txt", "concert.mp3", "--cue-encoding", "windows-1251"} << named
+        << QByteArray();
+    QTest::newRow("a track list read as Latin-1, with a word")
+        << QStringList{"--split-list", "russian.txt", "concert.mp3"} << garbled
+        << QByteArray("mp3parvane: the track list russian.txt is not UTF-8, so it is read as Latin-1, but it looks "
+                      "like windows-1251");
+}
+
+// A sheet or a list in an encoding of another script: read right when its
+// encoding is named, read as Latin-1 with a word on what it looks like when
+// not.
+void TestSplit::sheetsInOtherEncodings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, names);
+    QFETCH(QByteArray, message);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    QStringList lines = concertSheet();
+    lines[0] = QStringLiteral("PERFORMER \"Ансамбль\"");
+    lines[1] = QStringLiteral("TITLE \"Концерт в Москве\"");
+    lines[4] = QStringLiteral("    TITLE \"Вступление\"");
+    lines[7] = QStringLiteral("    TITLE \"Песня о ветре\"");
+    lines[11] = QStringLiteral("    TITLE \"Финал\"");
+    QStringEncoder windows1251("windows-1251");
+    writeBytes(work.path(QStringLiteral("russian.cue")), windows1251(lines.join(QStringLiteral("\r\n"))));
+    writeBytes(work.path(QStringLiteral("russian.txt")),
+               windows1251(QStringLiteral("0:00 Вступление\n0:02.493 Песня о ветре\n0:08.293 Финал\n")));
+
+    QStringList dryArguments = arguments;
+    dryArguments.removeAll(QStringLiteral("--quiet"));
+    const Outcome dry = work.run(dryArguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    QVERIFY2(message.isEmpty() ? dry.err.isEmpty() : dry.err.contains(message), dry.err.constData());
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    QVERIFY2(message.isEmpty() ? outcome.err.isEmpty() : outcome.err.contains(message), outcome.err.constData());
+    QStringList paths;
+    for (const QString &name : names) {
+        QVERIFY2(QFileInfo::exists(work.path(name)), qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(outcome.out)));
+        paths << work.path(name);
+    }
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+    // The tags carry the titles as read.
+    TagLib::MPEG::File second(QFile::encodeName(paths[1]).constData(), false);
+    QVERIFY(second.hasID3v2Tag());
+    QCOMPARE(QString::fromStdString(second.ID3v2Tag()->title().to8Bit(true)),
+             names[1].mid(4).chopped(4));
+}
+
 namespace {
 
 QString frameText(TagLib::ID3v2::Tag *tag, const char *id)
@@ -893,6 +996,115 @@ void TestSplit::sourceWithOnlyID3v1()
     }
 }
 
+void TestSplit::tagsGiven_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("names");
+    // Of each piece: title, track, artist, album, album artist, year,
+    // genre, comment.
+    QTest::addColumn<QStringList>("tags");
+
+    // tagged.mp3: "Whole Song" by "Parvane" on "Fixtures", track 3/12.
+    QTest::newRow("every tag, and the names after them")
+        << "tagged.mp3"
+        << QStringList{"--split-at", "400", "--tag", "artist=Band", "--tag", "album=Live", "--tag",
+                       "albumartist=Various", "--tag", "year=2021", "--tag", "genre=Jazz", "--tag", "comment=Cut by hand",
+                       "--tag", "title={n}. {title}", "--tag", "track={track}/{total}", "--name", "{artist}/{album} {year}/{n}"}
+        << QStringList{"Band/Live 2021/1.mp3", "Band/Live 2021/2.mp3"}
+        << QStringList{"1. Whole Song (1/2)", "01/2", "Band", "Live", "Various", "2021", "Jazz", "Cut by hand",
+                       "2. Whole Song (2/2)", "02/2", "Band", "Live", "Various", "2021", "Jazz", "Cut by hand"};
+    QTest::newRow("a source without tags, the rest its own")
+        << "pauses.mp3" << QStringList{"--split-at", "5000", "--tag", "genre=Speech", "--tag", "track={n}", "--tag", "comment="}
+        << QStringList{"Split - concert - 1.mp3", "Split - concert - 2.mp3"}
+        << QStringList{"concert (1/2)", "1", "", "", "", "0", "Speech", "", "concert (2/2)", "2", "", "", "", "0",
+                       "Speech", ""};
+    QTest::newRow("a sheet's tags replaced")
+        << "pauses.mp3" << QStringList{"--split-cue", "concert.cue", "--tag", "artist=Other", "--tag", "album=Elsewhere"}
+        << QStringList{"1 - Ouverture.mp3", "2 - Zweite-Seconde.mp3", "3 - Finale.mp3"}
+        << QStringList{"Ouverture", "1/3", "Other", "Elsewhere", "Zoé & the Tones", "0", "", "",
+                       "Zweite/Seconde", "2/3", "Other", "Elsewhere", "Zoé & the Tones", "0", "", "",
+                       "Finale", "3/3", "Other", "Elsewhere", "Zoé & the Tones", "0", "", ""};
+}
+
+// --tag sets a tag of every piece over what the source and the sheet say;
+// the title and the track number with the fields of a name.
+void TestSplit::tagsGiven()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, tags);
+
+    Workspace work;
+    work.add(fixtureName, QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("concert.cue")), sheet(concertSheet(), "\n", false));
+    if (!options.contains(u"--split-cue"))
+        options.insert(2, QStringLiteral("concert.mp3"));
+    const Outcome outcome = work.run(options);
+    QCOMPARE(outcome.status, 0);
+    QStringList paths;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        paths << work.path(names[k]);
+        TagLib::MPEG::File file(QFile::encodeName(paths.last()).constData(), false);
+        QVERIFY2(file.isValid() && file.hasID3v2Tag(), qPrintable(names[k]));
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
+        const QStringList expected = tags.mid(k * 8, 8);
+        const QStringList found = {frameText(tag, "TIT2"),
+                                   frameText(tag, "TRCK"),
+                                   frameText(tag, "TPE1"),
+                                   frameText(tag, "TALB"),
+                                   frameText(tag, "TPE2"),
+                                   QString::number(tag->year()),
+                                   QString::fromStdString(tag->genre().to8Bit(true)),
+                                   QString::fromStdString(tag->comment().to8Bit(true))};
+        QCOMPARE(found, expected);
+        // The ID3v1 tag behind the last piece says the same.
+        if (k + 1 == names.size() && file.hasID3v1Tag()) {
+            TagLib::ID3v1::Tag *v1 = file.ID3v1Tag();
+            QCOMPARE(QString::fromStdString(v1->title().to8Bit(true)), expected[0]);
+            QCOMPARE(QString::number(v1->year()), expected[5]);
+            QCOMPARE(QString::fromStdString(v1->genre().to8Bit(true)), expected[6]);
+        }
+    }
+    const Outcome dry = work.run(options + QStringList{QStringLiteral("--dry-run")});
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+}
+
+// The source's artist, album and year name the pieces' folders, and the
+// folders are made with the permissions the umask leaves.
+void TestSplit::namesFromTheSourcesTags()
+{
+    Workspace work;
+    work.add(QStringLiteral("tagged.mp3"), QStringLiteral("concert.mp3"));
+    {
+        TagLib::MPEG::File file(QFile::encodeName(work.path(QStringLiteral("concert.mp3"))).constData(), false);
+        QVERIFY(file.hasID3v2Tag());
+        file.ID3v2Tag()->setYear(2019);
+        QVERIFY(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone));
+    }
+    const QStringList arguments = {QStringLiteral("--split-at"), QStringLiteral("400"), QStringLiteral("concert.mp3"),
+                                   QStringLiteral("--name"), QStringLiteral("{artist}/{album} ({year})/{track} {title}")};
+    const mode_t mask = ::umask(027);
+    const Outcome outcome = work.run(arguments);
+    ::umask(mask);
+    QCOMPARE(outcome.status, 0);
+    const QStringList names = {QStringLiteral("Parvane/Fixtures (2019)/01 Whole Song (1-2).mp3"),
+                               QStringLiteral("Parvane/Fixtures (2019)/02 Whole Song (2-2).mp3")};
+    QStringList paths;
+    for (const QString &name : names) {
+        QVERIFY2(QFileInfo::exists(work.path(name)), qPrintable(name + QLatin1Char('\n') + QString::fromUtf8(outcome.out)));
+        paths << work.path(name);
+    }
+    for (const char *folder : {"Parvane", "Parvane/Fixtures (2019)"}) {
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(work.path(QString::fromUtf8(folder))).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0750));
+    }
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+}
+
 void TestSplit::apeTagAtTheEnd_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -939,6 +1151,253 @@ void TestSplit::apeTagAtTheEnd()
         for (const QString &name : names)
             paths << work.path(name);
         checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, dryRunLines(dry.out));
+    }
+}
+
+void TestSplit::writeCue_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("sheetName");
+    QTest::addColumn<QStringList>("readBack"); // what follows the sheet when it is read back
+    QTest::addColumn<QByteArray>("sheetBytes"); // empty: not compared
+
+    QTest::newRow("after a split by silence")
+        << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5", "--min-length", "0"}
+        << "silence.cue" << QStringList{} << QByteArray();
+    QTest::newRow("at places in samples, the sheet in another folder")
+        << QStringList{"--split-at", "33333smp,4.321s,200000smp", "concert.mp3"} << "sheets/live.cue"
+        << QStringList{"concert.mp3"}
+        << QByteArray("FILE \"../concert.mp3\" MP3\r\n"
+                      "  TRACK 01 AUDIO\r\n    TITLE \"concert (1/4)\"\r\n    INDEX 01 00:00:00\r\n"
+                      "  TRACK 02 AUDIO\r\n    TITLE \"concert (2/4)\"\r\n    INDEX 01 00:01:38\r\n"
+                      "  TRACK 03 AUDIO\r\n    TITLE \"concert (3/4)\"\r\n    INDEX 01 00:04:24\r\n"
+                      "  TRACK 04 AUDIO\r\n    TITLE \"concert (4/4)\"\r\n    INDEX 01 00:09:05\r\n");
+    QTest::newRow("a sheet's titles and performers")
+        << QStringList{"--split-cue", "concert.cue"} << "again.cue" << QStringList{}
+        << QByteArray("PERFORMER \"Zo\xc3\xa9 & the Tones\"\r\nTITLE \"Live \xc3\xa0 Paris\"\r\n"
+                      "FILE \"concert.mp3\" MP3\r\n"
+                      "  TRACK 01 AUDIO\r\n    TITLE \"Ouverture\"\r\n    PERFORMER \"Zo\xc3\xa9 & the Tones\"\r\n"
+                      "    INDEX 01 00:00:00\r\n"
+                      "  TRACK 02 AUDIO\r\n    TITLE \"Zweite/Seconde\"\r\n    PERFORMER \"Guest\"\r\n"
+                      "    INDEX 01 00:02:37\r\n"
+                      "  TRACK 03 AUDIO\r\n    TITLE \"Finale\"\r\n    PERFORMER \"Zo\xc3\xa9 & the Tones\"\r\n"
+                      "    INDEX 01 00:08:22\r\n");
+    QTest::newRow("equal parts with the tags given")
+        << QStringList{"--split-parts", "3", "concert.mp3", "--tag", "title=Talk {n}", "--tag", "artist=Speaker",
+                       "--tag", "album=Talks"}
+        << "parts.cue" << QStringList{}
+        << QByteArray("PERFORMER \"Speaker\"\r\nTITLE \"Talks\"\r\nFILE \"concert.mp3\" MP3\r\n"
+                      "  TRACK 01 AUDIO\r\n    TITLE \"Talk 1\"\r\n    PERFORMER \"Speaker\"\r\n"
+                      "    INDEX 01 00:00:00\r\n"
+                      "  TRACK 02 AUDIO\r\n    TITLE \"Talk 2\"\r\n    PERFORMER \"Speaker\"\r\n"
+                      "    INDEX 01 00:03:33\r\n"
+                      "  TRACK 03 AUDIO\r\n    TITLE \"Talk 3\"\r\n    PERFORMER \"Speaker\"\r\n"
+                      "    INDEX 01 00:06:65\r\n");
+}
+
+// --write-cue: the pieces' places and titles as a cue sheet of the source,
+// written alone by a dry run, beside the pieces by a run; read back by
+// --split-cue it gives the same pieces, to a frame of the sheet (1/75 s).
+void TestSplit::writeCue()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, sheetName);
+    QFETCH(QStringList, readBack);
+    QFETCH(QByteArray, sheetBytes);
+
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("concert.cue")), sheet(concertSheet(), "\n", false));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("sheets")));
+    const QStringList before = work.names();
+    arguments << QStringLiteral("--write-cue") << sheetName;
+
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    QCOMPARE(dry.err, QByteArray());
+    QStringList expectedNames = before;
+    expectedNames << sheetName;
+    expectedNames.sort();
+    QStringList names = work.names();
+    names.sort();
+    QCOMPARE(names, expectedNames);
+    const QByteArray written = readBytes(work.path(sheetName));
+    QVERIFY(dry.out.contains("Made the cue sheet " + sheetName.toUtf8() + " (" + QByteArray::number(written.size())
+                             + " bytes)\n"));
+    if (!sheetBytes.isEmpty())
+        QCOMPARE(written, sheetBytes);
+
+    // Read back, the sheet gives the same pieces.
+    const Outcome again = work.run(QStringList{QStringLiteral("--split-cue"), sheetName} + readBack
+                                   + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(again.status, 0);
+    const QStringList planned = dryRunLines(dry.out);
+    const QStringList read = dryRunLines(again.out);
+    QCOMPARE(read.size(), planned.size());
+    for (qsizetype k = 0; k < planned.size(); ++k) {
+        for (int column : {1, 2}) {
+            const QTime was = QTime::fromString(planned[k].section(QLatin1Char('\t'), column, column), QStringLiteral("m:ss.zzz"));
+            const QTime is = QTime::fromString(read[k].section(QLatin1Char('\t'), column, column), QStringLiteral("m:ss.zzz"));
+            QVERIFY(was.isValid() && is.isValid());
+            // A frame of the sheet, and the milliseconds printed.
+            QVERIFY2(qAbs(was.msecsSinceStartOfDay() - is.msecsSinceStartOfDay()) <= 1000 / 75 + 1,
+                     qPrintable(planned[k] + QStringLiteral(" / ") + read[k]));
+        }
+    }
+
+    // A run makes the pieces and the same sheet, the source untouched.
+    QFile::remove(work.path(sheetName));
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(readBytes(work.path(sheetName)), written);
+    QVERIFY(outcome.out.endsWith("Made the cue sheet " + sheetName.toUtf8() + " (" + QByteArray::number(written.size())
+                                 + " bytes)\n"));
+    QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
+}
+
+void TestSplit::snapToQuiet_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<double>>("cuts"); // where each piece but the last ends, in seconds
+    QTest::addColumn<int>("stay");           // the places that find no quiet within reach
+
+    // pauses.mp3, as the fixture script makes it: silence at 2.0-3.0, noise
+    // at -65 dBFS at 4.2-4.8, a tone at -40 dBFS at 5.8-6.6, silence at
+    // 7.6-9.0; 10.3 s long.
+    QTest::newRow("places") << QStringList{"--split-at", "2300,4400,8000", "concert.mp3", "--snap", "1"}
+                            << QList<double>{2.5, 4.5, 8.3} << 0;
+    QTest::newRow("every 3 s, one out of reach") << QStringList{"--split-every", "3s", "concert.mp3", "--snap", "0.8"}
+                                                 << QList<double>{2.5, 6.0, 8.3} << 1;
+    QTest::newRow("equal parts") << QStringList{"--split-parts", "4", "concert.mp3", "--snap", "1"}
+                                 << QList<double>{2.5, 4.5, 8.3} << 0;
+    QTest::newRow("a track list") << QStringList{"--split-list", "times.txt", "concert.mp3", "--snap", "1"}
+                                  << QList<double>{2.5, 8.3} << 0;
+    QTest::newRow("a cue sheet") << QStringList{"--split-cue", "late.cue", "--snap", "0.9"} << QList<double>{2.5, 8.3}
+                                 << 0;
+    QTest::newRow("the threshold counts the tone as quiet")
+        << QStringList{"--split-at", "6000", "concert.mp3", "--snap", "0.5", "--threshold", "-30"} << QList<double>{6.2}
+        << 0;
+    QTest::newRow("the middle of the quiet out of reach: of its part within")
+        << QStringList{"--split-at", "3500", "concert.mp3", "--snap", "0.6"} << QList<double>{2.95} << 0;
+    QTest::newRow("nothing quiet within reach") << QStringList{"--split-at", "6000", "concert.mp3", "--snap", "0.5"}
+                                                << QList<double>{6.0} << 1;
+}
+
+// --snap: each place moves to the middle of the quiet within reach (within
+// 50 ms of each pause's middle), says so, and the pieces are cut there to
+// the sample.
+void TestSplit::snapToQuiet()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<double>, cuts);
+    QFETCH(int, stay);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("times.txt")), "0:00 One\n0:02.2 Two\n0:08 Three\n");
+    QStringList late = concertSheet();
+    late[9] = QStringLiteral("    INDEX 01 00:02:15");
+    late[12] = QStringLiteral("    INDEX 01 00:07:60");
+    writeBytes(work.path(QStringLiteral("late.cue")), sheet(late, "\n", false));
+
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    const QStringList pieces = dryRunLines(dry.out);
+    QCOMPARE(pieces.size(), cuts.size() + 1);
+    for (qsizetype k = 0; k < cuts.size(); ++k) {
+        const QTime cut = QTime::fromString(pieces[k].section(QLatin1Char('\t'), 2, 2), QStringLiteral("m:ss.zzz"));
+        QVERIFY2(qAbs(cut.msecsSinceStartOfDay() / 1000.0 - cuts[k]) <= 0.050, qPrintable(pieces[k]));
+    }
+    const QStringList printed = QString::fromUtf8(dry.out).split(QLatin1Char('\n'));
+    const qsizetype moved = std::count_if(printed.begin(), printed.end(), [](const QString &line) {
+        return line.startsWith(u"Place ") && line.contains(u" moved to ");
+    });
+    const qsizetype stayed = std::count_if(printed.begin(), printed.end(), [](const QString &line) {
+        return line.startsWith(u"Place ") && line.contains(u" stays: nothing quieter than ");
+    });
+    QCOMPARE(stayed, qsizetype(stay));
+    QCOMPARE(moved, cuts.size() - stay);
+
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    QStringList paths;
+    for (const QString &line : pieces)
+        paths << work.path(line.section(QLatin1Char('\t'), 3, 3));
+    checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, pieces);
+}
+
+void TestSplit::trimSilence_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<double>>("places"); // where each piece starts and ends, in seconds
+    QTest::addColumn<int>("keptWhole");        // the pieces that are quiet throughout
+
+    // pauses.mp3: silence at 0-0.4, 2.0-3.0, 7.6-9.0 and 10.0-10.3, noise
+    // at -65 dBFS at 4.2-4.8, a tone at -40 dBFS at 5.8-6.6.
+    QTest::newRow("at a place") << QStringList{"--split-at", "2500", "concert.mp3"}
+                                << QList<double>{0.4, 2.0, 3.0, 10.0} << 0;
+    QTest::newRow("by silence") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
+                                               "--min-length", "0"}
+                                << QList<double>{0.4, 2.0, 3.0, 4.2, 4.8, 7.6, 9.0, 10.0} << 0;
+    QTest::newRow("the threshold counts the tone as quiet")
+        << QStringList{"--split-at", "6200", "concert.mp3", "--threshold", "-30"}
+        << QList<double>{0.4, 5.8, 6.6, 10.0} << 0;
+    QTest::newRow("a piece quiet throughout kept whole") << QStringList{"--split-at", "2200,2800", "concert.mp3"}
+                                                         << QList<double>{0.4, 2.0, 2.2, 2.8, 3.0, 10.0} << 1;
+}
+
+// --trim-silence: each piece leaves out the quiet at its start and its end
+// (to the 10 ms of the search), and plays exactly its stretch of the
+// source.
+void TestSplit::trimSilence()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<double>, places);
+    QFETCH(int, keptWhole);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    arguments << QStringLiteral("--trim-silence");
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+    QCOMPARE(dry.status, 0);
+    const QStringList pieces = dryRunLines(dry.out);
+    QCOMPARE(pieces.size(), places.size() / 2);
+    QCOMPARE(qsizetype(dry.out.count("is quiet throughout: kept whole\n")), qsizetype(keptWhole));
+    const auto secondsAt = [](const QString &line, int column) {
+        return QTime::fromString(line.section(QLatin1Char('\t'), column, column), QStringLiteral("m:ss.zzz"))
+                   .msecsSinceStartOfDay()
+               / 1000.0;
+    };
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        QVERIFY2(qAbs(secondsAt(pieces[k], 1) - places[k * 2]) <= 0.015, qPrintable(pieces[k]));
+        QVERIFY2(qAbs(secondsAt(pieces[k], 2) - places[k * 2 + 1]) <= 0.015, qPrintable(pieces[k]));
+    }
+
+    // Each piece decodes to its stretch of the source: found within a
+    // millisecond of where the dry run put it, as long as it says.
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    const GaplessDecode source = decodeGapless(work.path(QStringLiteral("concert.mp3")), referenceDecoder());
+    for (const QString &line : pieces) {
+        const GaplessDecode piece = decodeGapless(work.path(line.section(QLatin1Char('\t'), 3, 3)), referenceDecoder());
+        const qint64 from = qint64(secondsAt(line, 1) * double(source.rate) + 0.5);
+        const qint64 length = qint64((secondsAt(line, 2) - secondsAt(line, 1)) * double(source.rate) + 0.5);
+        const qint64 slack = source.rate / 1000 + 1;
+        QVERIFY2(qAbs(piece.length() - length) <= 2 * slack, qPrintable(line));
+        bool found = false;
+        for (qint64 at = std::max<qint64>(0, from - slack); !found && at <= from + slack; ++at) {
+            if (at + piece.length() > source.length())
+                break;
+            const std::vector<qint16> expected = source.span(at, at + piece.length());
+            qint64 differ = 0;
+            bool close = true;
+            for (size_t i = 0; close && i < expected.size(); ++i) {
+                close = qAbs(int(piece.samples[i]) - int(expected[i])) <= 1;
+                differ += piece.samples[i] != expected[i];
+            }
+            found = close && differ * 100 <= qint64(expected.size());
+        }
+        QVERIFY2(found, qPrintable(line));
     }
 }
 
@@ -1045,6 +1504,18 @@ void TestSplit::failures_data()
     QTest::newRow("two pieces of one name")
         << QStringList{"--split-every", "3000", "concert.mp3", "--name", "{source}"} << good
         << QByteArray("pieces 1 and 2 would both be named concert.mp3: put {n} in the name pattern");
+    QTest::newRow("two pieces of one name in a folder of the pattern")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--name", "sub/{source}"} << good
+        << QByteArray("pieces 1 and 2 would both be named sub/concert.mp3: put {n} in the name pattern");
+    QTest::newRow("a folder of the pattern that is a file")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--name", "concert.mp3/{n}"} << good
+        << QByteArray("cannot write into concert.mp3: Not a directory");
+    QTest::newRow("a folder of the pattern below a file")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--name", "concert.mp3/b/{n}"} << good
+        << QByteArray("cannot make the folder concert.mp3/b: Not a directory");
+    QTest::newRow("a folder whose fields are empty")
+        << QStringList{"--split-every", "3000", "concert.mp3", "--name", "{album}/{n}"} << good
+        << QByteArray("piece 1 would have no name: the fields of the name pattern are empty for it");
     QTest::newRow("an output folder that is a file")
         << QStringList{"--split-every", "3000", "concert.mp3", "--output-dir", "concert.mp3"} << good
         << QByteArray("cannot write into concert.mp3: Not a directory");
@@ -1073,6 +1544,21 @@ void TestSplit::failures_data()
     QTest::newRow("two piece names that are one file")
         << QStringList{"--split-at", "5000", "concert.mp3", "--name", "{n}same"} << good
         << QByteArray("pieces 1 and 2 would be written to one file, 1same.mp3 and 2same.mp3 are the same");
+    QTest::newRow("a sheet to write onto the source")
+        << QStringList{"--split-at", "5000", "concert.mp3", "--write-cue", "./concert.mp3"} << good
+        << QByteArray("the cue sheet cannot be written to ./concert.mp3: that is the MP3 you are splitting");
+    QTest::newRow("a sheet to write onto a piece")
+        << QStringList{"--split-at", "5000", "concert.mp3", "--write-cue", "Split - concert - 2.mp3"} << good
+        << QByteArray("the cue sheet cannot be written to Split - concert - 2.mp3: a piece goes there");
+    QTest::newRow("a sheet to write onto the sheet read")
+        << QStringList{"--split-cue", "live.cue", "--write-cue", "live.cue"} << good
+        << QByteArray("the cue sheet cannot be written to live.cue: that is the cue sheet the pieces are read from");
+    QTest::newRow("a sheet to write into a missing folder")
+        << QStringList{"--split-at", "5000", "concert.mp3", "--write-cue", "gone/live.cue"} << good
+        << QByteArray("the cue sheet cannot be written to gone/live.cue: No such file or directory");
+    QTest::newRow("places that meet once moved")
+        << QStringList{"--split-at", "2300,2700", "concert.mp3", "--snap", "1"} << good
+        << QByteArray("the places of piece 2 meet once moved to the quiet (0:02.499 to 0:02.499): give a smaller --snap");
     QTest::newRow("a list line without a time")
         << QStringList{"--split-list", "live.cue", "concert.mp3"} << QByteArray("0:00 One\n\nTracklist\n")
         << QByteArray("cannot read the track list live.cue: line 3: 'Tracklist' holds no time");
@@ -1115,8 +1601,9 @@ void TestSplit::failures()
         const Outcome outcome = work.run(run);
         QCOMPARE(outcome.status, 1);
         QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(message), outcome.err.constData());
-        // The silences found are printed, even when none can be cut at.
-        if (arguments.contains(u"--split-silence"))
+        // The silences found and the places moved are printed, even when
+        // none can be cut at.
+        if (arguments.contains(u"--split-silence") || arguments.contains(u"--snap"))
             QVERIFY(dryRunLines(outcome.out).isEmpty() && !outcome.out.contains("Made "));
         else
             QCOMPARE(outcome.out, QByteArray());
@@ -1167,12 +1654,52 @@ void TestSplit::badValues_data()
                                << QByteArray("--split-silence needs exactly one SOURCE file");
     QTest::newRow("two modes") << QStringList{"--split-every", "1000", "--split-silence", "a.mp3"}
                                << QByteArray("cannot be used together");
-    QTest::newRow("a folder in the name") << QStringList{"--split-every", "1000", "a.mp3", "--name", "cd1/{n}"}
-                                          << QByteArray("the name pattern cd1/{n} names a folder");
-    QTest::newRow("an unknown field") << QStringList{"--split-every", "1000", "a.mp3", "--name", "{album}"}
-                                      << QByteArray("the name pattern has no field {album}");
+    QTest::newRow("a folder above in the name") << QStringList{"--split-every", "1000", "a.mp3", "--name", "cd/../../{n}"}
+                                                << QByteArray("the name pattern cd/../../{n} has a folder '..'");
+    QTest::newRow("an empty folder in the name") << QStringList{"--split-every", "1000", "a.mp3", "--name", "cd//{n}"}
+                                                 << QByteArray("the name pattern cd//{n} has a folder ''");
+    QTest::newRow("a name from the root") << QStringList{"--split-every", "1000", "a.mp3", "--name", "/tmp/{n}"}
+                                          << QByteArray("the name pattern /tmp/{n} starts at the root");
+    QTest::newRow("an unknown field") << QStringList{"--split-every", "1000", "a.mp3", "--name", "{genre}"}
+                                      << QByteArray("the name pattern has no field {genre}");
     QTest::newRow("an empty folder") << QStringList{"--split-every", "1000", "a.mp3", "--output-dir", ""}
                                      << QByteArray("--output-dir needs a folder");
+    QTest::newRow("a tag without a value") << QStringList{"--split-every", "1000", "a.mp3", "--tag", "artist"}
+                                           << QByteArray("--tag 'artist': it is not NAME=VALUE; the tags are artist");
+    QTest::newRow("an unknown tag") << QStringList{"--split-every", "1000", "a.mp3", "--tag", "composer=Bach"}
+                                    << QByteArray("--tag 'composer=Bach': there is no tag 'composer'");
+    QTest::newRow("a tag given twice") << QStringList{"--split-every", "1000", "a.mp3", "--tag", "album=A", "--tag",
+                                                      "album=B"}
+                                       << QByteArray("--tag album is given more than once");
+    QTest::newRow("a title with an unknown field")
+        << QStringList{"--split-every", "1000", "a.mp3", "--tag", "title={n} {name}"}
+        << QByteArray("--tag title={n} {name} has no field {name}: the fields are {n}, {title}");
+    QTest::newRow("a track with a field of text")
+        << QStringList{"--split-every", "1000", "a.mp3", "--tag", "track={title}"}
+        << QByteArray("--tag track={title} has no field {title}: the fields are {n}, {track} and {total}");
+    QTest::newRow("tags and no tags") << QStringList{"--split-every", "1000", "a.mp3", "--tag", "album=A", "--no-tags"}
+                                      << QByteArray("--tag and --no-tags cannot be used together");
+    QTest::newRow("tags at whole frames")
+        << QStringList{"--split-every", "1000", "a.mp3", "--tag", "album=A", "--whole-frames"}
+        << QByteArray("--tag and --whole-frames cannot be used together");
+    QTest::newRow("a tag with a single cut") << QStringList{"--split-time", "0-1000", "a.mp3", "--tag", "album=A"}
+                                             << QByteArray("--tag cannot be used with --split-time");
+    QTest::newRow("an unknown encoding") << QStringList{"--split-cue", "a.cue", "--cue-encoding", "klingon-8"}
+                                         << QByteArray("--cue-encoding 'klingon-8' is not an encoding known here");
+    QTest::newRow("an encoding without a sheet") << QStringList{"--split-at", "1000", "a.mp3", "--cue-encoding", "GBK"}
+                                                 << QByteArray("--cue-encoding cannot be used with --split-at");
+    QTest::newRow("a cue sheet without a name") << QStringList{"--split-at", "1000", "a.mp3", "--write-cue", ""}
+                                                << QByteArray("--write-cue needs a file name");
+    QTest::newRow("a cue sheet of a single cut")
+        << QStringList{"--split-time", "0-1000", "a.mp3", "--write-cue", "a.cue"}
+        << QByteArray("--write-cue cannot be used with --split-time");
+    QTest::newRow("no reach") << QStringList{"--split-at", "1000", "a.mp3", "--snap", "0"}
+                              << QByteArray("--snap '0' is not a number of seconds above 0");
+    QTest::newRow("a threshold without --snap") << QStringList{"--split-at", "1000", "a.mp3", "--threshold", "-30"}
+                                                << QByteArray("--threshold needs --snap or --trim-silence with "
+                                                              "--split-at");
+    QTest::newRow("snapping a split by silence") << QStringList{"--split-silence", "a.mp3", "--snap", "1"}
+                                                 << QByteArray("--snap cannot be used with --split-silence");
     QTest::newRow("places that fall") << QStringList{"--split-at", "0:20,0:10", "a.mp3"}
                                       << QByteArray("--split-at 0:20,0:10: 0:10 does not come after 0:20: the "
                                                     "places must rise");
@@ -1267,13 +1794,14 @@ void TestSplit::dryRunWritesNothing()
     for (const QStringList &arguments :
          {QStringList{"--split-every", "2000", "concert.mp3", "--dry-run"},
           QStringList{"--split-every", "2000", "concert.mp3", "--dry-run", "--output-dir", "new/folder"},
+          QStringList{"--split-every", "2000", "concert.mp3", "--dry-run", "--name", "new/{source}/{n}"},
           QStringList{"--split-silence", "concert.mp3", "--dry-run", "--min-silence", "0.5", "--min-length", "0"}}) {
         const Outcome outcome = work.run(arguments);
         QCOMPARE(outcome.status, 0);
         QVERIFY(!dryRunLines(outcome.out).isEmpty());
         QVERIFY(!outcome.out.contains("Made "));
         // The piece that would replace a file says so, in a fifth column.
-        const bool replaces = !arguments.contains(u"--output-dir");
+        const bool replaces = !arguments.contains(u"--output-dir") && !arguments.contains(u"--name");
         QCOMPARE(outcome.out.contains("\tSplit - concert - 1.mp3\treplaces\n"), replaces);
         QCOMPARE(outcome.out.count("\treplaces\n"), replaces ? 1 : 0);
         QCOMPARE(work.names(), before);
@@ -1300,6 +1828,12 @@ void TestSplit::noOverwrite_data()
     QTest::newRow("pieces of a sheet") << QStringList{"--split-cue", "concert.cue", "--output-dir", "cd"}
                                        << "cd/3 - Finale.mp3"
                                        << QByteArray("keeps what exists: cd/3 - Finale.mp3");
+    QTest::newRow("pieces in a folder of the pattern")
+        << QStringList{"--split-cue", "concert.cue", "--name", "cd/{track}"} << "cd/02.mp3"
+        << QByteArray("keeps what exists: cd/02.mp3");
+    QTest::newRow("a cue sheet to write") << QStringList{"--split-at", "1000", "concert.mp3", "--write-cue", "old.cue"}
+                                          << "old.cue"
+                                          << QByteArray("old.cue already exists, and --no-overwrite keeps what exists");
     QTest::newRow("by silence") << QStringList{"--split-silence", "concert.mp3", "--min-silence", "0.5",
                                                "--min-length", "0"}
                                 << "Split - concert - 1.mp3" << QByteArray("keeps what exists");

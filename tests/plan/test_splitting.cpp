@@ -10,6 +10,7 @@
 #include "plan/TrackList.h"
 #include "tests/fakes/TestFiles.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +85,9 @@ private slots:
     void badCueSheets_data();
     void badCueSheets();
     void cueSheetFiles();
+    void writtenSheetReadsBack();
+    void encodings_data();
+    void encodings();
     void trackLists_data();
     void trackLists();
     void badTrackLists_data();
@@ -234,6 +238,83 @@ void TestSplitting::badCueSheets()
     const CueSheetResult result = parseCueSheet(bytes);
     QCOMPARE(result.problem, problem);
     QVERIFY(result.sheet.tracks.isEmpty());
+}
+
+// A sheet written out reads back as the same sheet; a line break in a
+// title would make a line of its own, so it becomes a blank.
+void TestSplitting::writtenSheetReadsBack()
+{
+    CueSheet sheet;
+    sheet.title = QStringLiteral("Live\r\nin Köln");
+    sheet.performer = QStringLiteral("Zoé \"Z\" Tones");
+    sheet.file = QStringLiteral("../a b.mp3");
+    sheet.tracks = {{1, 0, "One", "", 0}, {2, 75 * 61 * 60 + 74, "Two \"live\"", "Guest", 0}};
+    const QByteArray bytes = cueSheetBytes(sheet);
+    const CueSheetResult read = parseCueSheet(bytes);
+    QCOMPARE(read.problem, QString());
+    QCOMPARE(read.sheet.title, QStringLiteral("Live  in Köln"));
+    QCOMPARE(read.sheet.performer, sheet.performer);
+    QCOMPARE(read.sheet.file, sheet.file);
+    QCOMPARE(read.sheet.tracks.size(), 2);
+    QCOMPARE(read.sheet.tracks[1].start, sheet.tracks[1].start);
+    QCOMPARE(read.sheet.tracks[1].title, sheet.tracks[1].title);
+    QCOMPARE(read.sheet.tracks[1].performer, QStringLiteral("Guest"));
+    QCOMPARE(read.sheet.tracks[0].performer, QString());
+    QVERIFY(bytes.contains("INDEX 01 61:00:74\r\n"));
+
+    // To the nearest frame of the sheet.
+    QCOMPARE(cueFramesOf(44100 * 2 + 293, 44100), qint64(150));
+    QCOMPARE(cueFramesOf(44100 * 2 + 294, 44100), qint64(151));
+}
+
+void TestSplitting::encodings_data()
+{
+    QTest::addColumn<QString>("title");      // a sheet's TITLE
+    QTest::addColumn<QByteArray>("encoding"); // the sheet is written in
+    QTest::addColumn<QString>("looksLike");   // what it is said to look like when read without it
+
+    QTest::newRow("Russian in windows-1251") << "Кино — Группа крови" << QByteArray("windows-1251") << "windows-1251";
+    QTest::newRow("Ukrainian in windows-1251") << "Океан Ельзи, Там, де нас нема" << QByteArray("windows-1251")
+                                               << "windows-1251";
+    QTest::newRow("Japanese in Shift_JIS") << "さくら（独唱）" << QByteArray("Shift_JIS") << "Shift_JIS";
+    QTest::newRow("Korean in EUC-KR") << "아리랑 모음" << QByteArray("EUC-KR") << "EUC-KR";
+    QTest::newRow("Chinese in GBK") << "月亮代表我的心" << QByteArray("GBK") << "GBK";
+    QTest::newRow("curly quotes in windows-1252") << "“Café” – live" << QByteArray("windows-1252") << "windows-1252";
+    // Latin-1 is how it is read anyway: nothing to say.
+    QTest::newRow("French in Latin-1") << "Zoé à la Fête" << QByteArray("ISO-8859-1") << "";
+    QTest::newRow("German in Latin-1") << "Größe Überraschung für Müller" << QByteArray("ISO-8859-1") << "";
+    QTest::newRow("UTF-8") << "Кино" << QByteArray("UTF-8") << "";
+}
+
+// A sheet in another encoding reads right when the encoding is given; read
+// without it (as Latin-1), it is said to look like that encoding.
+void TestSplitting::encodings()
+{
+    QFETCH(QString, title);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QString, looksLike);
+
+    QStringEncoder encoder(encoding.constData());
+    QVERIFY(encoder.isValid());
+    const QByteArray bytes = encoder(QStringLiteral("TITLE \"%1\"\nFILE \"a.mp3\" MP3\nTRACK 01 AUDIO\n  TITLE \"%1\"\n"
+                                                    "  INDEX 01 00:00:00\n").arg(title));
+    QVERIFY(!encoder.hasError());
+    QVERIFY(isTextEncoding(encoding));
+    const CueSheetResult given = parseCueSheet(bytes, encoding);
+    QCOMPARE(given.problem, QString());
+    QCOMPARE(given.sheet.title, title);
+    QCOMPARE(given.sheet.tracks.value(0).title, title);
+    QCOMPARE(given.looksLike, QString());
+
+    const CueSheetResult guessed = parseCueSheet(bytes);
+    QCOMPARE(guessed.looksLike, looksLike);
+    if (encoding != "UTF-8")
+        QCOMPARE(guessed.sheet.title, QString::fromLatin1(bytes.mid(7, bytes.indexOf('"', 7) - 7)));
+
+    // A track list reads the same way.
+    const QByteArray list = encoder(QStringLiteral("0:00 %1\n0:10 Two\n").arg(title));
+    QCOMPARE(parseTrackList(list, encoding).list.tracks.value(0).title, title);
+    QCOMPARE(parseTrackList(list).looksLike, looksLike);
 }
 
 void TestSplitting::cueSheetFiles()
@@ -610,7 +691,7 @@ void TestSplitting::titles()
     CueSheet sheet;
     sheet.performer = QStringLiteral("Band");
     sheet.title = QStringLiteral("Live");
-    sheet.tracks = {{1, 0, "Opening", "", 5}, {2, 75, "", "Guest", 8}};
+    sheet.tracks = {{4, 0, "Opening", "", 5}, {7, 75, "", "Guest", 8}};
     plan = planCueSheet(sheet, 3 * 44100, 44100);
     labelPieces(plan, QStringLiteral("Whole concert"), QStringLiteral("Source artist"), QStringLiteral("concert"));
     QCOMPARE(plan.album, QStringLiteral("Live"));
@@ -620,6 +701,9 @@ void TestSplitting::titles()
     QCOMPARE(plan.pieces[1].title, QStringLiteral("Whole concert (2/2)"));
     QCOMPARE(plan.pieces[1].performer, QStringLiteral("Guest"));
     QCOMPARE(plan.pieces[1].namePerformer, QStringLiteral("Guest"));
+    // A name's {track} is the sheet's number.
+    QCOMPARE(plan.pieces[0].track, 4);
+    QCOMPARE(plan.pieces[1].track, 7);
 }
 
 void TestSplitting::names_data()
@@ -640,6 +724,23 @@ void TestSplitting::names_data()
     QTest::newRow("no field: a plain name") << "track.mp3" << 1 << 1 << "track.mp3";
     QTest::newRow("braces that are no field") << "{n} {x" << 1 << 1 << "1 {x.mp3";
     QTest::newRow("empty fields") << "{performer}" << 1 << 1 << "";
+    QTest::newRow("album, artist and year") << "{artist} - {album} ({year})" << 1 << 1
+                                            << "AC-DC Tribute - Live-Paris (2024).mp3";
+    QTest::newRow("the piece's number as a track, two digits") << "{track}" << 7 << 12 << "07.mp3";
+    QTest::newRow("a track number of three digits") << "{track}" << 100 << 100 << "100.mp3";
+    QTest::newRow("the sheet's track number") << "{track} {n}" << 2 << 3 << "05 2.mp3";
+    QTest::newRow("the count") << "{n} of {total}" << 7 << 12 << "07 of 12.mp3";
+    // The piece runs from 3:15.999 to 1:02:03: whole seconds, the hours
+    // in the minutes.
+    QTest::newRow("the places") << "{start} to {end}" << 1 << 1 << "03.15 to 62.03.mp3";
+    QTest::newRow("folders") << "{artist}/{album}/{n} {title}" << 7 << 12
+                             << "AC-DC Tribute/Live-Paris/07 Intro - 1_-2 ({n}).mp3";
+    QTest::newRow("a folder of its own text") << "cd 1/{n}" << 3 << 9 << "cd 1/3.mp3";
+    QTest::newRow("an empty folder: no name") << "{year}{performer}/{n}" << 1 << 1 << "";
+    // A pattern given as bytes that are not UTF-8 keeps them, its fields
+    // expanded.
+    QTest::newRow("a pattern not in UTF-8") << fromNameBytes("{n} \xe8 {total}/\xe9{track}") << 7 << 12
+                                            << fromNameBytes("07 \xe8 12/\xe9" "07.mp3");
 }
 
 void TestSplitting::titlesAsNames_data()
@@ -660,6 +761,10 @@ void TestSplitting::titlesAsNames_data()
     QTest::newRow("a hidden file") << "{title}" << ".hidden" << "hidden.mp3";
     QTest::newRow("the pattern's own dot") << ".{title}" << "x" << ".x.mp3";
     QTest::newRow("a dot inside") << "{title}" << "Vol. 2" << "Vol. 2.mp3";
+    // A title never makes a folder, nor climbs out of one.
+    QTest::newRow("a slash in a folder's title") << "cd/{title}" << "a/b" << "cd/a-b.mp3";
+    QTest::newRow("two dots as a folder") << "{title}/{n}" << ".." << "";
+    QTest::newRow("a hidden folder") << "{title}/{n}" << ".hidden" << "hidden/1.mp3";
 }
 
 void TestSplitting::titlesAsNames()
@@ -689,9 +794,18 @@ void TestSplitting::names()
     PlannedPiece piece;
     piece.title = QStringLiteral("Intro / 1\x01/2 ({n})");
     piece.namePerformer = QStringLiteral("AC/DC");
-    if (pattern == u"{performer}")
+    if (pattern.contains(u"{performer}") && !pattern.contains(u"{title}"))
         piece.namePerformer.clear();
-    QCOMPARE(parsed->fileName(number, count, piece, QStringLiteral("live.set")), name);
+    constexpr long rate = 44100;
+    piece.from = (3 * 60 + 15) * rate + rate - 1;
+    piece.to = (3600 + 2 * 60 + 3) * rate;
+    if (pattern.contains(u"{n}") && pattern.startsWith(u"{track}"))
+        piece.track = 5;
+    NameFields fields{QStringLiteral("live.set"), QStringLiteral("Live/Paris"), QStringLiteral("AC/DC Tribute"),
+                      QStringLiteral("2024"), rate};
+    if (pattern.startsWith(u"{year}"))
+        fields.year.clear();
+    QCOMPARE(parsed->fileName(number, count, piece, fields), name);
 }
 
 void TestSplitting::badPatterns_data()
@@ -700,16 +814,28 @@ void TestSplitting::badPatterns_data()
     QTest::addColumn<QString>("problem");
 
     QTest::newRow("empty") << "" << "the name pattern is empty";
-    QTest::newRow("a folder") << "cd1/{n}" << "the name pattern cd1/{n} names a folder: give the folder with --output-dir";
-    QTest::newRow("an unknown field") << "{n} {artist}"
-                                      << "the name pattern has no field {artist}: the fields are {n}, {title}, "
-                                         "{performer} and {source}";
-    QTest::newRow("an empty field") << "{n} {}"
-                                    << "the name pattern has no field {}: the fields are {n}, {title}, "
-                                       "{performer} and {source}";
-    QTest::newRow("a field in capitals") << "{N}"
-                                         << "the name pattern has no field {N}: the fields are {n}, {title}, "
-                                            "{performer} and {source}";
+    const QString fields = QStringLiteral("the fields are {n}, {title}, {performer}, {source}, {album}, "
+                                          "{artist}, {year}, {track}, {start}, {end} and {total}");
+    QTest::newRow("an unknown field") << "{n} {genre}" << "the name pattern has no field {genre}: " + fields;
+    QTest::newRow("an empty field") << "{n} {}" << "the name pattern has no field {}: " + fields;
+    QTest::newRow("a field in capitals") << "{N}" << "the name pattern has no field {N}: " + fields;
+    QTest::newRow("from the root") << "/tmp/{n}"
+                                   << "the name pattern /tmp/{n} starts at the root: its folders lie in the "
+                                      "pieces' folder; give that with --output-dir";
+    QTest::newRow("a folder without a file") << "{album}/"
+                                             << "the name pattern {album}/ ends in a folder: it needs a file name";
+    QTest::newRow("a folder above") << "../{n}"
+                                    << "the name pattern ../{n} has a folder '..': each folder must have a name "
+                                       "of its own, inside the pieces' folder";
+    QTest::newRow("a folder above, deeper") << "a/../../{n}"
+                                            << "the name pattern a/../../{n} has a folder '..': each folder must "
+                                               "have a name of its own, inside the pieces' folder";
+    QTest::newRow("an empty folder") << "a//{n}"
+                                     << "the name pattern a//{n} has a folder '': each folder must have a name of "
+                                        "its own, inside the pieces' folder";
+    QTest::newRow("the same folder") << "./{n}"
+                                     << "the name pattern ./{n} has a folder '.': each folder must have a name of "
+                                        "its own, inside the pieces' folder";
 }
 
 void TestSplitting::badPatterns()
@@ -751,6 +877,10 @@ void TestSplitting::nameProblems_data()
     QTest::newRow("the longest name") << QStringList{QStringLiteral("x") + longName} << ""; // 255 bytes
     QTest::newRow("too long") << QStringList{QStringLiteral("xx") + longName}
                               << "the name of piece 1 is longer than a file name may be: xx" + longName;
+    QTest::newRow("long names in a folder") << QStringList{QStringLiteral("x") + longName + "/x" + longName} << "";
+    QTest::newRow("a folder's name too long")
+        << QStringList{QStringLiteral("xx") + longName + "/a.mp3"}
+        << "the name of piece 1 is longer than a file name may be: xx" + longName + "/a.mp3";
     // A name that is not UTF-8 counts its own bytes: 251 kept bytes and
     // ".mp3" are 255.
     const QString latin1 = fromNameBytes(QByteArray(251, '\xe9')) + QStringLiteral(".mp3");

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mpeg/InfoTagLookup.h"
+
+#include "mpeg/FileWindow.h"
+
+std::optional<InfoTag> infoTagAt(FileWindow &window, qint64 pos, qint64 end)
+{
+    const uchar *bytes = window.at(pos, 4);
+    const std::optional<MpegHeader> header = bytes ? parseMpegHeader(bytes) : std::nullopt;
+    if (!header || pos + header->size > end)
+        return std::nullopt;
+    const uchar *frame = window.at(pos, header->size);
+    return frame ? parseInfoTag(*header, frame, header->size) : std::nullopt;
+}
+
+std::optional<InfoTag> infoTagBefore(FileWindow &window, qint64 firstAudio)
+{
+    // No layer III frame is larger than this.
+    constexpr qint64 kLargestFrame = 2881;
+    for (qint64 pos = firstAudio - 24; pos >= qMax<qint64>(0, firstAudio - kLargestFrame); --pos) {
+        const uchar *bytes = window.at(pos, 4);
+        const std::optional<MpegHeader> header = bytes ? parseMpegHeader(bytes) : std::nullopt;
+        if (header && pos + header->size == firstAudio) {
+            if (std::optional<InfoTag> tag = infoTagAt(window, pos, firstAudio))
+                return tag;
+        }
+    }
+    return std::nullopt;
+}
