@@ -26,9 +26,10 @@ constexpr BatchOption kOptions[] = {
      "end-PLACE is PLACE before the end (end-10s), \"end\" the\n"
      "end; FROM+LENGTH gives TO as a length (1:00+30s)"},
     {"whole-frames", nullptr, Role::Modifier, "split-time split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
-     "cut at frames instead, adding nothing: from the first\n"
-     "byte of the frame that holds FROM to the first byte of\n"
-     "the frame that holds TO, or to the end of the audio"},
+     "cut at frames instead: from the first byte of the\n"
+     "frame that holds FROM to the first byte of the frame\n"
+     "that holds TO, or to the end of the audio, behind an\n"
+     "Info frame that counts them"},
     {"no-tags", nullptr, Role::Modifier, "split-time split-at split-every split-parts split-cue split-list split-chapters split-silence", "whole-frames",
      "leave the tags out (the source's ID3v2, APE and\n"
      "ID3v1, and the pieces' own)"},

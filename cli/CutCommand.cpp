@@ -8,6 +8,7 @@
 #include "mpeg/MpegScan.h"
 #include "piece/ExactPiece.h"
 #include "piece/FrameCut.h"
+#include "piece/PieceFile.h"
 #include "piece/PieceTags.h"
 #include "piece/SegmentFiles.h"
 #include "piece/TrackTime.h"
@@ -153,7 +154,16 @@ int cutTime(const QString &range, const QString &sourcePath, const QString &outp
         const FrameCut cut = cutAtFrames(scan, places->from, places->to);
         if (!cut.problem.isEmpty())
             return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.problem));
-        return copyPiece(source, sourcePath, outputName(sourcePath, output), cut.start, cut.end, existing);
+        const WholeFramePiece piece = wholeFramePiece(source, scan, cut);
+        if (!piece.problem.isEmpty())
+            return fail(QStringLiteral("cannot read %1: %2").arg(sourcePath, piece.problem));
+        const QString outputPath = outputName(sourcePath, output);
+        const CopyResult result = writePiece(source.fd.get(), source.info, outputPath, piece.layout, existing);
+        if (const std::optional<int> failed = copyFailure(result, sourcePath, outputPath))
+            return *failed;
+        report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)),
+               outputPath);
+        return Done;
     }
     const QString outputPath = outputName(sourcePath, output);
     const ExactCut cut = cutExactPiece(source, outputPath, places->from, places->to,

@@ -27,7 +27,7 @@ struct SplitRequest
     bool dryRun = false;
     bool noOverwrite = false; // no existing file is replaced: the run refuses before it writes
     bool quiet = false;
-    bool wholeFrames = false; // cut at whole frames, adding nothing
+    bool wholeFrames = false; // cut at whole frames
     bool tags = true;         // the source's tags, with each piece's own over them
     bool trimSilence = false; // each piece without the quiet at its start and end
     QStringList tagValues;    // --tag NAME=VALUE, each as given

@@ -181,6 +181,12 @@ std::optional<PlannedStart> planStart(const MpegScan &scan, SourceBytes &in,
     plan.fromFrame = fromFrame;
     plan.first = first->header;
     piece.leadIn = chosen->leadIn;
+    // ffmpeg opens an MP3 only when the frame behind the Info frame is
+    // followed by another frame of its format: a piece of one frame (near
+    // the start of a source, where no frame goes before FROM) keeps the
+    // source's next frame too, which the padding then drops.
+    if (plan.endFrame - chosen->firstFrame + chosen->leadInFrames < 2 && plan.endFrame + 1 < frames.count())
+        ++plan.endFrame;
     return plan;
 }
 

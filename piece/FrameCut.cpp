@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "piece/FrameCut.h"
 
+#include "base/Text.h"
+#include "mpeg/InfoFrame.h"
 #include "mpeg/MpegScan.h"
+#include "piece/SourceFrames.h"
+
+#include <cerrno>
+#include <limits>
+#include <optional>
+
+#include <unistd.h>
 
 FrameCut cutAtFrames(const MpegScan &scan, const TrackTime &fromPlace, const TrackTime &toPlace)
 {
@@ -49,7 +58,147 @@ FrameCut cutAtFrames(const MpegScan &scan, const TrackTime &fromPlace, const Tra
         return cut;
     }
     // The scan counts in the stream the decoder reads; the cut is of the file.
+    cut.firstFrame = first;
+    cut.endFrame = last;
     cut.start = first == 0 ? 0 : scan.fileOffset(scan.frameIndex[size_t(first)]);
     cut.end = scan.fileOffset(last == frames ? scan.audioEnd : scan.frameIndex[size_t(last)]);
     return cut;
+}
+
+namespace {
+
+// All n bytes at pos of the file, or the system's error.
+std::optional<QString> readAt(int fd, qint64 pos, char *data, qint64 n)
+{
+    qint64 got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, data + got, size_t(n - got), off_t(pos + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return systemErrorText(errno);
+        if (r == 0)
+            return QStringLiteral("the file has become shorter");
+        got += r;
+    }
+    return std::nullopt;
+}
+
+// Where the source's Info frame starts in the file: it ends where the first
+// audio frame starts (the scan found it there). -1 when none is found.
+qint64 infoFrameStart(int fd, qint64 firstAudio)
+{
+    // No layer III frame is larger than this.
+    constexpr qint64 kLargestFrame = 2881;
+    const qint64 from = qMax<qint64>(0, firstAudio - kLargestFrame);
+    QByteArray before(firstAudio - from, '\0');
+    if (readAt(fd, from, before.data(), before.size()))
+        return -1;
+    const auto *bytes = reinterpret_cast<const uchar *>(before.constData());
+    for (qint64 at = before.size() - 4; at >= 0; --at) {
+        const std::optional<MpegHeader> header = parseMpegHeader(bytes + at);
+        if (header && at + header->size == before.size() && parseInfoTag(*header, bytes + at, header->size))
+            return from + at;
+    }
+    return -1;
+}
+
+} // namespace
+
+WholeFramePiece wholeFramePiece(const MpegFile &file, const MpegScan &scan, const FrameCut &cut)
+{
+    WholeFramePiece piece;
+    const int fd = file.fd.get();
+    // The bytes of the cut as they stand: what a piece without an Info
+    // frame of its own is.
+    const auto asTheyStand = [&] {
+        piece.layout = PieceLayout();
+        piece.layout.audio = {ByteRange{cut.start, cut.end - cut.start}};
+        return piece;
+    };
+    const qint64 count = qint64(scan.frameIndex.size());
+    const qint64 frames = cut.endFrame - cut.firstFrame;
+    if (frames <= 0 || cut.endFrame > count || scan.indexStep != 1)
+        return asTheyStand();
+
+    SourceBytes in(fd);
+    SourceFrames sourceFrames(scan, in);
+    errno = 0;
+    const std::optional<SourceFrame> first = sourceFrames.at(cut.firstFrame);
+    if (!first) {
+        piece.problem = errno ? systemErrorText(errno) : QStringLiteral("the file has become shorter");
+        return piece;
+    }
+    if (first->header.layer != 3)
+        return asTheyStand();
+    // The walk vouches for one format; frames the decoder found may change
+    // it, and then one Info frame cannot speak for them all.
+    if (scan.byDecoder) {
+        for (qint64 j = cut.firstFrame + 1; j < cut.endFrame; ++j) {
+            errno = 0;
+            const std::optional<SourceFrame> f = sourceFrames.at(j);
+            if (!f) {
+                piece.problem = errno ? systemErrorText(errno) : QStringLiteral("the file has become shorter");
+                return piece;
+            }
+            if (!f->header.sameFormat(first->header))
+                return asTheyStand();
+        }
+    }
+
+    const auto frameStart = [&](qint64 j) {
+        return scan.fileOffset(j < count ? scan.frameIndex[size_t(j)] : scan.audioEnd);
+    };
+    const qint64 audioStart = frameStart(cut.firstFrame);
+    const qint64 audioEnd = cut.end;
+    // Frames of one bitrate differ in size by the padding byte at most.
+    qint64 smallest = std::numeric_limits<qint64>::max();
+    qint64 largest = 0;
+    for (qint64 j = cut.firstFrame; j < cut.endFrame; ++j) {
+        const qint64 size = (j + 1 < cut.endFrame ? frameStart(j + 1) : audioEnd) - frameStart(j);
+        smallest = qMin(smallest, size);
+        largest = qMax(largest, size);
+    }
+
+    // What the piece states of its ends. Nothing is added to the frames, so
+    // nothing more is said than holds: the encoder's delay stands at the
+    // start of the source alone, and its padding at the end alone. A
+    // gapless decoder (libmpg123, ffmpeg) drops its own delay of 529
+    // samples at the start of every piece besides: in a piece from
+    // further in, those are where the decoder settles without the frame
+    // before (whose overlap, and perhaps whose borrowed bytes, the piece
+    // lacks) and would play as a click, so played one after another the
+    // pieces leave out those samples at each border rather than sound it.
+    const std::optional<InfoTag> &info = scan.info;
+    const bool lame = info && info->hasLameTag;
+    InfoFrameFields fields;
+    fields.audio = first->header;
+    fields.vbr = largest - smallest > 1;
+    fields.frames = quint32(frames);
+    fields.audioBytes = audioEnd - audioStart;
+    fields.frameStart = [&](quint32 i) { return frameStart(cut.firstFrame + qint64(i)) - audioStart; };
+    fields.delay = lame && cut.firstFrame == 0 ? info->delay : 0;
+    fields.padding = lame && cut.endFrame == count ? info->padding : 0;
+    if (lame)
+        fields.sourceLameTag = info->lameTag;
+    if (info && info->quality)
+        fields.quality = *info->quality;
+    if (frames > 0xffffffffLL)
+        return asTheyStand();
+    piece.layout.infoFrame = makeInfoFrame(fields);
+    if (piece.layout.infoFrame.isEmpty())
+        return asTheyStand();
+
+    if (cut.firstFrame == 0 && audioStart > 0) {
+        // What stands in front of the audio, less the source's Info frame.
+        const qint64 infoStart = info ? infoFrameStart(fd, audioStart) : -1;
+        const qint64 frontEnd = infoStart >= 0 ? infoStart : audioStart;
+        piece.layout.front = QByteArray(frontEnd, '\0');
+        if (std::optional<QString> error = readAt(fd, 0, piece.layout.front.data(), frontEnd)) {
+            piece.problem = *error;
+            return piece;
+        }
+    }
+    piece.layout.audio = {ByteRange{audioStart, audioEnd - audioStart}};
+    return piece;
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "piece/PieceFile.h"
 #include "piece/TrackTime.h"
 
 #include <QString>
 #include <QtGlobal>
 
+struct MpegFile;
 struct MpegScan;
 
 // Cutting an MP3 file at frame boundaries by play time (--split-time
@@ -17,6 +19,10 @@ struct FrameCut
 {
     qint64 start = 0;
     qint64 end = 0;
+    // The scan's frames it holds: from firstFrame up to endFrame (not
+    // included).
+    qint64 firstFrame = 0;
+    qint64 endFrame = 0;
     // Why no piece can be cut; empty when start and end hold it.
     QString problem;
 };
@@ -30,3 +36,19 @@ struct FrameCut
 // frames stand). The scan must hold every frame's offset
 // (FrameIndex::EveryFrame).
 FrameCut cutAtFrames(const MpegScan &scan, const TrackTime &from, const TrackTime &to);
+
+// The piece of whole frames as it is written: the frames of the cut as
+// they stand, behind an Info frame of their own (made by makeInfoFrame)
+// that counts them, so that every reader takes the piece's length from the
+// piece rather than from the source's Info frame (which a piece from the
+// start would otherwise carry) or from a guess by its first frame's
+// bitrate. A piece from the start keeps whatever stands in front of the
+// source's Info frame (an ID3v2 tag) as it is, and leaves that frame out.
+// A stream of another layer than III has no Info frame, nor has one whose
+// format changes within the piece: those are the bytes of the cut alone.
+struct WholeFramePiece
+{
+    QString problem; // the source could not be read
+    PieceLayout layout;
+};
+WholeFramePiece wholeFramePiece(const MpegFile &file, const MpegScan &scan, const FrameCut &cut);

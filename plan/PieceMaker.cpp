@@ -49,8 +49,12 @@ PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
         const FrameCut cut = cutAtFrames(scan, {from, TrackTime::Unit::Samples},
                                          {last ? kPastTheEnd : planned.to + scan.droppedAtStart, TrackTime::Unit::Samples});
         prepared.problem = cut.problem;
-        prepared.start = cut.start;
-        prepared.end = cut.end;
+        if (!cut.problem.isEmpty())
+            return prepared;
+        const WholeFramePiece piece = wholeFramePiece(file, scan, cut);
+        if (!piece.problem.isEmpty())
+            prepared.problem = QStringLiteral("it cannot be read: %1").arg(piece.problem);
+        prepared.layout = piece.layout;
         return prepared;
     }
 
@@ -100,8 +104,5 @@ PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
 CopyResult writePreparedPiece(const MpegFile &file, const PreparedPiece &piece, const QString &outputPath,
                               OutputFile::Existing existing)
 {
-    if (piece.kind == PieceKind::WholeFrames)
-        return copyRange(file.fd.get(), file.info, outputPath, piece.start, piece.end - piece.start,
-                         WholeRange::Required, existing, CopyWay::Fastest);
     return writePiece(file.fd.get(), file.info, outputPath, piece.layout, existing);
 }

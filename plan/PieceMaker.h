@@ -20,7 +20,8 @@
 // for sample. With WholeFrames, a piece is the source's frames that play
 // from its start to its end, as --split-time --whole-frames cuts them: the
 // frame that holds a boundary begins the later piece, so each frame is in
-// one piece and consecutive pieces join back into the source's bytes.
+// one piece and consecutive pieces join back into the source's frames.
+// Each states its own length in an Info frame of its own (wholeFramePiece).
 enum class PieceKind { Exact, WholeFrames };
 
 // The timeline the plans count in: the samples a gapless decoder plays of
@@ -40,10 +41,9 @@ struct PreparedPiece
     // Set when the piece cannot start at its place: where it starts and why.
     QString note;
     PieceKind kind = PieceKind::Exact;
-    PieceLayout layout;                // Exact
-    qint64 start = 0, end = 0;         // WholeFrames: the bytes of the source
+    PieceLayout layout;
 
-    qint64 size() const { return kind == PieceKind::Exact ? layout.size() : end - start; }
+    qint64 size() const { return layout.size(); }
 };
 
 // Works out piece `index` of the plan. The scan holds every frame

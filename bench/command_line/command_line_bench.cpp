@@ -128,9 +128,10 @@ int main(int argc, char *argv[])
         return 2;
     std::printf("\nVBR source %s: %lld bytes, %s ms\n", qPrintable(vbrSource), QFileInfo(vbr).size(),
                 processOutput(parvane, {QStringLiteral("--length"), vbr}).constData());
-    // The frames from 8:00 to 98:00 as they stand: the bytes dd copies,
-    // which the sample-exact piece holds too (with the few frames before
-    // them that settle the decoder, and its header).
+    // The frames from 8:00 to 98:00 as they stand (behind the piece's Info
+    // frame): the bytes dd copies, which the sample-exact piece holds too
+    // (with the few frames before them that settle the decoder, and its
+    // header).
     const QString frames = folder + QStringLiteral("/frames.mp3");
     processOutput(parvane, {QStringLiteral("--split-time"), QStringLiteral("8:00-98:00"), vbr,
                             QStringLiteral("--whole-frames"), QStringLiteral("--output"), frames});
@@ -140,10 +141,23 @@ int main(int argc, char *argv[])
         return 2;
     const QByteArray sourceBytes = sourceFile.readAll();
     const QByteArray framesBytes = framesFile.readAll();
-    const qint64 rangeStart = sourceBytes.indexOf(framesBytes.first(qMin<qsizetype>(4096, framesBytes.size())));
-    const qint64 rangeSize = framesBytes.size();
-    if (rangeStart < 0)
+    // The piece's frames stand behind an Info frame of its own: found by
+    // where the bytes behind it lie in the source.
+    constexpr qsizetype kProbe = 4096;
+    const qint64 probeAt = framesBytes.size() > 2 * kProbe ? sourceBytes.indexOf(framesBytes.mid(kProbe, kProbe)) : -1;
+    if (probeAt < 0)
         return 2;
+    qsizetype infoSize = 0;
+    while (infoSize < kProbe
+           && sourceBytes.mid(probeAt - kProbe + infoSize, kProbe - infoSize) != framesBytes.mid(infoSize, kProbe - infoSize))
+        ++infoSize;
+    const qint64 rangeStart = probeAt - kProbe + infoSize;
+    const qint64 rangeSize = framesBytes.size() - infoSize;
+    {
+        QFile audioOnly(folder + QStringLiteral("/frames-audio.mp3"));
+        if (!audioOnly.open(QIODevice::WriteOnly) || audioOnly.write(framesBytes.mid(infoSize)) != rangeSize)
+            return 2;
+    }
     std::printf("the frames from 8:00 to 98:00: %lld bytes from byte %lld\n", rangeSize, rangeStart);
     const auto ddRange = [&](const QString &label, const QString &blockSize, const QString &out,
                              const QStringList &more = {}) {
@@ -184,7 +198,7 @@ int main(int argc, char *argv[])
     if (!race("90 minutes by time of a VBR source (8:00 to 98:00)", times, rounds))
         return 1;
     std::printf("dd copied the frames from 8:00 to 98:00: %s\n",
-                sameFiles(folder + QStringLiteral("/dd-time.mp3"), frames) ? "yes" : "NO");
+                sameFiles(folder + QStringLiteral("/dd-time.mp3"), folder + QStringLiteral("/frames-audio.mp3")) ? "yes" : "NO");
     for (const QString &name :
          {QStringLiteral("ours-time.mp3"), QStringLiteral("ours-frames.mp3"), QStringLiteral("ffmpeg.mp3")}) {
         const QString path = folder + QLatin1Char('/') + name;

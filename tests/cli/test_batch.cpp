@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,6 +104,8 @@ private slots:
     void splitTimeAroundSkippedBytes();
     void exactPieces_data();
     void exactPieces();
+    void shortPiecesInFfmpeg_data();
+    void shortPiecesInFfmpeg();
     void exactTags();
     void exactMessages_data();
     void exactMessages();
@@ -576,7 +579,7 @@ void TestBatch::namesThatAreNotUtf8()
     const Outcome time = work.runBytes({"--split-time", "0-500", "caf\xe9.mp3", "--whole-frames", "--output", "pi\xe8" "ce"});
     QCOMPARE(time.status, 0);
     const QByteArray piece = readNamedBytes(work.pathBytes("pi\xe8" "ce.mp3"));
-    QVERIFY(piece.size() > 1000 && source.startsWith(piece));
+    QVERIFY(piece.size() > 1000 && withoutInfoFrame(source).startsWith(withoutInfoFrame(piece)));
     QCOMPARE(time.out, "Made pi\xe8" "ce.mp3 (" + QByteArray::number(piece.size()) + " bytes)\n");
 
     const QList<QByteArray> lines = SongList::folderLines(fromNameBytes(folder), SongList::Options{});
@@ -628,7 +631,7 @@ void TestBatch::splitTime_data()
     // cbr.mp3: 44.1 kHz, 1152 samples a frame (26.12 ms), an Info frame
     // first, 1541 ms in all.
     QTest::newRow("CBR inside") << "cbr.mp3" << "100-1000" << qint64(100) << qint64(1000);
-    QTest::newRow("from the start keeps the Info frame") << "cbr.mp3" << "0-500" << qint64(0) << qint64(500);
+    QTest::newRow("from the start, an Info frame of its own") << "cbr.mp3" << "0-500" << qint64(0) << qint64(500);
     QTest::newRow("last ms of the first frame") << "cbr.mp3" << "26-300" << qint64(26) << qint64(300);
     QTest::newRow("first ms of the second frame") << "cbr.mp3" << "27-300" << qint64(27) << qint64(300);
     // 1071 ms is 47231.1 samples in: within the frame that ends at 47232.
@@ -681,8 +684,15 @@ void TestBatch::splitTime()
                                       QStringLiteral("--output"), QStringLiteral("piece.mp3")});
     QCOMPARE(outcome.status, 0);
     QCOMPARE(outcome.err, QByteArray());
-    QCOMPARE(outcome.out, QStringLiteral("Made piece.mp3 (%1 bytes)\n").arg(end - start).toUtf8());
-    QCOMPARE(readBytes(work.path(QStringLiteral("piece.mp3"))), source.mid(start, end - start));
+    // The frames as they stand, behind an Info frame of the piece's own
+    // (the source's left out) that counts them as libmpg123 finds them.
+    const QByteArray piece = readBytes(work.path(QStringLiteral("piece.mp3")));
+    QCOMPARE(outcome.out, QStringLiteral("Made piece.mp3 (%1 bytes)\n").arg(piece.size()).toUtf8());
+    QCOMPARE(withoutInfoFrame(piece), withoutInfoFrame(source.mid(start, end - start)));
+    const InfoFrameBytes own = findInfoFrame(piece);
+    const qint64 last = toMs >= frames.lengthMs() ? qint64(frames.offsets.size()) : frames.frameAt(toMs);
+    QCOMPARE(own.frames, last - first);
+    QCOMPARE(qint64(referenceFrames(work.path(QStringLiteral("piece.mp3"))).offsets.size()), last - first);
     QCOMPARE(readBytes(work.path(file)), source);
 }
 
@@ -732,7 +742,8 @@ void TestBatch::splitTimeAroundSkippedBytes()
                                           QStringLiteral("--whole-frames"), QStringLiteral("--output"),
                                           QStringLiteral("piece.mp3")});
         QCOMPARE(outcome.status, 0);
-        QCOMPARE(readBytes(work.path(QStringLiteral("piece.mp3"))), source.mid(start, end - start));
+        QCOMPARE(withoutInfoFrame(readBytes(work.path(QStringLiteral("piece.mp3")))),
+                 withoutInfoFrame(source.mid(start, end - start)));
     }
     const Outcome lengthOutcome = work.run({QStringLiteral("--length"), QStringLiteral("song.mp3")});
     QCOMPARE(lengthOutcome.out, QByteArray::number(length) + '\n');
@@ -785,6 +796,55 @@ struct ExactCase
     qint64 from;
     qint64 to; // -1: to the end
 };
+
+void TestBatch::shortPiecesInFfmpeg_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<qint64>("length");
+
+    // cbr.mp3: 44.1 kHz, 1152 samples a frame, its LAME delay 576: its first
+    // frame plays up to sample 47, the frame that holds sample 30000 from
+    // 29999 on.
+    QTest::newRow("one sample, from the start") << "0smp+1smp" << qint64(1);
+    QTest::newRow("441 samples, from the start") << "0smp+441smp" << qint64(441);
+    QTest::newRow("a sample short of a frame, from the start") << "0smp+1151smp" << qint64(1151);
+    QTest::newRow("one frame's samples") << "30000smp+1152smp" << qint64(1152);
+    QTest::newRow("one frame and a sample") << "30000smp+1153smp" << qint64(1153);
+    QTest::newRow("30 ms") << "30000smp+1323smp" << qint64(1323);
+    QTest::newRow("two samples across a frame's border") << "29998smp+2smp" << qint64(2);
+}
+
+// ffmpeg (5.1) plays a short piece as long as libmpg123 does, and as long
+// as asked: it opens a piece only when a second frame follows the first
+// behind the Info frame.
+void TestBatch::shortPiecesInFfmpeg()
+{
+    QFETCH(QString, range);
+    QFETCH(qint64, length);
+
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        QSKIP("ffmpeg is not installed (scripts/deps installs it)");
+    Workspace work;
+    work.add(QStringLiteral("cbr.mp3"), QStringLiteral("song.mp3"));
+    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, QStringLiteral("song.mp3"),
+                                      QStringLiteral("--output"), QStringLiteral("piece.mp3")});
+    QCOMPARE(outcome.status, 0);
+    const QString piece = work.path(QStringLiteral("piece.mp3"));
+    const GaplessDecode decoded = decodeGapless(piece);
+    QVERIFY(decoded.opened);
+    QCOMPARE(decoded.length(), length);
+
+    QProcess process;
+    process.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                           QStringLiteral("-i"), piece, QStringLiteral("-f"), QStringLiteral("s16le"),
+                           QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(-1));
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, errors.constData());
+    const QByteArray samples = process.readAllStandardOutput();
+    QCOMPARE(qint64(samples.size()) / (2 * decoded.channels), length);
+}
 
 void TestBatch::exactPieces_data()
 {

@@ -75,18 +75,22 @@ QStringList dryRunLines(const QByteArray &out)
     return lines;
 }
 
-// Cut at whole frames, the pieces joined back are the source's bytes, from
-// the start of the file to the end of its audio.
+// Cut at whole frames, the pieces joined back are the source's frames, from
+// the start of the file to the end of its audio: each piece is the source's
+// bytes behind an Info frame of its own, and the source's Info frame is in
+// none.
 void checkBytesJoinBack(const QByteArray &source, const QString &sourcePath, const QStringList &piecePaths)
 {
     QByteArray joined;
     for (const QString &piece : piecePaths) {
         const QByteArray bytes = readBytes(piece);
         QVERIFY2(!bytes.isEmpty() && bytes != "<cannot read>", qPrintable(piece));
-        joined += bytes;
+        QVERIFY2(findInfoFrame(bytes).at >= 0, qPrintable(piece));
+        joined += withoutInfoFrame(bytes);
     }
-    QCOMPARE(joined.size(), referenceFrames(sourcePath).audioEnd);
-    QVERIFY(joined == source.left(joined.size()));
+    const QByteArray audio = withoutInfoFrame(source.left(referenceFrames(sourcePath).audioEnd));
+    QCOMPARE(joined.size(), audio.size());
+    QVERIFY(joined == audio);
 }
 
 // libmpg123 rounds the sums of its synthesis filter by where its ring of
@@ -172,6 +176,8 @@ private slots:
     void severalSources();
     void equalParts_data();
     void equalParts();
+    void wholeFramePieces_data();
+    void wholeFramePieces();
     void chapters_data();
     void chapters();
     void cueSheets_data();
@@ -366,7 +372,7 @@ void TestSplit::modes()
     checkExactPieces(work.path(QStringLiteral("concert.mp3")), paths, expected);
     QCOMPARE(readBytes(work.path(QStringLiteral("concert.mp3"))), source);
 
-    // At whole frames, the same pieces hold the source's bytes (a piece of
+    // At whole frames, the same pieces hold the source's frames (a piece of
     // a sample has no frame of its own).
     if (pieces.contains(u"0:00.000") && pieces.count(QStringLiteral("0:00.000")) > 2)
         return;
@@ -512,6 +518,63 @@ void TestSplit::equalParts()
     checkExactPieces(work.path(QStringLiteral("talk.mp3")), paths, expected);
     for (int k = 0; k + 1 < count; ++k)
         QCOMPARE(decodeGapless(paths[k]).length(), each);
+}
+
+void TestSplit::wholeFramePieces_data()
+{
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QStringList>("mode");
+
+    QTest::newRow("CBR every half second") << "cbr.mp3" << QStringList{"--split-every", "500"};
+    QTest::newRow("VBR with a Xing frame, at two places") << "vbr_xing.mp3" << QStringList{"--split-at", "300,700"};
+    QTest::newRow("VBR without one, three parts") << "vbr_noxing.mp3" << QStringList{"--split-parts", "3"};
+    QTest::newRow("MPEG 2 mono VBR") << "vbr22k_mono.mp3" << QStringList{"--split-every", "400"};
+    QTest::newRow("a large tag in front") << "id3v2_large.mp3" << QStringList{"--split-at", "500"};
+}
+
+// At whole frames, each piece states its own length: an Info frame that
+// counts the frames libmpg123 finds in the piece, the source's delay in
+// the first piece alone and its padding in the last alone, so that a
+// gapless decoder plays what the piece's frames hold less its own delay
+// and what the tag says.
+void TestSplit::wholeFramePieces()
+{
+    QFETCH(QString, fixtureName);
+    QFETCH(QStringList, mode);
+
+    Workspace work;
+    const QByteArray source = work.add(fixtureName, QStringLiteral("song.mp3"));
+    const InfoFrameBytes sourceInfo = findInfoFrame(source);
+    const qint64 sourceFrames = qint64(referenceFrames(work.path(QStringLiteral("song.mp3"))).offsets.size());
+    const Outcome outcome = work.run(mode + QStringList{QStringLiteral("song.mp3"), QStringLiteral("--whole-frames"),
+                                                        QStringLiteral("--name"), QStringLiteral("{n}")});
+    QCOMPARE(outcome.status, 0);
+    QStringList names = work.names();
+    names.removeAll(QStringLiteral("song.mp3"));
+    names.removeAll(QStringLiteral("config"));
+    names.sort();
+    QVERIFY2(names.size() >= 2, qPrintable(names.join(u' ')));
+
+    qint64 frames = 0;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const QString path = work.path(names[k]);
+        const InfoFrameBytes own = findInfoFrame(readBytes(path));
+        QVERIFY2(own.at >= 0, qPrintable(names[k]));
+        const ReferenceFrames found = referenceFrames(path);
+        const qint64 count = qint64(found.offsets.size());
+        QVERIFY(count > 0);
+        QCOMPARE(own.frames, count);
+        const int delay = k == 0 ? qMax(0, sourceInfo.delay) : 0;
+        const int padding = k + 1 == names.size() ? qMax(0, sourceInfo.padding) : 0;
+        QCOMPARE(own.delay, delay);
+        QCOMPARE(own.padding, padding);
+        const qint64 all = count * found.samples.front();
+        const GaplessDecode played = decodeGapless(path);
+        QVERIFY(played.opened);
+        QCOMPARE(played.length(), qMin(all, all - padding + 529) - delay - 529);
+        frames += count;
+    }
+    QCOMPARE(frames, sourceFrames);
 }
 
 void TestSplit::chapters_data()
