@@ -12,8 +12,10 @@ int printLength(const QString &path)
     if (!source.isOpen())
         return fail(problem);
     const MpegScan scan = scanMpegFile(source);
-    if (scan.totalSamples() == 0)
-        return fail(QStringLiteral("%1 holds no MPEG audio that can be played").arg(path));
+    if (scan.totalSamples() == 0) {
+        return fail(scan.freeFormat ? QStringLiteral("cannot measure %1: %2").arg(path, noAudioText(scan))
+                                    : QStringLiteral("%1 holds no MPEG audio that can be played").arg(path));
+    }
     printOut(QByteArray::number(scan.lengthMs()) + '\n');
     return Done;
 }

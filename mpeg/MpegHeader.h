@@ -97,6 +97,13 @@ inline std::optional<MpegHeader> parseMpegHeader(quint32 bits)
         return std::nullopt;
     return header;
 }
+// Whether the bits are the header of a free-format frame: a valid header
+// but for its bit rate, which the stream keeps to itself (bitrate index 0).
+inline bool isFreeFormatHeader(quint32 bits)
+{
+    return (bits & 0xffe00000u) == 0xffe00000u && ((bits >> 19) & 3) != 1 && ((bits >> 17) & 3) != 0
+           && ((bits >> 12) & 15) == 0 && ((bits >> 10) & 3) != 3;
+}
 inline std::optional<MpegHeader> parseMpegHeader(const uchar *fourBytes)
 {
     return parseMpegHeader(qFromBigEndian<quint32>(fourBytes));

@@ -10,6 +10,9 @@
 #include "mpeg/FrameWalk.h"
 #include "mpeg/InfoTagLookup.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +102,38 @@ MpegScan scanMpegFileUntil(const MpegFile &file, qint64 played, bool inMilliseco
     return scanMpegFile(file, FrameIndex::EveryFrame);
 }
 
+namespace {
+
+// Two free-format headers of one stream (the padding bit aside) one frame
+// apart near the start of the audio: a free-format frame is at most 2,880
+// bytes (640 kbit/s at 32 kHz in layer II).
+bool startsWithFreeFormat(FileWindow &window, const AudioSpan &span)
+{
+    constexpr qint64 kLook = 64 * 1024;
+    constexpr qint64 kLongestFrame = 2880 + 4;
+    const qint64 end = std::min(span.end, span.start + kLook);
+    const auto headerAt = [&window](qint64 pos) -> std::optional<quint32> {
+        const uchar *p = window.at(pos, 4);
+        if (!p)
+            return std::nullopt;
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    };
+    for (qint64 pos = span.start; pos + 4 <= end; ++pos) {
+        const std::optional<quint32> first = headerAt(pos);
+        if (!first || !isFreeFormatHeader(*first))
+            continue;
+        for (qint64 next = pos + 5; next <= pos + kLongestFrame && next + 4 <= span.end; ++next) {
+            const std::optional<quint32> second = headerAt(next);
+            if (second && (*second & 0xfffffd00u) == (*first & 0xfffffd00u))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 MpegScan scanMpegFile(const MpegFile &file, FrameIndex index)
 {
     MpegScan scan;
@@ -113,12 +148,15 @@ MpegScan scanMpegFile(const MpegFile &file, FrameIndex index)
         return scan;
     scan = MpegScan();
     if (skipJunk(*scanned.window, scanned.span, resume, scan) && countFrames(file, scan, index)) {
+        scan.freeFormat = startsWithFreeFormat(*scanned.window, scanned.span);
         if (!scan.frameIndex.empty())
             scan.info = infoTagBefore(*scanned.window, scan.fileOffset(scan.frameIndex.front()));
         scan.setDropped();
         return scan;
     }
-    return MpegScan();
+    MpegScan none;
+    none.freeFormat = startsWithFreeFormat(*scanned.window, scanned.span);
+    return none;
 }
 
 qint64 MpegScan::fileOffset(qint64 streamPosition) const
@@ -179,4 +217,22 @@ DecoderSettings playbackSettings(const MpegScan &scan)
     settings.knownFrames = scan.frameIndex;
     settings.knownFrameStep = scan.indexStep;
     return settings;
+}
+
+QString noAudioText(const MpegScan &scan)
+{
+    return scan.freeFormat ? QStringLiteral("it is a free-format stream (its frames state no bit rate), which "
+                                            "this program cannot read")
+                           : QStringLiteral("it holds no MPEG audio that can be played");
+}
+
+QString uncuttableText(const MpegScan &scan)
+{
+    if (scan.totalSamples() == 0)
+        return noAudioText(scan);
+    if (scan.freeFormat) {
+        return QStringLiteral("it is a free-format stream (its frames state no bit rate), which cannot be cut by "
+                              "time or at frames; --split-bytes copies any stretch of it");
+    }
+    return QString();
 }

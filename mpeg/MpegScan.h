@@ -45,6 +45,11 @@ struct MpegScan
     // follows it, which a lone frame does not have: a decoder of this file
     // is set up not to look for one (playbackSettings).
     bool loneFrame = false;
+    // The audio starts with free-format frames: frames that state no bit
+    // rate, so that their length is known only from where the next one
+    // starts. libmpg123 counts and plays some; nothing here cuts them. With
+    // no samples, the scan could not read them at all.
+    bool freeFormat = false;
     // The position in that stream just past the last audio frame: where the
     // audio ends and the tags at the end of the file, if any, begin. Set by
     // the walk, and by the decoder's count when every frame is indexed.
@@ -81,6 +86,16 @@ struct MpegScan
     // down: what the player and --length report.
     qint64 lengthMs() const;
 };
+
+// Why a scan found no audio, for a message: "it holds no MPEG audio that
+// can be played", or that it is a free-format stream the scan could not
+// read.
+QString noAudioText(const MpegScan &scan);
+
+// Why a scanned file cannot be cut at a time or at its frames, for a
+// message: that it holds no audio, or is a free-format stream; empty when
+// it can be.
+QString uncuttableText(const MpegScan &scan);
 
 // The exact count of what the player's decoder (libmpg123, set up by
 // playbackSettings) plays out of the file, computed without decoding.

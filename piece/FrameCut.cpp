@@ -17,8 +17,8 @@ FrameCut cutAtFrames(const MpegScan &scan, const TrackTime &fromPlace, const Tra
     FrameCut cut;
     const qint64 frames = qint64(scan.frameIndex.size());
     const qint64 samples = scan.totalSamples();
-    if (samples == 0) {
-        cut.problem = QStringLiteral("it holds no MPEG audio");
+    if (samples == 0 || scan.freeFormat) {
+        cut.problem = scan.freeFormat ? uncuttableText(scan) : QStringLiteral("it holds no MPEG audio");
         return cut;
     }
     // A place names a frame only when every frame plays the same number of

@@ -13,8 +13,8 @@ qint64 framesOfPadding(const std::optional<InfoTag> &info, qint64 samplesPerFram
 SourceStream openStream(const MpegScan &scan, SourceFrames &frames)
 {
     SourceStream s;
-    if (scan.totalSamples() == 0) {
-        s.problem = QStringLiteral("it holds no MPEG audio");
+    if (scan.totalSamples() == 0 || scan.freeFormat) {
+        s.problem = scan.freeFormat ? uncuttableText(scan) : QStringLiteral("it holds no MPEG audio");
         return s;
     }
     if (scan.indexStep != 1 || scan.frameIndex.empty()) {

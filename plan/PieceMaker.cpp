@@ -18,8 +18,8 @@ constexpr qint64 kPastTheEnd = std::numeric_limits<qint64>::max() / 4;
 SourceTimeline sourceTimeline(const MpegScan &scan)
 {
     SourceTimeline timeline;
-    if (scan.totalSamples() == 0) {
-        timeline.problem = QStringLiteral("it holds no MPEG audio that can be played");
+    if (scan.totalSamples() == 0 || scan.freeFormat) {
+        timeline.problem = uncuttableText(scan);
         return timeline;
     }
     if (!scan.oneFormat()) {

@@ -765,6 +765,9 @@ void TestBatch::splitTimeFailures_data()
                                             << QByteArray("1000 ms comes before 60000 samples at 44100 Hz");
     QTest::newRow("sample rate changes") << "rate_change.mp3" << "100-200" << QByteArray("changes format partway");
     QTest::newRow("no audio") << "random.mp3" << "0-100" << QByteArray("holds no MPEG audio");
+    QTest::newRow("free format") << "free_format.mp3" << "100-300"
+                                 << QByteArray("free-format stream (its frames state no bit rate), which cannot be "
+                                               "cut by time or at frames");
     QTest::newRow("empty file") << "empty.mp3" << "0-100" << QByteArray("holds no MPEG audio");
     QTest::newRow("missing source") << "" << "0-100" << QByteArray("No such file or directory");
 }
@@ -1023,6 +1026,15 @@ void TestBatch::exactMessages_data()
                                             << QByteArray("1000 ms comes before 60000 samples at 44100 Hz, so the "
                                                           "range is empty");
     QTest::newRow("no audio") << "random.mp3" << "0-100" << 1 << QByteArray("holds no MPEG audio");
+    // Free-format frames state no bit rate: the scan reads the one (through
+    // libmpg123), not the other; no cut is made of either, and the reason
+    // is said.
+    QTest::newRow("free format") << "free_format.mp3" << "100-300" << 1
+                                 << QByteArray("cannot cut free_format.mp3 by time: it is a free-format stream (its "
+                                               "frames state no bit rate), which cannot be cut by time or at frames");
+    QTest::newRow("free format the scan cannot read")
+        << "free_format_long.mp3" << "100-300" << 1
+        << QByteArray("it is a free-format stream (its frames state no bit rate), which this program cannot read");
     QTest::newRow("layer II") << "layer2.mp3" << "0-100" << 1 << QByteArray("is MPEG layer II audio");
 }
 
@@ -1106,6 +1118,10 @@ void TestBatch::lengthFailures_data()
     QTest::newRow("text") << "text.mp3" << QByteArray("holds no MPEG audio");
     QTest::newRow("empty") << "empty.mp3" << QByteArray("holds no MPEG audio");
     QTest::newRow("a tag and nothing else") << "tag_only.mp3" << QByteArray("holds no MPEG audio");
+    QTest::newRow("free format the scan cannot read")
+        << "free_format_long.mp3"
+        << QByteArray("cannot measure free_format_long.mp3: it is a free-format stream (its frames state no bit "
+                      "rate), which this program cannot read");
     QTest::newRow("missing") << "" << QByteArray("cannot read gone.mp3: No such file or directory");
 }
 

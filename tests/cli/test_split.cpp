@@ -1593,6 +1593,9 @@ void TestSplit::failures_data()
                                       << QByteArray("cannot read gone.mp3: No such file or directory");
     QTest::newRow("a source without audio") << QStringList{"--split-silence", "text.mp3"} << good
                                             << QByteArray("cannot split text.mp3: it holds no MPEG audio");
+    QTest::newRow("a free-format source") << QStringList{"--split-every", "100", "free.mp3"} << good
+                                          << QByteArray("cannot split free.mp3: it is a free-format stream (its "
+                                                        "frames state no bit rate), which cannot be cut");
     QTest::newRow("a source that changes format") << QStringList{"--split-every", "500", "joined.mp3"} << good
                                                   << QByteArray("cannot split joined.mp3: its audio changes format");
     QTest::newRow("two pieces of one name")
@@ -1683,6 +1686,7 @@ void TestSplit::failures()
     const QByteArray source = work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
     work.add(QStringLiteral("text.mp3"), QStringLiteral("text.mp3"));
     work.add(QStringLiteral("rate_change.mp3"), QStringLiteral("joined.mp3"));
+    work.add(QStringLiteral("free_format.mp3"), QStringLiteral("free.mp3"));
     writeBytes(work.path(QStringLiteral("live.cue")), sheetBytes);
     writeBytes(work.path(QStringLiteral("1same.mp3")), "kept");
     QCOMPARE(::link(nameBytes(work.path(QStringLiteral("1same.mp3"))).constData(),

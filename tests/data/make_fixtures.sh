@@ -34,6 +34,13 @@ sox -n -r 8000 -c 1 -b 16 "$TMP/tone8.wav" synth 1.3 sine 500
 "${LAME[@]}" -V 4 -m m --resample 22.05 "$TMP/mix44.wav" "$OUT/vbr22k_mono.mp3" # MPEG 2 mono VBR
 "${LAME[@]}" -V 6 -p "$TMP/mix44.wav" "$OUT/vbr_crc.mp3"               # VBR, every frame with a CRC
 
+# Free-format streams: frames that state no bit rate. The scan reads the
+# first (through libmpg123), not the second.
+sox -n -r 44100 -c 2 -b 16 "$TMP/short44.wav" synth 0.4 sine 440
+sox -n -r 44100 -c 2 -b 16 "$TMP/long44.wav" synth 0.8 sine 440
+"${LAME[@]}" --freeformat -b 200 "$TMP/short44.wav" "$OUT/free_format.mp3"
+"${LAME[@]}" --freeformat -b 400 "$TMP/long44.wav" "$OUT/free_format_long.mp3"
+
 # A cover picture (a 1 x 1 PNG) in the ID3v2 tag, and an ID3v1 tag at the end.
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\0\0\0\nIDATx\x9cc\0\x01\0\0\x05\0\x01\r\n-\xb4\0\0\0\0IEND\xaeB`\x82' \
     > "$TMP/cover.png"
