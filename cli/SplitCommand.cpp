@@ -944,10 +944,11 @@ int splitEach(const SplitRequest &request)
             failed << source;
             continue;
         }
+        QStringList keys;
         QString clash;
         for (const QString &path : runs[i]->paths()) {
-            const QString key = QDir::cleanPath(QDir::current().absoluteFilePath(path)).toCaseFolded();
-            if (const auto other = sourceOfPiece.constFind(key); other != sourceOfPiece.cend()) {
+            keys << absolutePath(path).toCaseFolded();
+            if (const auto other = sourceOfPiece.constFind(keys.constLast()); other != sourceOfPiece.cend()) {
                 clash = QStringLiteral("the pieces of %1 and of %2 would both be named %3: put {source} in "
                                        "--name, or split them one at a time")
                             .arg(other.value(), source, path);
@@ -959,8 +960,8 @@ int splitEach(const SplitRequest &request)
             failed << source;
             continue;
         }
-        for (const QString &path : runs[i]->paths())
-            sourceOfPiece.insert(QDir::cleanPath(QDir::current().absoluteFilePath(path)).toCaseFolded(), source);
+        for (const QString &key : keys)
+            sourceOfPiece.insert(key, source);
         ready.push_back(runs[i].get());
     }
     for (size_t i = 0; i < ready.size(); ++i) {

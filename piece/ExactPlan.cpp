@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -232,19 +233,15 @@ void finishPiece(ExactPiece &piece, const PlannedStart &plan, const KeptFrames &
         fields.quality = *plan.stream.info->quality;
     // The LAME tag says in 12 bits each how many samples a gapless decoder
     // drops at either end.
-    if (piece.delay < 0 || piece.delay > kMaxDelay) {
-        piece.problem = QStringLiteral("a gapless decoder would have to drop %1 samples in front of the piece, and "
-                                       "the LAME tag that tells it so holds 0 to %2 (--whole-frames cuts at frames)")
-                            .arg(piece.delay)
-                            .arg(kMaxDelay);
-        return;
-    }
-    if (piece.padding < 0 || piece.padding > kMaxDelay) {
-        piece.problem = QStringLiteral("a gapless decoder would have to drop %1 samples behind the piece, and the "
-                                       "LAME tag that tells it so holds 0 to %2 (--whole-frames cuts at frames)")
-                            .arg(piece.padding)
-                            .arg(kMaxDelay);
-        return;
+    for (const auto &[samples, where] : {std::pair{piece.delay, "in front of"}, std::pair{piece.padding, "behind"}}) {
+        if (samples < 0 || samples > kMaxDelay) {
+            piece.problem = QStringLiteral("a gapless decoder would have to drop %1 samples %2 the piece, and the "
+                                           "LAME tag that tells it so holds 0 to %3 (--whole-frames cuts at frames)")
+                                .arg(samples)
+                                .arg(QLatin1String(where))
+                                .arg(kMaxDelay);
+            return;
+        }
     }
     piece.infoFrame = makeInfoFrame(fields);
     if (piece.infoFrame.isEmpty())
