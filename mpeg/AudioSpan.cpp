@@ -2,6 +2,7 @@
 #include "mpeg/AudioSpan.h"
 
 #include "mpeg/FileWindow.h"
+#include "mpeg/MpegHeader.h"
 
 #include <cstring>
 
@@ -106,7 +107,7 @@ AudioSpan findAudioSpan(FileWindow &window, qint64 fileSize)
         if (tagEnd > fileSize) {
             // A size that cannot be right (a damaged header, or a file cut
             // short): what follows the header is more likely audio than tag.
-            span.bogusHeaders.push_back({pos, 10});
+            span.hiddenInFront.push_back({pos, 10});
             pos += 10;
             continue;
         }
@@ -119,5 +120,16 @@ AudioSpan findAudioSpan(FileWindow &window, qint64 fileSize)
         pos = tagEnd;
     }
     span.start = qMin(pos, span.end);
+    // A VBRI frame is a header, as an Info frame is; but libmpg123 would
+    // play it, so the decoder does not see it.
+    if (const uchar *bytes = window.at(span.start, 4)) {
+        const std::optional<MpegHeader> header = parseMpegHeader(bytes);
+        const uchar *frame = header && span.start + header->size <= span.end ? window.at(span.start, header->size)
+                                                                             : nullptr;
+        if (frame && isVbriFrame(*header, frame, header->size)) {
+            span.hiddenInFront.push_back({span.start, header->size});
+            span.start += header->size;
+        }
+    }
     return span;
 }

@@ -9,8 +9,9 @@
 
 class FileWindow;
 
-// Where the audio of a file lies: behind the ID3v2 tags at the front and
-// before the tags at the end (ID3v1, APEv2, Lyrics3 v2).
+// Where the audio of a file lies: behind the ID3v2 tags at the front (and a
+// VBRI header frame) and before the tags at the end (ID3v1, APEv2, Lyrics3
+// v2).
 struct AudioSpan
 {
     qint64 start = 0;
@@ -19,8 +20,9 @@ struct AudioSpan
     // well-formed and ends within the audio, and those at the end hold
     // nothing the decoder would take for frames.
     bool vouched = true;
-    // Headers of ID3v2 tags that claim more than the file holds.
-    std::vector<ByteRange> bogusHeaders;
+    // What in front of the audio the decoder is not shown: headers of ID3v2
+    // tags that claim more than the file holds, and a VBRI header frame.
+    std::vector<ByteRange> hiddenInFront;
 };
 
 AudioSpan findAudioSpan(FileWindow &window, qint64 fileSize);

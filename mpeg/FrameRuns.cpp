@@ -107,7 +107,7 @@ std::vector<ByteRange> findGaps(FileWindow &window, qint64 start, qint64 end)
 
 bool skipJunk(FileWindow &window, const AudioSpan &span, qint64 resume, MpegScan &scan)
 {
-    scan.skipped = span.bogusHeaders;
+    scan.skipped = span.hiddenInFront;
     const std::vector<ByteRange> gaps = findGaps(window, resume, span.end);
     qint64 junk = 0;
     for (const ByteRange &gap : gaps)

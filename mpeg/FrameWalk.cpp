@@ -43,10 +43,10 @@ bool walkFrames(FileWindow &window, const AudioSpan &span, MpegScan &scan, qint6
     resume = span.start;
     if (!span.vouched)
         return false;
-    scan.skipped = span.bogusHeaders;
+    scan.skipped = span.hiddenInFront;
     // Offsets in the decoder's stream: the skipped headers all lie in front.
     qint64 shift = 0;
-    for (const ByteRange &range : span.bogusHeaders)
+    for (const ByteRange &range : span.hiddenInFront)
         shift += range.length;
     const qint64 end = span.end;
     qint64 pos = span.start;

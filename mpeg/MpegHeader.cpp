@@ -53,6 +53,12 @@ int infoTagOffset(const MpegHeader &header)
     return 4 + header.sideInfoSize();
 }
 
+bool isVbriFrame(const MpegHeader &header, const uchar *frame, qint64 size)
+{
+    return header.layer == 3 && size >= kVbriTagOffset + 6 && std::memcmp(frame + kVbriTagOffset, "VBRI", 4) == 0
+        && frame[kVbriTagOffset + 4] == 0 && frame[kVbriTagOffset + 5] == 1;
+}
+
 std::optional<InfoTag> parseInfoTag(const MpegHeader &header, const uchar *frame, qint64 size)
 {
     if (header.layer != 3)

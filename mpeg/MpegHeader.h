@@ -156,6 +156,13 @@ std::optional<InfoTag> parseInfoTag(const MpegHeader &header, const uchar *frame
 // Where "Xing"/"Info" stands in a layer III frame: behind the header and the
 // side information (an Info frame has no CRC).
 int infoTagOffset(const MpegHeader &header);
+// Layer III: whether `frame` (of `size` bytes) is a VBRI frame, the header
+// frame older Fraunhofer encoders put in front of the audio: "VBRI" 32
+// bytes behind the header whatever the mode, then its version, 1. Its
+// silence is not part of the audio (ffmpeg does not play it), but libmpg123
+// does not know it and would.
+bool isVbriFrame(const MpegHeader &header, const uchar *frame, qint64 size);
+constexpr int kVbriTagOffset = 4 + 32;
 // The LAME tag's size: 9 bytes of encoder name, then its fields up to two
 // CRCs.
 constexpr int kLameTagSize = 36;

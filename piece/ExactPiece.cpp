@@ -51,12 +51,13 @@ std::optional<CopyResult> streamPiece(const MpegFile &file, const MpegScan &scan
     }
     quint16 crc = lameCrc16(reinterpret_cast<const uchar *>(piece.leadIn.constData()), piece.leadIn.size());
 
-    // The walk's stream has only bogus tag headers skipped, all in front.
-    const qint64 shift = scan.fileOffset(0);
     KeptFrames kept;
     std::vector<quint16> crcBefore; // the music CRC before each kept frame
     qint64 frame = plan.chosen.firstFrame;
     qint64 pos = scan.frameIndex[size_t(frame)];
+    // What the walk's stream leaves out of the file lies in front of the
+    // audio: every frame lies as far on in the file.
+    const qint64 shift = scan.fileOffset(pos) - pos;
     const qint64 audioEnd = scan.audioEnd;
     std::vector<uchar> buffer(size_t(1) << 20);
     while (frame < plan.endFrame && pos < audioEnd) {

@@ -190,14 +190,24 @@ WholeFramePiece wholeFramePiece(const MpegFile &file, const MpegScan &scan, cons
         return asTheyStand();
 
     if (cut.firstFrame == 0 && audioStart > 0) {
-        // What stands in front of the audio, less the source's Info frame.
+        // What stands in front of the audio, less the source's Info frame
+        // and what the decoder is not shown there (a VBRI frame, a tag
+        // header that claims too much).
         const qint64 infoStart = info ? infoFrameStart(fd, audioStart) : -1;
         const qint64 frontEnd = infoStart >= 0 ? infoStart : audioStart;
-        piece.layout.front = QByteArray(frontEnd, '\0');
-        if (std::optional<QString> error = readAt(fd, 0, piece.layout.front.data(), frontEnd)) {
+        QByteArray before(frontEnd, '\0');
+        if (std::optional<QString> error = readAt(fd, 0, before.data(), frontEnd)) {
             piece.problem = *error;
             return piece;
         }
+        qint64 kept = 0;
+        for (const ByteRange &hidden : scan.skipped) {
+            if (hidden.start >= frontEnd)
+                break;
+            piece.layout.front += before.mid(kept, hidden.start - kept);
+            kept = qMin(frontEnd, hidden.start + hidden.length);
+        }
+        piece.layout.front += before.mid(kept);
     }
     piece.layout.audio = {ByteRange{audioStart, audioEnd - audioStart}};
     return piece;

@@ -697,9 +697,10 @@ void TestBatch::splitTime()
 }
 
 // Bytes the player's decoder is never shown (the header of a tag that
-// claims more than the file holds, a stretch of junk too large to resync
-// through) do not move the cut: its offsets are those of the file, found
-// here from the same audio without those bytes.
+// claims more than the file holds, a VBRI header frame, a stretch of junk
+// too large to resync through) do not move the cut: its offsets are those
+// of the file, found here from the same audio without those bytes, and a
+// piece cut to the sample plays what the same audio without them plays.
 void TestBatch::splitTimeAroundSkippedBytes_data()
 {
     QTest::addColumn<QByteArray>("clean");
@@ -708,6 +709,9 @@ void TestBatch::splitTimeAroundSkippedBytes_data()
 
     const QByteArray huge = readBytes(fixture(QStringLiteral("id3v2_huge_size.mp3")));
     QTest::newRow("a tag header that claims more than the file") << huge.mid(10) << qint64(0) << huge.left(10);
+    // Behind an ID3v2 tag of 42 bytes, a VBRI frame of 313.
+    const QByteArray vbri = readBytes(fixture(QStringLiteral("vbri.mp3")));
+    QTest::newRow("a VBRI header frame") << vbri.left(42) + vbri.mid(42 + 313) << qint64(42) << vbri.mid(42, 313);
 
     const QByteArray copy = readBytes(fixture(QStringLiteral("cbr_noinfo.mp3")));
     QByteArray junk(200 * 1024, '\0');
@@ -730,6 +734,9 @@ void TestBatch::splitTimeAroundSkippedBytes()
     writeBytes(work.path(QStringLiteral("song.mp3")), source);
     const ReferenceFrames frames = referenceFrames(work.path(QStringLiteral("clean.mp3")));
     const auto inFile = [&](qint64 offset) { return offset < insertAt ? offset : offset + inserted.size(); };
+    // libmpg123's AVX filter, where there is one, rounds a piece as it
+    // rounds the source (see test_exact_piece).
+    const char *decoder = decoderSupported("AVX") ? "AVX" : nullptr;
 
     const qint64 length = frames.lengthMs();
     for (const auto &[fromMs, toMs] : {std::pair{qint64(0), length}, std::pair{length / 3, 2 * length / 3}}) {
@@ -742,8 +749,19 @@ void TestBatch::splitTimeAroundSkippedBytes()
                                           QStringLiteral("--whole-frames"), QStringLiteral("--output"),
                                           QStringLiteral("piece.mp3")});
         QCOMPARE(outcome.status, 0);
-        QCOMPARE(withoutInfoFrame(readBytes(work.path(QStringLiteral("piece.mp3")))),
-                 withoutInfoFrame(source.mid(start, end - start)));
+        // A piece from the first frame keeps what stands in front of the
+        // audio, less what the decoder is never shown there.
+        QByteArray expected = source.mid(start, end - start);
+        if (first == 0 && insertAt <= frames.offsets.front())
+            expected.remove(insertAt, inserted.size());
+        QCOMPARE(withoutInfoFrame(readBytes(work.path(QStringLiteral("piece.mp3")))), withoutInfoFrame(expected));
+
+        const Outcome exact = work.run({QStringLiteral("--split-time"), range, QStringLiteral("song.mp3"),
+                                        QStringLiteral("--output"), QStringLiteral("exact.mp3")});
+        QCOMPARE(exact.status, 0);
+        const GaplessDecode whole = decodeGapless(work.path(QStringLiteral("clean.mp3")), decoder);
+        QVERIFY(decodeGapless(work.path(QStringLiteral("exact.mp3")), decoder).samples
+                == whole.span(fromMs * whole.rate / 1000, toMs * whole.rate / 1000));
     }
     const Outcome lengthOutcome = work.run({QStringLiteral("--length"), QStringLiteral("song.mp3")});
     QCOMPARE(lengthOutcome.out, QByteArray::number(length) + '\n');

@@ -100,6 +100,20 @@ sox "$TMP/pauses.wav" -c 2 "$TMP/pauses_stereo.wav"
 "${LAME[@]}" -V 7 --resample 22.05 "$TMP/pauses_stereo.wav" "$OUT/pauses_stereo.mp3"
 head -c 313 "$OUT/cbr_noinfo.mp3" > "$OUT/one_frame.mp3"                # its first frame alone: 26 ms
 
+# A VBRI header frame, as older Fraunhofer encoders write, in front of the
+# frames of cbr_noinfo.mp3, behind an ID3v2 tag: a silent frame of their
+# format with "VBRI" 36 bytes in, version 1, delay 0, quality 75, the bytes
+# from it to the end, the 59 frames behind it, and no seek table.
+be() { # value bytes
+    local i
+    for ((i = $2 - 1; i >= 0; i--)); do printf "\\x$(printf %02x $(($1 >> (8 * i) & 255)))"; done
+}
+{ printf 'ID3\x04\x00\x00\x00\x00\x00\x20TIT2\x00\x00\x00\x06\x00\x00\x03VBRI\x00'; head -c 16 /dev/zero
+  head -c 4 "$OUT/cbr_noinfo.mp3"; head -c 32 /dev/zero
+  printf 'VBRI'; be 1 2; be 0 2; be 75 2; be $((313 + $(stat -c %s "$OUT/cbr_noinfo.mp3"))) 4; be 59 4
+  be 0 2; be 1 2; be 2 2; be 0 2; head -c $((313 - 36 - 26)) /dev/zero
+  cat "$OUT/cbr_noinfo.mp3"; } > "$OUT/vbri.mp3"
+
 # Files without any MPEG audio.
 head -c 4096 /dev/urandom > "$OUT/random.mp3"
 printf 'This is a text file that only pretends to be an MP3 file.\nNothing to hear here.\n' > "$OUT/text.mp3"

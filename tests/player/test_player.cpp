@@ -340,6 +340,8 @@ private slots:
     void largeJunkIsRefused();
     void junkAroundAudioIsLeftOut_data();
     void junkAroundAudioIsLeftOut();
+    void vbriFrameIsAHeader_data();
+    void vbriFrameIsAHeader();
     void tagLargerThanTheFileIsSkipped_data();
     void tagLargerThanTheFileIsSkipped();
     void fileOpenedOnce_data();
@@ -535,6 +537,39 @@ void TestPlayer::junkAroundAudioIsLeftOut()
     for (const ByteRange &range : scan.skipped)
         skipped += range.length;
     QCOMPARE(skipped, bytes.size() - clean.size()); // the junk, and nothing else
+    checkPlaysLike(path, cleanPath);
+}
+
+void TestPlayer::vbriFrameIsAHeader_data()
+{
+    // vbri.mp3 is cbr_noinfo.mp3 behind an ID3v2 tag of 42 bytes and a VBRI
+    // header frame of 313: the frame is not played, as ffmpeg does not play
+    // it, whether the walk or the decoder reads the file.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("clean");
+    QTest::addColumn<bool>("walked");
+    const QByteArray vbri = readFixture("vbri.mp3");
+    const QByteArray audio = readFixture("cbr_noinfo.mp3");
+    QTest::newRow("walked") << vbri << audio << true;
+    // Junk too large to resync through, which the scan leaves out as well.
+    QTest::newRow("read by the decoder")
+        << vbri.left(355 + 313 * 20) + junkBytes(256 << 10, 7) + vbri.mid(355 + 313 * 20) << audio << false;
+}
+
+void TestPlayer::vbriFrameIsAHeader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, clean);
+    QFETCH(bool, walked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vbri.mp3"));
+    const QString cleanPath = dir.filePath(QStringLiteral("clean.mp3"));
+    QVERIFY(writeFile(path, bytes));
+    QVERIFY(writeFile(cleanPath, clean));
+    const MpegScan scan = scanMpegFile(path);
+    QCOMPARE(scan.byDecoder, !walked);
+    QVERIFY(!scan.skipped.empty());
+    QCOMPARE(scan.skipped.front(), ByteRange({42, 313}));
     checkPlaysLike(path, cleanPath);
 }
 
