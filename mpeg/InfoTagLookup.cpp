@@ -24,6 +24,13 @@ std::optional<InfoTag> infoTagBefore(FileWindow &window, qint64 firstAudio)
             if (std::optional<InfoTag> tag = infoTagAt(window, pos, firstAudio))
                 return tag;
         }
+        // A free-format frame is as long as the distance to the next.
+        const std::optional<MpegHeader> free = bytes ? parseFreeFormatHeader(bytes, firstAudio - pos) : std::nullopt;
+        const uchar *frame = free ? window.at(pos, free->size) : nullptr;
+        if (frame) {
+            if (std::optional<InfoTag> tag = parseInfoTag(*free, frame, free->size))
+                return tag;
+        }
     }
     return std::nullopt;
 }

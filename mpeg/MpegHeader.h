@@ -108,6 +108,22 @@ inline std::optional<MpegHeader> parseMpegHeader(const uchar *fourBytes)
 {
     return parseMpegHeader(qFromBigEndian<quint32>(fourBytes));
 }
+// The header of a free-format frame whose next frame starts `size` bytes
+// on: its bit rate is 0, its size that distance.
+inline std::optional<MpegHeader> parseFreeFormatHeader(const uchar *fourBytes, qint64 size)
+{
+    const quint32 bits = qFromBigEndian<quint32>(fourBytes);
+    if (!isFreeFormatHeader(bits) || size <= 4)
+        return std::nullopt;
+    // Read as if it stated the lowest bit rate, then given its own.
+    std::optional<MpegHeader> header = parseMpegHeader(bits | 0x1000u);
+    if (header) {
+        header->bits = bits;
+        header->bitrate = 0;
+        header->size = size;
+    }
+    return header;
+}
 
 // Whether the four bytes at p may start a frame header: the quick test
 // before parseMpegHeader (the sync bits, and a bitrate and a sample rate

@@ -1098,7 +1098,7 @@ void TestBatch::length_data()
 
     for (const char *name : {"cbr.mp3", "cbr24k.mp3", "vbr_xing.mp3", "vbr_noxing.mp3", "mono8k.mp3",
                              "mono22k.mp3", "id3v2_large.mp3", "ape_id3v1.mp3", "truncated.mp3",
-                             "junk_middle.mp3", "rate_change.mp3", "one_frame.mp3"})
+                             "junk_middle.mp3", "rate_change.mp3", "one_frame.mp3", "free_format.mp3"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
