@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Text.h"
 
+#include <QList>
+
 #include <cstring>
 
 namespace {
@@ -114,6 +116,30 @@ QString trimBlanks(QStringView text)
 QByteArray trimBlanks(QByteArrayView text)
 {
     return trimmedView(text).toByteArray();
+}
+
+QString wrapWords(QStringView text, qsizetype width)
+{
+    QString out;
+    bool firstLine = true;
+    for (const QStringView line : text.split(u'\n')) {
+        if (!firstLine)
+            out += u'\n';
+        firstLine = false;
+        qsizetype lineLength = 0;
+        for (const QStringView word : line.split(u' ', Qt::SkipEmptyParts)) {
+            if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+                out += u'\n';
+                lineLength = 0;
+            } else if (lineLength > 0) {
+                out += u' ';
+                ++lineLength;
+            }
+            out += word;
+            lineLength += word.size();
+        }
+    }
+    return out;
 }
 
 QString systemErrorText(int error)

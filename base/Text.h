@@ -21,6 +21,11 @@ QString joinPath(const QString &folder, const QString &name);
 QString trimBlanks(QStringView text);
 QByteArray trimBlanks(QByteArrayView text);
 
+// The text laid out in lines of at most `width` characters, for a
+// terminal: each line of it broken between words, a word longer than a
+// line left whole on its own; the blanks at a break are dropped.
+QString wrapWords(QStringView text, qsizetype width);
+
 // The system's text for an errno value, as the C library words it.
 QString systemErrorText(int error);
 

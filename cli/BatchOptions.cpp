@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/BatchOptions.h"
 
+#include "base/Text.h"
+
 namespace {
 
 using Role = BatchOption::Role;
@@ -9,8 +11,9 @@ using Role = BatchOption::Role;
 // make sense with such work: any of them on the command line means this
 // path, so a mistake in them gets a clear message instead of a window.
 // --help and --version belong to the program's own command line, whose
-// help lists these options too. Each help text is wrapped by hand into the
-// lines --help shows beside the option's name.
+// help lists these options too. Each help text is laid out anew beside the
+// option's name when --help shows it; its line breaks here only keep this
+// table readable.
 constexpr BatchOption kOptions[] = {
     {"split-bytes", "FIRST:END", Role::WorkOnSource, nullptr, nullptr,
      "copy the bytes of SOURCE from FIRST up to END (END not\n"
@@ -257,7 +260,9 @@ QString batchHelpText()
     text += QStringLiteral("\nThese options do their work and exit, without a window:\n");
     constexpr qsizetype kNameColumn = 25;
     for (const BatchOption &option : kOptions) {
-        const QStringList lines = QString::fromLatin1(option.help).split(QLatin1Char('\n'));
+        // Each text laid out anew in what is left of a terminal's line.
+        const QString help = QString::fromLatin1(option.help).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QStringList lines = wrapWords(help, kLineWidth - 2 - kNameColumn).split(QLatin1Char('\n'));
         text += QStringLiteral("  ") + spelled(option).leftJustified(kNameColumn) + lines.constFirst() + QLatin1Char('\n');
         for (qsizetype i = 1; i < lines.size(); ++i)
             text += QString(2 + kNameColumn, QLatin1Char(' ')) + lines[i] + QLatin1Char('\n');

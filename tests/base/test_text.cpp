@@ -40,6 +40,30 @@ private slots:
         QCOMPARE(::trimBlanks(QByteArrayView(text.toUtf8())), trimmed.toUtf8());
     }
 
+    void wrapWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("wrapped");
+
+        QTest::newRow("fits") << "copy the bytes" << 14 << "copy the bytes";
+        QTest::newRow("broken between words") << "copy the bytes of SOURCE" << 14 << "copy the bytes\nof SOURCE";
+        QTest::newRow("a word one too long for the line") << "copy the bytes" << 13 << "copy the\nbytes";
+        QTest::newRow("a word longer than a line") << "see {artist}/{album}/{n} here" << 8
+                                                   << "see\n{artist}/{album}/{n}\nhere";
+        QTest::newRow("blanks at a break dropped") << "one   two  three" << 7 << "one two\nthree";
+        QTest::newRow("lines kept") << "one two\nthree\n\nfour" << 40 << "one two\nthree\n\nfour";
+        QTest::newRow("empty") << "" << 10 << "";
+    }
+
+    void wrapWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, wrapped);
+        QCOMPARE(::wrapWords(text, width), wrapped);
+    }
+
     void joinPath_data()
     {
         QTest::addColumn<QString>("folder");

@@ -1375,7 +1375,7 @@ void TestBatch::helpAndVersion()
 // The table of options is the one list of them: each is told apart from
 // the window's arguments by it, parsed by the work without a window (whose
 // messages start with the program's name), and listed by --help as it is
-// spelled there.
+// spelled there, in lines a terminal shows whole.
 void TestBatch::everyOptionOfTheTable()
 {
     Workspace work;
@@ -1397,6 +1397,9 @@ void TestBatch::everyOptionOfTheTable()
         const QString spelled = option.valueName ? name + QLatin1Char(' ') + QLatin1String(option.valueName) : name;
         QVERIFY2(help.out.contains(spelled.toUtf8()), qPrintable(spelled));
     }
+    // Every line fits a terminal of 80 columns.
+    for (const QByteArray &line : help.out.split('\n'))
+        QVERIFY2(QString::fromUtf8(line).size() <= 80, line.constData());
 }
 
 void TestBatch::windowArguments_data()
