@@ -717,6 +717,14 @@ int SplitRun::checkSheetToWrite(const struct stat *sheetInfo, const struct stat 
         if (absolutePath(piece).toCaseFolded() == absolutePath(path).toCaseFolded())
             return refused(QStringLiteral("a piece goes there"));
     }
+    // A sheet places tracks to 1/75 s: each must start after the last.
+    for (size_t i = 1; i < m_plan.pieces.size(); ++i) {
+        if (cueFramesOf(m_plan.pieces[i].from, m_rate) <= cueFramesOf(m_plan.pieces[i - 1].from, m_rate))
+            return refused(QStringLiteral("pieces %1 and %2 start within 1/75 s of each other, and a cue sheet "
+                                          "places tracks no closer")
+                               .arg(i)
+                               .arg(i + 1));
+    }
     struct stat folder = {};
     if (::stat(folderBytes(folderOf(path)).constData(), &folder) != 0)
         return refused(systemErrorText(errno));

@@ -1653,6 +1653,11 @@ void TestSplit::failures_data()
     QTest::newRow("a sheet to write into a missing folder")
         << QStringList{"--split-at", "5000", "concert.mp3", "--write-cue", "gone/live.cue"} << good
         << QByteArray("the cue sheet cannot be written to gone/live.cue: No such file or directory");
+    // 5 s and 10 samples later at 22.05 kHz: the same 1/75 s.
+    QTest::newRow("a sheet to write of pieces closer than it tells apart")
+        << QStringList{"--split-at", "5000,110260smp", "concert.mp3", "--write-cue", "live.cue"} << QByteArray()
+        << QByteArray("the cue sheet cannot be written to live.cue: pieces 2 and 3 start within 1/75 s of each "
+                      "other, and a cue sheet places tracks no closer");
     QTest::newRow("places that meet once moved")
         << QStringList{"--split-at", "2300,2700", "concert.mp3", "--snap", "1"} << good
         << QByteArray("the places of piece 2 meet once moved to the quiet (0:02.499 to 0:02.499): give a smaller --snap");
