@@ -170,6 +170,11 @@ QByteArray temporaryName(const QByteArray &path, unsigned counter)
     return folder + '.' + name + tail;
 }
 
+// The disk starts writing a temporary file's bytes once this many are
+// waiting, instead of all of them at the commit: the sync there then waits
+// for the last of them only, the rest written while the file was being made.
+constexpr qint64 kWriteBackStep = qint64(4) << 20;
+
 unsigned nextCounter()
 {
     static std::atomic<unsigned> counter{0};
@@ -218,6 +223,7 @@ int OutputFile::open(const struct stat *source)
 {
     discard();
     m_written = 0;
+    m_writeBackFrom = 0;
     if (source) {
         m_sourceInfo = *source;
         m_source = &m_sourceInfo;
@@ -317,7 +323,38 @@ int OutputFile::write(const char *data, qint64 n)
 {
     if (m_fd < 0)
         return EBADF;
-    return writeAll(m_fd, data, n, m_written);
+    const int error = writeAll(m_fd, data, n, m_written);
+    startWriteBack();
+    return error;
+}
+
+qint64 OutputFile::copyFrom(int source, qint64 from, qint64 n)
+{
+    if (m_kind != Kind::Temporary) {
+        errno = m_fd < 0 ? EBADF : ESPIPE;
+        return -1;
+    }
+    // In steps of the write-back, so that the disk writes the start of a
+    // long copy while the kernel copies the rest.
+    loff_t at = from;
+    ssize_t moved;
+    do {
+        moved = ::copy_file_range(source, &at, m_fd, nullptr, size_t(std::min(n, kWriteBackStep)), 0);
+    } while (moved < 0 && errno == EINTR);
+    if (moved <= 0)
+        return moved < 0 ? -1 : 0;
+    m_written += moved;
+    startWriteBack();
+    return moved;
+}
+
+void OutputFile::startWriteBack()
+{
+    if (m_kind != Kind::Temporary || m_written - m_writeBackFrom < kWriteBackStep)
+        return;
+    // Only a hint: commit() waits for the disk and reports its errors.
+    ::sync_file_range(m_fd, m_writeBackFrom, m_written - m_writeBackFrom, SYNC_FILE_RANGE_WRITE);
+    m_writeBackFrom = m_written;
 }
 
 int OutputFile::writeAt(qint64 at, QByteArrayView bytes)
@@ -343,6 +380,7 @@ int OutputFile::truncateTo(qint64 size)
     if (::ftruncate(m_fd, off_t(size)) != 0 || ::lseek(m_fd, off_t(size), SEEK_SET) < 0)
         return errno;
     m_written = size;
+    m_writeBackFrom = std::min(m_writeBackFrom, size);
     return 0;
 }
 

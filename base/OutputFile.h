@@ -60,6 +60,12 @@ public:
     // progress is a full disk (ENOSPC).
     int write(const char *data, qint64 n);
     int write(QByteArrayView bytes) { return write(bytes.data(), bytes.size()); }
+    // Up to n bytes of the regular file `source` from `from` at the end,
+    // copied by the kernel from file to file (a temporary file only): the
+    // count copied, 0 where the kernel copies no further (the end of the
+    // source, another file system, a file of the kernel's that holds fewer
+    // bytes than it claims), or -1 with errno set.
+    qint64 copyFrom(int source, qint64 from, qint64 n);
     // Bytes at a place already written, and cutting back (a temporary file
     // only).
     int writeAt(qint64 at, QByteArrayView bytes);
@@ -86,6 +92,10 @@ public:
 private:
     enum class Kind { None, Temporary, Through };
 
+    // Sends what was written since the last time to the disk, without
+    // waiting, once there is enough of it.
+    void startWriteBack();
+
     QByteArray m_path;
     Existing m_existing;
     Kind m_kind = Kind::None;
@@ -95,6 +105,7 @@ private:
     QByteArray m_tempPath;    // a named temporary file
     int m_slot = -1;          // its place among the names the signal handler removes
     qint64 m_written = 0;
+    qint64 m_writeBackFrom = 0; // where the bytes not yet sent to the disk begin
     const struct stat *m_source = nullptr;
     struct stat m_sourceInfo = {};
 };

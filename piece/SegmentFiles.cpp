@@ -165,22 +165,16 @@ CopyResult copyRange(int sourceFd, const struct stat &sourceInfo, const QString 
     // on (another file system, a file of the kernel's that holds fewer bytes
     // than it claims, the end of the source, a full disk); the reads and
     // writes below then go on from there and tell which it was.
-    qint64 copied = 0;
     if (way == CopyWay::Fastest && output.isTemporary()) {
         while (left > 0) {
-            loff_t from = at;
-            const ssize_t moved = ::copy_file_range(sourceFd, &from, output.descriptor(), nullptr,
-                                                    size_t(std::min<qint64>(left, qint64(1) << 30)), 0);
-            if (moved < 0 && errno == EINTR)
-                continue;
+            const qint64 moved = output.copyFrom(sourceFd, at, left);
             if (moved <= 0)
                 break;
-            copied += moved;
             left -= moved;
             at += moved;
         }
     }
-    const auto done = [&] { return copied + output.written(); };
+    const auto done = [&] { return output.written(); };
 
     std::vector<char> buffer(size_t(way == CopyWay::Fastest && left > BlockSize ? LargeBlockSize : BlockSize));
     while (left > 0) {

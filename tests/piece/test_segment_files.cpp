@@ -110,6 +110,8 @@ private:
     QTemporaryDir m_dir;
     QString m_source;
     QByteArray m_sourceBytes;
+    QString m_longSource; // longer than two steps of a temporary file's write-back
+    QByteArray m_longSourceBytes;
     QString m_guarded; // a source that the refusal tests try to overwrite
     QByteArray m_guardedBytes;
     QDateTime m_guardedTime;
@@ -125,6 +127,11 @@ void TestSegmentFiles::initTestCase()
     QRandomGenerator(20240611).fillRange(reinterpret_cast<quint32 *>(m_sourceBytes.data()), SourceSize / 4);
     m_source = path(QStringLiteral("source.mp3"));
     writeBytes(m_source, m_sourceBytes);
+    m_longSourceBytes.resize((9 << 20) + 4000);
+    QRandomGenerator(20240612).fillRange(reinterpret_cast<quint32 *>(m_longSourceBytes.data()),
+                                         m_longSourceBytes.size() / 4);
+    m_longSource = path(QStringLiteral("long.mp3"));
+    writeBytes(m_longSource, m_longSourceBytes);
 
     // The guarded source carries a modification time in the past, so that
     // even opening it for writing and truncating nothing would show.
@@ -272,19 +279,29 @@ void TestSegmentFiles::replacesALongerOutput()
 void TestSegmentFiles::fastCopyToEveryKindOfOutput_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("unnamed temporary file") << QStringLiteral("unnamed");
-    QTest::newRow("named temporary file") << QStringLiteral("named");
-    QTest::newRow("a pipe, written through") << QStringLiteral("pipe");
+    QTest::addColumn<bool>("longRange");
+    for (const bool longRange : {false, true}) {
+        const char *length = longRange ? ", a range of several steps" : "";
+        QTest::addRow("unnamed temporary file%s", length) << QStringLiteral("unnamed") << longRange;
+        QTest::addRow("named temporary file%s", length) << QStringLiteral("named") << longRange;
+    }
+    // A pipe takes no more than its buffer before this test reads it.
+    QTest::newRow("a pipe, written through") << QStringLiteral("pipe") << false;
 }
 
 // The fastest copy gives the same bytes whichever way the output takes: a
 // new file the kernel copies into, or a pipe that only takes writes. The
-// range is larger than one large block and ends in a part of one.
+// range is larger than one large block and ends in a part of one; the long
+// one takes the kernel several steps (each step 4 MiB at most), each going
+// on where the one before ended.
 void TestSegmentFiles::fastCopyToEveryKindOfOutput()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, longRange);
+    const QString source = longRange ? m_longSource : m_source;
+    const QByteArray &sourceBytes = longRange ? m_longSourceBytes : m_sourceBytes;
     const qint64 start = 1234;
-    const qint64 count = 60000;
+    const qint64 count = longRange ? sourceBytes.size() - start - 99 : 60000;
 
     int ends[2] = {-1, -1};
     QString output = path(QStringLiteral("fast.mp3"));
@@ -295,7 +312,7 @@ void TestSegmentFiles::fastCopyToEveryKindOfOutput()
     }
     OutputFile::useNamedTemporaryFiles(kind == QLatin1String("named"));
     const CopyResult result =
-        copyRange(m_source, output, start, count, WholeRange::Required, OutputFile::Existing::Replace, CopyWay::Fastest);
+        copyRange(source, output, start, count, WholeRange::Required, OutputFile::Existing::Replace, CopyWay::Fastest);
     OutputFile::useNamedTemporaryFiles(false);
 
     QCOMPARE(result.status, CopyResult::Status::Ok);
@@ -310,7 +327,7 @@ void TestSegmentFiles::fastCopyToEveryKindOfOutput()
     } else {
         written = readBytes(output);
     }
-    QVERIFY2(written == m_sourceBytes.mid(start, count), "the new file differs from the source's bytes");
+    QVERIFY2(written == sourceBytes.mid(start, count), "the new file differs from the source's bytes");
 }
 
 QList<QPair<QByteArray, QString>> TestSegmentFiles::namesOfGuardedSource() const
