@@ -27,7 +27,12 @@ constexpr BatchOption kOptions[] = {
      "90500ms), seconds (90.5s), [h:]mm:ss[.fff] (1:30.5) or\n"
      "samples (44100smp); TO at or past the length is the end.\n"
      "end-PLACE is PLACE before the end (end-10s), \"end\" the\n"
-     "end; FROM+LENGTH gives TO as a length (1:00+30s)"},
+     "end; FROM+LENGTH gives TO as a length (1:00+30s).\n"
+     "Layer I and II audio (.mp2) has no LAME tag and its\n"
+     "frames stand alone: it is cut at frames, as by\n"
+     "--whole-frames but with the tags and no Info frame, in\n"
+     "this and every mode; a line says where each piece\n"
+     "starts and ends"},
     {"whole-frames", nullptr, Role::Modifier, "split-time split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "cut at frames instead: from the first byte of the\n"
      "frame that holds FROM to the first byte of the frame\n"

@@ -13,6 +13,7 @@
 #include "piece/SegmentFiles.h"
 #include "piece/TrackTime.h"
 #include "plan/PieceMaker.h"
+#include "plan/PiecePlan.h"
 
 #include <QRegularExpression>
 
@@ -76,6 +77,34 @@ int copyPiece(const MpegFile &source, const QString &sourcePath, const QString &
         return fail(QStringLiteral("%1 ended during the copy: only %2 of %3 bytes could be copied")
                         .arg(sourcePath, QString::number(result.bytesWritten), QString::number(end - start)));
     }
+    if (const std::optional<int> failed = copyFailure(result, sourcePath, outputPath))
+        return *failed;
+    report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)), outputPath);
+    return Done;
+}
+
+// The piece FROM-TO of a source whose frames stand alone (layer I or II),
+// which is cut at frames: with the tags a sample-exact piece gets, and
+// where it really starts and ends said before it is written.
+int cutStandAloneFrames(const MpegFile &source, const QString &sourcePath, const QString &outputPath,
+                        const TrackRange &places, int layer, bool tags, OutputFile::Existing existing)
+{
+    const MpegScan scan = scanMpegFile(source, FrameIndex::EveryFrame);
+    const FrameCut cut = cutAtFrames(scan, places.from, places.to);
+    if (!cut.problem.isEmpty())
+        return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.problem));
+    PieceTags found;
+    if (tags) {
+        PieceTagEdits edits;
+        edits.span = PieceSpan{cut.fromSample * 1000 / cut.rate, cut.toSample * 1000 / cut.rate};
+        found = pieceTags(source.fd.get(), edits);
+    }
+    const PieceLayout layout = standAloneFramePiece(scan, source.size, cut, found.id3v2, found.ape + found.id3v1);
+    report(framesStandAloneText(sourcePath, layer, true)
+               + QStringLiteral("The piece runs from %1 to %2\n")
+                     .arg(clockText(cut.fromSample, cut.rate), clockText(cut.toSample, cut.rate)),
+           outputPath);
+    const CopyResult result = writePiece(source.fd.get(), source.info, outputPath, layout, existing);
     if (const std::optional<int> failed = copyFailure(result, sourcePath, outputPath))
         return *failed;
     report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)), outputPath);
@@ -168,6 +197,8 @@ int cutTime(const QString &range, const QString &sourcePath, const QString &outp
     const QString outputPath = outputName(sourcePath, output);
     const ExactCut cut = cutExactPiece(source, outputPath, places->from, places->to,
                                        tags ? std::optional<PieceTagEdits>(PieceTagEdits()) : std::nullopt, 32, existing);
+    if (framesStandAlone(cut.piece.layer))
+        return cutStandAloneFrames(source, sourcePath, outputPath, *places, cut.piece.layer, tags, existing);
     if (!cut.piece.problem.isEmpty())
         return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.piece.problem));
     // Never a start moved without a word: the piece is made, and says where.

@@ -3,6 +3,7 @@
 
 #include "cli/StandardOutput.h"
 #include "base/Text.h"
+#include "piece/FrameCut.h"
 
 #include <cstdio>
 
@@ -44,4 +45,15 @@ void report(const QString &text, const QString &outputPath)
 int keptExisting(const QString &path)
 {
     return fail(QStringLiteral("%1 already exists, and --no-overwrite keeps what exists; nothing was written").arg(path));
+}
+
+QString framesStandAloneText(const QString &sourcePath, int layer, bool onePiece)
+{
+    return QStringLiteral("%1 is MPEG layer %2 audio, whose frames stand alone (no bit reservoir, no LAME tag), so "
+                          "%3\n")
+        .arg(sourcePath, layerName(layer),
+             onePiece ? QStringLiteral("it is cut at frames: from the frame that holds FROM to the frame that "
+                                       "holds TO")
+                      : QStringLiteral("its pieces are cut at frames: each from the frame that holds its start to "
+                                       "the frame that holds its end"));
 }

@@ -35,3 +35,7 @@ void report(const QString &text, const QString &outputPath);
 
 // The refusal of --no-overwrite to replace the file at path; returns Failed.
 int keptExisting(const QString &path);
+
+// What is said once of a source of layer I or II: that its frames stand
+// alone, so that its piece (onePiece) or its pieces are cut at frames.
+QString framesStandAloneText(const QString &sourcePath, int layer, bool onePiece);

@@ -10,6 +10,7 @@
 #include "base/OutputFile.h"
 #include "base/Text.h"
 #include "mpeg/MpegScan.h"
+#include "piece/FrameCut.h"
 #include "piece/PieceTags.h"
 #include "piece/SegmentFiles.h"
 #include "piece/TrackTime.h"
@@ -165,6 +166,7 @@ private:
     TrackTime m_every;
     qint64 m_parts = 0; // --split-parts
     PieceKind m_kind = PieceKind::Exact;
+    int m_layer = 0; // of the source's first frame
     SilenceSettings m_silence;
     double m_minLengthSeconds = 10.0;
     double m_snapSeconds = 0; // --snap: how far a place may move to the quiet
@@ -418,6 +420,10 @@ int SplitRun::findSource()
     const SourceTimeline timeline = sourceTimeline(m_scan);
     if (!timeline.problem.isEmpty())
         return fail(QStringLiteral("cannot split %1: %2").arg(m_source, timeline.problem));
+    // Layer I and II frames stand alone: cut at frames, as they stand.
+    m_layer = firstFrameLayer(m_file, m_scan);
+    if (m_kind == PieceKind::Exact && framesStandAlone(m_layer))
+        m_kind = PieceKind::StandAloneFrames;
     m_rate = timeline.rate;
     m_length = timeline.length;
     return Done;
@@ -824,14 +830,30 @@ int SplitRun::writePieces()
     if (m_request.dryRun) {
         // A fifth column marks a file that the run would replace. The lines
         // go out together: nothing is being made that a script could watch.
+        // Pieces cut at frames show where they really start and end.
         QByteArray lines;
         for (int i = 0; i < count; ++i) {
             const PlannedPiece &piece = m_plan.pieces[size_t(i)];
+            qint64 from = piece.from;
+            qint64 to = piece.to;
+            if (m_kind == PieceKind::StandAloneFrames) {
+                const FrameCut cut = planFrames(m_scan, m_plan, size_t(i));
+                if (!cut.problem.isEmpty()) {
+                    return fail(QStringLiteral("cannot cut piece %1 (%2 to %3) of %4: %5")
+                                    .arg(i + 1)
+                                    .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_source,
+                                         cut.problem));
+                }
+                from = cut.fromSample;
+                to = cut.toSample;
+            }
             lines += nameBytes(QStringLiteral("%1\t%2\t%3\t%4%5\n")
                                    .arg(i + 1)
-                                   .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_paths[i],
+                                   .arg(clockText(from, m_rate), clockText(to, m_rate), m_paths[i],
                                         m_replaces[size_t(i)] ? QStringLiteral("\treplaces") : QString()));
         }
+        if (m_kind == PieceKind::StandAloneFrames)
+            say(framesStandAloneText(m_source, m_layer, false));
         printOut(lines);
         return m_request.writeCue ? writeSheet() : Done;
     }
@@ -850,12 +872,21 @@ int SplitRun::writePieces()
         }
     }
 
+    if (m_kind == PieceKind::StandAloneFrames)
+        say(framesStandAloneText(m_source, m_layer, false));
+
     // Each piece is written as every file is (base/OutputFile): a signal
     // while it is written leaves whatever stood under its name, and the
     // line prepared here says which pieces were made.
     m_progress.start(QStringLiteral("Writing pieces"));
     qint64 done = 0;
     for (int i = 0; i < count; ++i) {
+        if (m_kind == PieceKind::StandAloneFrames) {
+            const FrameCut cut = planFrames(m_scan, m_plan, size_t(i));
+            say(QStringLiteral("Piece %1 runs from %2 to %3\n")
+                    .arg(i + 1)
+                    .arg(clockText(cut.fromSample, m_rate), clockText(cut.toSample, m_rate)));
+        }
         m_progress.show(done, total, QStringLiteral("%1 of %2 pieces").arg(i).arg(count));
         // (On a terminal the line starts below the progress line.)
         setInterruptMessage(nameBytes(QStringLiteral("%1mp3parvane: stopped while piece %2 of %3 was written; %4\n")

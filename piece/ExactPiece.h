@@ -42,6 +42,10 @@ struct ExactPiece
 {
     // Why no piece can be made; empty when the fields below hold one.
     QString problem;
+    // The layer of the source's frames (1, 2 or 3) once its first frame is
+    // read, 0 before: a source of layer I or II has a problem, and is cut
+    // at frames instead (framesStandAlone).
+    int layer = 0;
     // Set when the piece does not start at FROM: where it starts and why.
     QString note;
 

@@ -32,6 +32,8 @@ std::optional<PlannedStart> planStart(const MpegScan &scan, SourceBytes &in,
 {
     PlannedStart plan;
     plan.stream = openStream(scan, frames);
+    if (plan.stream.frames > 0)
+        piece.layer = plan.stream.first.layer;
     if (!plan.stream.problem.isEmpty()) {
         piece.problem = plan.stream.problem;
         return std::nullopt;

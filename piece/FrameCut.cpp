@@ -60,6 +60,9 @@ FrameCut cutAtFrames(const MpegScan &scan, const TrackTime &fromPlace, const Tra
     // The scan counts in the stream the decoder reads; the cut is of the file.
     cut.firstFrame = first;
     cut.endFrame = last;
+    cut.fromSample = first * samplesPerFrame;
+    cut.toSample = last * samplesPerFrame;
+    cut.rate = long(rate);
     cut.start = first == 0 ? 0 : scan.fileOffset(scan.frameIndex[size_t(first)]);
     cut.end = scan.fileOffset(last == frames ? scan.audioEnd : scan.frameIndex[size_t(last)]);
     return cut;
@@ -211,4 +214,35 @@ WholeFramePiece wholeFramePiece(const MpegFile &file, const MpegScan &scan, cons
     }
     piece.layout.audio = {ByteRange{audioStart, audioEnd - audioStart}};
     return piece;
+}
+
+int firstFrameLayer(const MpegFile &file, const MpegScan &scan)
+{
+    if (!file.isOpen() || scan.frameIndex.empty())
+        return 0;
+    SourceBytes in(file.fd.get());
+    SourceFrames frames(scan, in);
+    const std::optional<SourceFrame> first = frames.at(0);
+    return first ? first->header.layer : 0;
+}
+
+QString layerName(int layer)
+{
+    return layer == 1 ? QStringLiteral("I") : layer == 2 ? QStringLiteral("II") : QStringLiteral("III");
+}
+
+PieceLayout standAloneFramePiece(const MpegScan &scan, qint64 fileSize, const FrameCut &cut, const QByteArray &front,
+                                 const QByteArray &backAtEnd)
+{
+    PieceLayout layout;
+    const qint64 count = qint64(scan.frameIndex.size());
+    if (cut.endFrame <= cut.firstFrame || cut.endFrame > count || scan.indexStep != 1)
+        return layout;
+    const bool toTheEnd = cut.endFrame == count;
+    layout.front = front;
+    layout.audio = fileRanges(scan, scan.frameIndex[size_t(cut.firstFrame)],
+                              toTheEnd ? scan.audioEnd : scan.frameIndex[size_t(cut.endFrame)], fileSize);
+    if (toTheEnd)
+        layout.back = backAtEnd;
+    return layout;
 }

@@ -4,6 +4,7 @@
 #include "piece/PieceFile.h"
 #include "piece/TrackTime.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,8 +12,9 @@ struct MpegFile;
 struct MpegScan;
 
 // Cutting an MP3 file at frame boundaries by play time (--split-time
-// --whole-frames). No widget, no decoding: the places are put on frames with
-// the frame walk's offsets, and the bytes are copied as they stand.
+// --whole-frames, and every cut by time of layer I and II audio). No widget,
+// no decoding: the places are put on frames with the frame walk's offsets,
+// and the bytes are copied as they stand.
 
 // The bytes of one piece of the source: from start up to end (not included).
 struct FrameCut
@@ -23,6 +25,12 @@ struct FrameCut
     // included).
     qint64 firstFrame = 0;
     qint64 endFrame = 0;
+    // Where it starts and ends counted in every sample the frames hold (the
+    // samples of the frames before firstFrame, and of those up to
+    // endFrame), at `rate`.
+    qint64 fromSample = 0;
+    qint64 toSample = 0;
+    long rate = 0;
     // Why no piece can be cut; empty when start and end hold it.
     QString problem;
 };
@@ -52,3 +60,28 @@ struct WholeFramePiece
     PieceLayout layout;
 };
 WholeFramePiece wholeFramePiece(const MpegFile &file, const MpegScan &scan, const FrameCut &cut);
+
+// The layer of the scan's first frame (1, 2 or 3); 0 when it cannot be read.
+int firstFrameLayer(const MpegFile &file, const MpegScan &scan);
+
+// Whether the frames of a layer stand alone. A layer I or II frame holds
+// all of its own bytes (there is no bit reservoir) and carries no LAME tag
+// that could name an encoder's delay, so a cut by time of such a stream is
+// made at frames: the frames that hold FROM up to the one that holds TO,
+// as they stand, every sample they hold counted.
+constexpr bool framesStandAlone(int layer)
+{
+    return layer == 1 || layer == 2;
+}
+
+// "I", "II" or "III".
+QString layerName(int layer);
+
+// A piece of a stream whose frames stand alone, as a cut by time makes it:
+// the frames of the cut (less the stretches the scan skipped, as the
+// decoder reads them), `front` (the piece's own ID3v2 tag, or nothing) in
+// place of whatever stands before the first frame, and `backAtEnd` (its APE
+// and ID3v1 tags) behind it when it reaches the end of the audio. No Info
+// frame: these layers have none.
+PieceLayout standAloneFramePiece(const MpegScan &scan, qint64 fileSize, const FrameCut &cut, const QByteArray &front,
+                                 const QByteArray &backAtEnd);

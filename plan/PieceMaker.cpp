@@ -31,26 +31,83 @@ SourceTimeline sourceTimeline(const MpegScan &scan)
     return timeline;
 }
 
+namespace {
+
+// The last piece reaches the end of the source, unless its end was moved
+// back (the quiet at its end left out).
+bool reachesTheEnd(const PiecePlan &plan, size_t index)
+{
+    return index + 1 == plan.pieces.size() && !plan.pieces[index].endMoved;
+}
+
+// The tags of piece `index`: its own over the source's, the chapters of
+// `span`.
+PieceTags tagsOf(const MpegFile &file, const PiecePlan &plan, size_t index, const PieceSpan &span)
+{
+    const PlannedPiece &planned = plan.pieces[index];
+    PieceTagEdits edits;
+    edits.title = planned.title;
+    if (!planned.performer.isEmpty())
+        edits.artist = planned.performer;
+    if (!plan.album.isEmpty())
+        edits.album = plan.album;
+    if (!plan.albumPerformer.isEmpty())
+        edits.albumArtist = plan.albumPerformer;
+    edits.track = QStringLiteral("%1/%2").arg(index + 1).arg(plan.pieces.size());
+    for (auto given = planned.tagsGiven.cbegin(); given != planned.tagsGiven.cend(); ++given) {
+        std::optional<QString> *field = given.key() == u"artist"        ? &edits.artist
+                                        : given.key() == u"album"       ? &edits.album
+                                        : given.key() == u"albumartist" ? &edits.albumArtist
+                                        : given.key() == u"year"        ? &edits.year
+                                        : given.key() == u"genre"       ? &edits.genre
+                                        : given.key() == u"comment"     ? &edits.comment
+                                        : given.key() == u"title"       ? &edits.title
+                                        : given.key() == u"track"       ? &edits.track
+                                                                        : nullptr;
+        if (field)
+            *field = given.value();
+    }
+    edits.tagWhenNone = true;
+    edits.span = span;
+    return pieceTags(file.fd.get(), edits);
+}
+
+} // namespace
+
+FrameCut planFrames(const MpegScan &scan, const PiecePlan &plan, size_t index)
+{
+    const PlannedPiece &planned = plan.pieces[index];
+    // The frames count every sample they decode to, the encoder's delay
+    // included; the plan counts what a gapless decoder plays. A piece from
+    // the start begins with the file, as the source's own frames in front
+    // of the first sample played (and a tag in front) do.
+    const qint64 from = planned.from == 0 ? 0 : planned.from + scan.droppedAtStart;
+    return cutAtFrames(scan, {from, TrackTime::Unit::Samples},
+                       {reachesTheEnd(plan, index) ? kPastTheEnd : planned.to + scan.droppedAtStart,
+                        TrackTime::Unit::Samples});
+}
+
 PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
                            const PiecePlan &plan, size_t index, PieceKind kind, bool withTags)
 {
     const PlannedPiece &planned = plan.pieces[index];
-    // The last piece reaches the end of the source, unless its end was
-    // moved back (the quiet at its end left out).
-    const bool last = index + 1 == plan.pieces.size() && !planned.endMoved;
+    const bool last = reachesTheEnd(plan, index);
     PreparedPiece prepared;
     prepared.kind = kind;
-    if (kind == PieceKind::WholeFrames) {
-        // The frames count every sample they decode to, the encoder's delay
-        // included; the plan counts what a gapless decoder plays. A piece
-        // from the start begins with the file, as the source's own frames
-        // in front of the first sample played (and a tag in front) do.
-        const qint64 from = planned.from == 0 ? 0 : planned.from + scan.droppedAtStart;
-        const FrameCut cut = cutAtFrames(scan, {from, TrackTime::Unit::Samples},
-                                         {last ? kPastTheEnd : planned.to + scan.droppedAtStart, TrackTime::Unit::Samples});
+    if (kind == PieceKind::WholeFrames || kind == PieceKind::StandAloneFrames) {
+        const FrameCut cut = planFrames(scan, plan, index);
         prepared.problem = cut.problem;
         if (!cut.problem.isEmpty())
             return prepared;
+        if (kind == PieceKind::StandAloneFrames) {
+            // No delay is known: the frames' samples are the timeline.
+            const PieceTags tags =
+                withTags ? tagsOf(file, plan, index,
+                                  PieceSpan{cut.fromSample * 1000 / cut.rate, cut.toSample * 1000 / cut.rate})
+                         : PieceTags();
+            prepared.layout = standAloneFramePiece(scan, file.size, cut, tags.id3v2, tags.ape + tags.id3v1);
+            return prepared;
+        }
         const WholeFramePiece piece = wholeFramePiece(file, scan, cut);
         if (!piece.problem.isEmpty())
             prepared.problem = QStringLiteral("it cannot be read: %1").arg(piece.problem);
@@ -65,32 +122,9 @@ PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
     if (!piece.problem.isEmpty())
         return prepared;
     if (withTags) {
-        PieceTagEdits edits;
-        edits.title = planned.title;
-        if (!planned.performer.isEmpty())
-            edits.artist = planned.performer;
-        if (!plan.album.isEmpty())
-            edits.album = plan.album;
-        if (!plan.albumPerformer.isEmpty())
-            edits.albumArtist = plan.albumPerformer;
-        edits.track = QStringLiteral("%1/%2").arg(index + 1).arg(plan.pieces.size());
-        for (auto given = planned.tagsGiven.cbegin(); given != planned.tagsGiven.cend(); ++given) {
-            std::optional<QString> *field = given.key() == u"artist"        ? &edits.artist
-                                            : given.key() == u"album"       ? &edits.album
-                                            : given.key() == u"albumartist" ? &edits.albumArtist
-                                            : given.key() == u"year"        ? &edits.year
-                                            : given.key() == u"genre"       ? &edits.genre
-                                            : given.key() == u"comment"     ? &edits.comment
-                                            : given.key() == u"title"       ? &edits.title
-                                            : given.key() == u"track"       ? &edits.track
-                                                                            : nullptr;
-            if (field)
-                *field = given.value();
-        }
-        edits.tagWhenNone = true;
         // The last piece's TO is past the end; the plan knows where that is.
-        edits.span = PieceSpan{piece.from * 1000 / piece.rate, planned.to * 1000 / piece.rate};
-        const PieceTags tags = pieceTags(file.fd.get(), edits);
+        const PieceTags tags =
+            tagsOf(file, plan, index, PieceSpan{piece.from * 1000 / piece.rate, planned.to * 1000 / piece.rate});
         prepared.layout.front = tags.id3v2;
         if (piece.toTheEnd)
             prepared.layout.back = tags.ape + tags.id3v1;

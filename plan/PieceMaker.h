@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "piece/FrameCut.h"
 #include "piece/PieceFile.h"
 #include "piece/SegmentFiles.h"
 #include "mpeg/MpegScan.h"
@@ -22,7 +23,10 @@
 // frame that holds a boundary begins the later piece, so each frame is in
 // one piece and consecutive pieces join back into the source's frames.
 // Each states its own length in an Info frame of its own (wholeFramePiece).
-enum class PieceKind { Exact, WholeFrames };
+// A source of layer I or II, whose frames stand alone, is cut at frames the
+// same way (StandAloneFrames), without an Info frame (these layers have
+// none), and its pieces carry tags as sample-exact pieces do.
+enum class PieceKind { Exact, WholeFrames, StandAloneFrames };
 
 // The timeline the plans count in: the samples a gapless decoder plays of
 // the whole source, at its rate.
@@ -45,6 +49,12 @@ struct PreparedPiece
 
     qint64 size() const { return layout.size(); }
 };
+
+// The frames of piece `index` of the plan, cut at frames: from the frame
+// that holds its start (the first frame for a piece from the start) to the
+// one that holds its end, or to the end of the audio for a piece to the end.
+// Its problem says why there is none (both places in one frame).
+FrameCut planFrames(const MpegScan &scan, const PiecePlan &plan, size_t index);
 
 // Works out piece `index` of the plan. The scan holds every frame
 // (FrameIndex::EveryFrame) and was made from `file`, through which the

@@ -1053,7 +1053,9 @@ void TestBatch::exactMessages_data()
     QTest::newRow("free format the scan cannot read")
         << "free_format_long.mp3" << "100-300" << 1
         << QByteArray("it is a free-format stream (its frames state no bit rate), which this program cannot read");
-    QTest::newRow("layer II") << "layer2.mp3" << "0-100" << 1 << QByteArray("is MPEG layer II audio");
+    // Layer II frames stand alone: cut at frames, with a word on standard
+    // output and none on standard error.
+    QTest::newRow("layer II") << "layer2.mp3" << "0-100" << 0 << QByteArray();
 }
 
 // What cannot be made exact is said: a start moved says where it went (and

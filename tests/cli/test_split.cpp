@@ -218,6 +218,10 @@ private slots:
     void sourceNameNotUtf8();
     void progressOnATerminal_data();
     void progressOnATerminal();
+    void framesThatStandAlone_data();
+    void framesThatStandAlone();
+    void tagsOfFramesThatStandAlone_data();
+    void tagsOfFramesThatStandAlone();
 };
 
 void TestSplit::initTestCase()
@@ -2178,6 +2182,320 @@ void TestSplit::progressOnATerminal()
     // The line is cleared at the end, so the shell's prompt starts clean.
     QVERIFY2(outcome.terminal.endsWith("\r\033[K"), outcome.terminal.constData());
     QVERIFY(outcome.out.contains("Made Split - concert - 1.mp3"));
+}
+
+namespace {
+
+// Layer I frames (48 kHz stereo, 128 kbit/s, 384 samples each) that decode
+// to silence: a header and no bits allocated to any subband. ffmpeg makes
+// no layer I; these stand in for a recording of it.
+QByteArray layerOneFrames(int count)
+{
+    QByteArray frame(128, '\0');
+    frame[0] = char(0xff);
+    frame[1] = char(0xff);
+    frame[2] = char(0x44);
+    return frame.repeated(count);
+}
+
+// A source of layer I or II audio in the workspace as in.mp2: the fixture
+// named, or, for "layer I", the frames above.
+QByteArray addStandAloneSource(Workspace &work, const QString &source)
+{
+    if (source == u"layer I") {
+        const QByteArray bytes = layerOneFrames(250);
+        writeBytes(work.path(QStringLiteral("in.mp2")), bytes);
+        return bytes;
+    }
+    return work.add(source, QStringLiteral("in.mp2"));
+}
+
+// The frame whose samples hold sample `at` of all the frames hold; the
+// count of frames for -1, the end.
+qint64 frameHolding(const ReferenceFrames &frames, qint64 at)
+{
+    qint64 before = 0;
+    for (size_t k = 0; at >= 0 && k < frames.samples.size(); ++k) {
+        if (at < before + frames.samples[k])
+            return qint64(k);
+        before += frames.samples[k];
+    }
+    return qint64(frames.samples.size());
+}
+
+// The samples of frames [first, end).
+qint64 samplesOf(const ReferenceFrames &frames, qint64 first, qint64 end)
+{
+    qint64 total = 0;
+    for (qint64 k = first; k < end; ++k)
+        total += frames.samples[size_t(k)];
+    return total;
+}
+
+// The bytes without a leading ID3v2 tag, by the size its header gives.
+QByteArray withoutID3v2(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("ID3") || bytes.size() < 10)
+        return bytes;
+    qint64 size = 10 + ((uchar(bytes[5]) & 0x10) ? 10 : 0);
+    for (int i = 6; i < 10; ++i)
+        size += qint64(uchar(bytes[i]) & 0x7f) << (7 * (9 - i));
+    return bytes.mid(size);
+}
+
+} // namespace
+
+void TestSplit::framesThatStandAlone_data()
+{
+    QTest::addColumn<QString>("source");       // a fixture, or "layer I"
+    QTest::addColumn<QStringList>("arguments"); // in.mp2 is the source
+    // The places of the cut in samples, every sample of the frames counted:
+    // FROM and TO, or where the pieces meet; -1 the end.
+    QTest::addColumn<QList<qint64>>("places");
+    QTest::addColumn<QByteArray>("refusal");
+
+    const ReferenceFrames two = referenceFrames(fixture(QStringLiteral("layer2.mp2")));
+    QVERIFY(two.rate == 44100 && two.samples.size() == 77 && two.samples.front() == 1152);
+    const qint64 length = samplesOf(two, 0, qint64(two.samples.size()));
+    const QString layerTwo = QStringLiteral("layer2.mp2");
+
+    QTest::newRow("a time, layer II") << layerTwo << QStringList{"--split-time", "500-1500", "in.mp2"}
+                                      << QList<qint64>{22050, 66150} << QByteArray();
+    QTest::newRow("a time to the end") << layerTwo << QStringList{"--split-time", "0.5s-end", "in.mp2"}
+                                       << QList<qint64>{22050, -1} << QByteArray();
+    QTest::newRow("a time from the end") << layerTwo << QStringList{"--split-time", "end-0.3s+0.2s", "in.mp2"}
+                                         << QList<qint64>{length - 13230, length - 4410} << QByteArray();
+    // Places on the first sample of a frame: that frame begins, and ends,
+    // the piece of exactly one frame.
+    QTest::newRow("one frame, in samples") << layerTwo << QStringList{"--split-time", "1152smp-2304smp", "in.mp2"}
+                                           << QList<qint64>{1152, 2304} << QByteArray();
+    QTest::newRow("two frames, in samples") << layerTwo << QStringList{"--split-time", "1152smp-3456smp", "in.mp2"}
+                                            << QList<qint64>{1152, 3456} << QByteArray();
+    QTest::newRow("at places") << layerTwo << QStringList{"--split-at", "500,1500", "in.mp2"}
+                               << QList<qint64>{0, 22050, 66150, -1} << QByteArray();
+    QTest::newRow("at a place from the end") << layerTwo << QStringList{"--split-at", "end-0.3s", "in.mp2"}
+                                             << QList<qint64>{0, length - 13230, -1} << QByteArray();
+    QTest::newRow("every 700 ms") << layerTwo << QStringList{"--split-every", "700", "in.mp2"}
+                                  << QList<qint64>{0, 30870, 61740, -1} << QByteArray();
+    QTest::newRow("three parts") << layerTwo << QStringList{"--split-parts", "3", "in.mp2"}
+                                 << QList<qint64>{0, length / 3, 2 * (length / 3), -1} << QByteArray();
+    QTest::newRow("a time, layer I") << "layer I" << QStringList{"--split-time", "100-1000", "in.mp2"}
+                                     << QList<qint64>{4800, 48000} << QByteArray();
+    QTest::newRow("at places, layer I") << "layer I" << QStringList{"--split-at", "250,1000", "in.mp2"}
+                                        << QList<qint64>{0, 12000, 48000, -1} << QByteArray();
+
+    QTest::newRow("a time within one frame")
+        << layerTwo << QStringList{"--split-time", "1000-1010", "in.mp2"} << QList<qint64>{}
+        << QByteArray("cannot cut in.mp2 by time: 1000 ms and 1010 ms fall in the same frame");
+    QTest::newRow("a time within one frame, layer I")
+        << "layer I" << QStringList{"--split-time", "0-5", "in.mp2"} << QList<qint64>{}
+        << QByteArray("0 ms and 5 ms fall in the same frame");
+    QTest::newRow("two places within one frame")
+        << layerTwo << QStringList{"--split-at", "500,510", "in.mp2"} << QList<qint64>{}
+        << QByteArray("cannot cut piece 2 (0:00.500 to 0:00.510) of in.mp2: 22050 samples and 22491 samples fall "
+                      "in the same frame");
+    QTest::newRow("two places within one frame, dry run")
+        << layerTwo << QStringList{"--split-at", "500,510", "in.mp2", "--dry-run"} << QList<qint64>{}
+        << QByteArray("22050 samples and 22491 samples fall in the same frame");
+    // Only the middle piece falls in one frame: a dry run, which works out
+    // the first and last pieces alone, finds it too.
+    QTest::newRow("a middle piece within one frame, dry run")
+        << layerTwo << QStringList{"--split-at", "500,510,1500", "in.mp2", "--dry-run"} << QList<qint64>{}
+        << QByteArray("cannot cut piece 2 (0:00.500 to 0:00.510)");
+}
+
+// A source of layer I or II is cut by time at frames, without being asked:
+// each piece is the source's frames from the one that holds its start to
+// the one that holds its end (found here by libmpg123), decodes to every
+// sample of them, and standard output says once why and, for each piece,
+// where it really starts and ends (nothing with --quiet); a dry run gives
+// the same places. Places in one frame make no piece, and nothing is
+// written.
+void TestSplit::framesThatStandAlone()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<qint64>, places);
+    QFETCH(QByteArray, refusal);
+
+    Workspace work;
+    const QByteArray bytes = addStandAloneSource(work, source);
+    const bool oneCut = arguments.constFirst() == u"--split-time";
+    if (oneCut)
+        arguments << QStringLiteral("--output") << QStringLiteral("piece.mp3");
+    const QStringList before = work.names();
+    if (!refusal.isEmpty()) {
+        const Outcome outcome = work.run(arguments);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.startsWith("mp3parvane: ") && outcome.err.contains(refusal), outcome.err.constData());
+        QCOMPARE(outcome.out, QByteArray());
+        QCOMPARE(work.names(), before);
+        return;
+    }
+
+    const ReferenceFrames frames = referenceFrames(work.path(QStringLiteral("in.mp2")));
+    const QByteArray why = (source == u"layer I" ? QByteArray("in.mp2 is MPEG layer I audio")
+                                                 : QByteArray("in.mp2 is MPEG layer II audio"))
+        + ", whose frames stand alone (no bit reservoir, no LAME tag), so "
+        + (oneCut ? "it is cut at frames" : "its pieces are cut at frames");
+    const qsizetype count = oneCut ? 1 : places.size() - 1;
+    QStringList pieces;
+    QByteArray said;
+    QStringList dryRun;
+    for (qsizetype k = 0; k < count; ++k) {
+        const qint64 first = frameHolding(frames, places[k]);
+        const qint64 end = frameHolding(frames, places[k + 1]);
+        const QString from = clock(samplesOf(frames, 0, first), frames.rate);
+        const QString to = clock(samplesOf(frames, 0, end), frames.rate);
+        pieces << (oneCut ? QStringLiteral("piece.mp3") : QStringLiteral("Split - in - %1.mp3").arg(k + 1));
+        said += (oneCut ? QStringLiteral("The piece runs from %1 to %2\n").arg(from, to)
+                        : QStringLiteral("Piece %1 runs from %2 to %3\n").arg(k + 1).arg(from, to))
+                    .toUtf8();
+        dryRun << QStringLiteral("%1\t%2\t%3\t%4").arg(k + 1).arg(from, to, pieces.last());
+    }
+
+    if (!oneCut) {
+        const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
+        QCOMPARE(dry.status, 0);
+        QCOMPARE(dryRunLines(dry.out), dryRun);
+        QCOMPARE(dry.out.count(why), 1);
+        QCOMPARE(work.names(), before);
+    }
+
+    const Outcome outcome = work.run(arguments);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err, QByteArray());
+    QVERIFY2(outcome.out.startsWith(why), outcome.out.constData());
+    QCOMPARE(outcome.out.count(why), 1);
+    QByteArray saidHere;
+    for (const QByteArray &line : outcome.out.split('\n')) {
+        if (line.contains(" runs from "))
+            saidHere += line + '\n';
+    }
+    QCOMPARE(saidHere, said);
+    QStringList expectedNames = before;
+    expectedNames << pieces;
+    expectedNames.sort();
+    QCOMPARE(work.names(), expectedNames);
+
+    for (qsizetype k = 0; k < count; ++k) {
+        const qint64 first = frameHolding(frames, places[k]);
+        const qint64 end = frameHolding(frames, places[k + 1]);
+        const qint64 start = frames.offsets[size_t(first)];
+        const qint64 stop = end == qint64(frames.offsets.size()) ? frames.audioEnd : frames.offsets[size_t(end)];
+        const QByteArray piece = readBytes(work.path(pieces[k]));
+        // The frames as they stand, and nothing else but the piece's tag.
+        QVERIFY2(withoutID3v2(piece) == bytes.mid(start, stop - start), qPrintable(pieces[k]));
+        if (end - first == 1) {
+            // libmpg123 takes a lone frame only when told not to look for
+            // the header of the next, as the program's player tells it.
+            const ReferenceFrames alone = referenceFrames(work.path(pieces[k]), true);
+            QCOMPARE(alone.rate, frames.rate);
+            QCOMPARE(alone.samples, std::vector<qint64>{frames.samples[size_t(first)]});
+            continue;
+        }
+        const GaplessDecode played = decodeGapless(work.path(pieces[k]));
+        QVERIFY2(played.opened, qPrintable(pieces[k]));
+        QCOMPARE(played.rate, frames.rate);
+        QCOMPARE(played.length(), samplesOf(frames, first, end));
+    }
+    if (!oneCut) {
+        // --quiet: the same pieces, and not a word.
+        QList<QByteArray> made;
+        for (const QString &piece : pieces)
+            made << readBytes(work.path(piece));
+        const Outcome quiet = work.run(arguments + QStringList{QStringLiteral("--quiet")});
+        QCOMPARE(quiet.status, 0);
+        QCOMPARE(quiet.out, QByteArray());
+        QCOMPARE(quiet.err, QByteArray());
+        for (qsizetype k = 0; k < count; ++k)
+            QVERIFY2(readBytes(work.path(pieces[k])) == made[k], qPrintable(pieces[k]));
+    }
+    QCOMPARE(readBytes(work.path(QStringLiteral("in.mp2"))), bytes);
+}
+
+void TestSplit::tagsOfFramesThatStandAlone_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // in.mp2 is the source
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QStringList>("titles");   // each piece's ID3v2 title; empty: no ID3v2 tag
+    QTest::addColumn<QStringList>("tracks");   // and its track number
+    QTest::addColumn<QList<bool>>("endTags");  // whether the source's ID3v1 tag follows its frames
+
+    const QStringList one = {QStringLiteral("piece.mp3")};
+    const QStringList two = {QStringLiteral("Split - in - 1.mp3"), QStringLiteral("Split - in - 2.mp3")};
+    QTest::newRow("a time, to the end") << QStringList{"--split-time", "500-end", "in.mp2", "--output", "piece.mp3"}
+                                        << one << QStringList{"On Air"} << QStringList{"7"} << QList<bool>{true};
+    QTest::newRow("a time from the start")
+        << QStringList{"--split-time", "0-500", "in.mp2", "--output", "piece.mp3"} << one << QStringList{"On Air"}
+        << QStringList{"7"} << QList<bool>{false};
+    QTest::newRow("a time without tags")
+        << QStringList{"--split-time", "0-end", "in.mp2", "--output", "piece.mp3", "--no-tags"} << one
+        << QStringList{""} << QStringList{""} << QList<bool>{false};
+    QTest::newRow("pieces") << QStringList{"--split-at", "1000", "in.mp2"} << two
+                            << QStringList{"On Air (1/2)", "On Air (2/2)"} << QStringList{"1/2", "2/2"}
+                            << QList<bool>{false, true};
+    QTest::newRow("pieces with tags given")
+        << QStringList{"--split-at", "1000", "in.mp2", "--tag", "title={n}. News", "--tag", "track={n}"} << two
+        << QStringList{"1. News", "2. News"} << QStringList{"1", "2"} << QList<bool>{false, true};
+    QTest::newRow("pieces without tags") << QStringList{"--split-at", "1000", "in.mp2", "--no-tags"} << two
+                                         << QStringList{"", ""} << QStringList{"", ""} << QList<bool>{false, false};
+}
+
+// Pieces of layer I and II audio cut by time carry tags as sample-exact
+// pieces do: the source's ID3v2 tag in place of whatever stood before the
+// first frame (with each piece's own title and number when there are
+// many), the ID3v1 tag behind the piece that reaches the end; --tag sets
+// them, --no-tags leaves them all out.
+void TestSplit::tagsOfFramesThatStandAlone()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, tracks);
+    QFETCH(QList<bool>, endTags);
+
+    Workspace work;
+    work.add(QStringLiteral("layer2.mp2"), QStringLiteral("in.mp2"));
+    {
+        TagLib::MPEG::File file(QFile::encodeName(work.path(QStringLiteral("in.mp2"))).constData(), false);
+        for (TagLib::Tag *tag : {static_cast<TagLib::Tag *>(file.ID3v2Tag(true)),
+                                 static_cast<TagLib::Tag *>(file.ID3v1Tag(true))}) {
+            tag->setTitle("On Air");
+            tag->setArtist("Parvane");
+            tag->setTrack(7);
+        }
+        QVERIFY(file.save());
+    }
+    const QByteArray source = readBytes(work.path(QStringLiteral("in.mp2")));
+    QVERIFY(source.startsWith("ID3") && source.right(128).startsWith("TAG"));
+    const ReferenceFrames frames = referenceFrames(work.path(QStringLiteral("in.mp2")));
+    const QByteArray audio = source.mid(frames.offsets.front(), frames.audioEnd - frames.offsets.front());
+
+    const Outcome outcome = work.run(arguments);
+    QVERIFY2(outcome.status == 0, outcome.err.constData());
+    QByteArray joined;
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const QByteArray piece = readBytes(work.path(pieces[k]));
+        TagLib::MPEG::File file(QFile::encodeName(work.path(pieces[k])).constData(), false);
+        QCOMPARE(file.hasID3v2Tag(), !titles[k].isEmpty());
+        QCOMPARE(piece.startsWith("ID3"), !titles[k].isEmpty());
+        if (!titles[k].isEmpty()) {
+            QCOMPARE(frameText(file.ID3v2Tag(), "TIT2"), titles[k]);
+            QCOMPARE(frameText(file.ID3v2Tag(), "TRCK"), tracks[k]);
+            QCOMPARE(frameText(file.ID3v2Tag(), "TPE1"), QStringLiteral("Parvane"));
+        }
+        QCOMPARE(file.hasID3v1Tag(), endTags[k]);
+        const QByteArray frameBytes = withoutID3v2(piece);
+        joined += endTags[k] ? frameBytes.chopped(128) : frameBytes;
+        if (endTags[k])
+            QCOMPARE(QString::fromStdString(file.ID3v1Tag()->title().to8Bit(true)), titles[k]);
+    }
+    // The pieces' frames lie in the source's audio one after another.
+    QVERIFY(!joined.isEmpty());
+    QVERIFY(audio.contains(joined));
+    if (pieces.size() > 1 || arguments.contains(u"0-end"))
+        QVERIFY(joined == audio);
 }
 
 QTEST_GUILESS_MAIN(TestSplit)

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Writes the MP3 files the player tests open into tests/data/.
 # The files are committed, so the tests need neither lame nor sox; run this
-# again only to change a fixture. Needs: sox, lame, head, printf.
+# again only to change a fixture. Needs: sox, lame, ffmpeg, head, printf.
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 OUT="$HERE"
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
 mkdir -p "$OUT"
-rm -f "$OUT"/*.mp3
+rm -f "$OUT"/*.mp3 "$OUT"/*.mp2
 
 LAME=(lame --quiet --noreplaygain)
 
@@ -33,6 +33,11 @@ sox -n -r 8000 -c 1 -b 16 "$TMP/tone8.wav" synth 1.3 sine 500
 "${LAME[@]}" -V 4 -m m "$TMP/mix44.wav" "$OUT/vbr_mono.mp3"            # MPEG 1 mono VBR, with Xing frame
 "${LAME[@]}" -V 4 -m m --resample 22.05 "$TMP/mix44.wav" "$OUT/vbr22k_mono.mp3" # MPEG 2 mono VBR
 "${LAME[@]}" -V 6 -p "$TMP/mix44.wav" "$OUT/vbr_crc.mp3"               # VBR, every frame with a CRC
+
+# Layer II, as broadcast and DAB recordings are: frames that borrow nothing
+# from the frames before them. ffmpeg encodes no layer I.
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "sine=frequency=440:duration=2" -ac 2 \
+    -c:a mp2 -b:a 128k -fflags +bitexact -map_metadata -1 -f mp2 -y "$OUT/layer2.mp2"
 
 # Free-format streams: frames that state no bit rate. The scan reads the
 # first (through libmpg123), not the second.
