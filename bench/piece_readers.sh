@@ -51,7 +51,7 @@ row() {
   echo "| $source | \`$range $*\` | $asked | $duration | $ffmpeg | $mpg | $taglib | $askedMs |"
 }
 
-for source in cbr.mp3 vbr_xing.mp3 cbr24k.mp3; do
+for source in cbr.mp3 vbr_xing.mp3 cbr24k.mp3 vbri.mp3; do
   sr=$(rate "$data/$source")
   row "$source" 0smp+1smp 1
   row "$source" 0smp+441smp 441
@@ -62,3 +62,7 @@ for source in cbr.mp3 vbr_xing.mp3 cbr24k.mp3; do
   row "$source" 100-1100 $((sr))
   row "$source" 100-1100 - --whole-frames
 done
+# Layer II: cut at the frames that hold the places, whole frames of 1,152
+# samples, so nothing exact is asked.
+row layer2.mp2 100-1100 -
+row layer2.mp2 0-500 -
