@@ -22,14 +22,14 @@ const QString kLicenceNote = QStringLiteral(
 // The options the program knows, beyond --help and --version.
 void addOptions(QCommandLineParser &parser, const QString &programDir)
 {
-    // In lines a terminal shows whole.
-    parser.setApplicationDescription(wrapWords(
-        QStringLiteral("Cuts a piece out of an MP3 file without re-encoding it: by bytes, a byte-for-byte copy of "
-                       "one range of the source; by time, its frames with a header that makes the piece "
-                       "sample-exact. The source is never changed.\n"
-                       "The full help is in %1.")
-            .arg(InfoPages::path(programDir, InfoPages::Help)),
-        80));
+    // In lines a terminal shows whole; the path on a line of its own, never
+    // broken.
+    parser.setApplicationDescription(
+        wrapWords(QStringLiteral("Cuts a piece out of an MP3 file without re-encoding it: by bytes, a byte-for-byte "
+                                 "copy of one range of the source; by time, its frames with a header that makes the "
+                                 "piece sample-exact. The source is never changed."),
+                  80)
+        + QStringLiteral("\nThe full help is in %1.").arg(InfoPages::path(programDir, InfoPages::Help)));
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An MP3 file to open as the source."),
                                  QStringLiteral("[file]"));
 }

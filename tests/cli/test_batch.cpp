@@ -1399,9 +1399,12 @@ void TestBatch::everyOptionOfTheTable()
         const QString spelled = option.valueName ? name + QLatin1Char(' ') + QLatin1String(option.valueName) : name;
         QVERIFY2(help.out.contains(spelled.toUtf8()), qPrintable(spelled));
     }
-    // Every line fits a terminal of 80 columns.
-    for (const QByteArray &line : help.out.split('\n'))
-        QVERIFY2(QString::fromUtf8(line).size() <= 80, line.constData());
+    // Every line fits a terminal of 80 columns, but the one that names the
+    // help page's path, which is never broken.
+    for (const QByteArray &line : help.out.split('\n')) {
+        if (!line.startsWith("The full help is in "))
+            QVERIFY2(QString::fromUtf8(line).size() <= 80, line.constData());
+    }
 }
 
 void TestBatch::windowArguments_data()
