@@ -325,6 +325,8 @@ void checkPlaysLike(const QString &path, const QString &clean)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ByteRange)
+
 class TestPlayer : public QObject
 {
     Q_OBJECT
@@ -340,10 +342,8 @@ private slots:
     void largeJunkIsRefused();
     void junkAroundAudioIsLeftOut_data();
     void junkAroundAudioIsLeftOut();
-    void vbriFrameIsAHeader_data();
-    void vbriFrameIsAHeader();
-    void tagLargerThanTheFileIsSkipped_data();
-    void tagLargerThanTheFileIsSkipped();
+    void frontNotPlayed_data();
+    void frontNotPlayed();
     void fileOpenedOnce_data();
     void fileOpenedOnce();
     void operationsNeedAnOpenFile_data();
@@ -540,66 +540,51 @@ void TestPlayer::junkAroundAudioIsLeftOut()
     checkPlaysLike(path, cleanPath);
 }
 
-void TestPlayer::vbriFrameIsAHeader_data()
+void TestPlayer::frontNotPlayed_data()
 {
-    // vbri.mp3 is cbr_noinfo.mp3 behind an ID3v2 tag of 42 bytes and a VBRI
-    // header frame of 313: the frame is not played, as ffmpeg does not play
-    // it, whether the walk or the decoder reads the file.
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QByteArray>("clean");
-    QTest::addColumn<bool>("walked");
-    const QByteArray vbri = readFixture("vbri.mp3");
-    const QByteArray audio = readFixture("cbr_noinfo.mp3");
-    QTest::newRow("walked") << vbri << audio << true;
-    // Junk too large to resync through, which the scan leaves out as well.
-    QTest::newRow("read by the decoder")
-        << vbri.left(355 + 313 * 20) + junkBytes(256 << 10, 7) + vbri.mid(355 + 313 * 20) << audio << false;
-}
-
-void TestPlayer::vbriFrameIsAHeader()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QByteArray, clean);
-    QFETCH(bool, walked);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("vbri.mp3"));
-    const QString cleanPath = dir.filePath(QStringLiteral("clean.mp3"));
-    QVERIFY(writeFile(path, bytes));
-    QVERIFY(writeFile(cleanPath, clean));
-    const MpegScan scan = scanMpegFile(path);
-    QCOMPARE(scan.byDecoder, !walked);
-    QVERIFY(!scan.skipped.empty());
-    QCOMPARE(scan.skipped.front(), ByteRange({42, 313}));
-    checkPlaysLike(path, cleanPath);
-}
-
-void TestPlayer::tagLargerThanTheFileIsSkipped_data()
-{
-    // An ID3v2 header whose size runs past the end of the file: the decoder
-    // would skip that much and find nothing; the player looks for the audio
-    // right behind the header.
+    // What stands in front of the audio and is not audio, which the decoder
+    // is never shown: an ID3v2 header whose size runs past the end of the
+    // file (the decoder would skip that much and find nothing; the player
+    // looks for the audio right behind the header), and a VBRI header frame
+    // (libmpg123 would play its silence; ffmpeg does not). The file plays as
+    // the same audio without it, whether the walk or the decoder reads it.
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("clean");
     QTest::addColumn<bool>("walked");
-    QTest::newRow("256 MB claimed") << readFixture("id3v2_huge_size.mp3") << fixture("cbr_noinfo.mp3") << true;
+    QTest::addColumn<ByteRange>("notShown"); // the first stretch left out
+    QTest::addColumn<int>("stretches");      // all those left out, junk included
+    QTest::newRow("256 MB claimed") << readFixture("id3v2_huge_size.mp3") << fixture("cbr_noinfo.mp3") << true
+                                    << ByteRange{0, 10} << 1;
     const QByteArray vbr = readFixture("vbr_xing.mp3");
     QTest::newRow("one byte too many, Xing frame")
-        << id3v2Header(10 + vbr.size() + 1) + vbr << fixture("vbr_xing.mp3") << true;
-    QTest::newRow("junk in the audio")
-        << id3v2Header(qint64(1) << 28) + readFixture("junk_middle.mp3") << fixture("junk_middle.mp3") << false;
+        << id3v2Header(10 + vbr.size() + 1) + vbr << fixture("vbr_xing.mp3") << true << ByteRange{0, 10} << 1;
+    // Junk the decoder resyncs through quickly, which it is shown.
+    QTest::newRow("junk in the audio") << id3v2Header(qint64(1) << 28) + readFixture("junk_middle.mp3")
+                                       << fixture("junk_middle.mp3") << false << ByteRange{0, 10} << 1;
+    // vbri.mp3: cbr_noinfo.mp3 behind an ID3v2 tag of 42 bytes and a VBRI
+    // frame of 313.
+    const QByteArray vbri = readFixture("vbri.mp3");
+    QTest::newRow("a VBRI frame") << vbri << fixture("cbr_noinfo.mp3") << true << ByteRange{42, 313} << 1;
+    // Junk too large to resync through, which is left out as well.
+    QTest::newRow("a VBRI frame, much junk in the audio")
+        << vbri.left(355 + 313 * 20) + junkBytes(256 << 10, 7) + vbri.mid(355 + 313 * 20)
+        << fixture("cbr_noinfo.mp3") << false << ByteRange{42, 313} << 2;
 }
 
-void TestPlayer::tagLargerThanTheFileIsSkipped()
+void TestPlayer::frontNotPlayed()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, clean);
     QFETCH(bool, walked);
+    QFETCH(ByteRange, notShown);
+    QFETCH(int, stretches);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tagged.mp3"));
+    const QString path = dir.filePath(QStringLiteral("front.mp3"));
     QVERIFY(writeFile(path, bytes));
     const MpegScan scan = scanMpegFile(path);
     QCOMPARE(scan.byDecoder, !walked);
-    QCOMPARE(scan.skipped, std::vector<ByteRange>({{0, 10}}));
+    QCOMPARE(qsizetype(scan.skipped.size()), qsizetype(stretches));
+    QVERIFY(scan.skipped.front() == notShown);
     checkPlaysLike(path, clean);
 }
 
