@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -224,26 +226,33 @@ SilenceSearch findSilencesInStretches(const MpegFile &file, const std::vector<By
         stretches.back()->from = i == 0 ? 0 : starts[i - 1];
         stretches.back()->to = i < starts.size() ? starts[i] : -1;
     }
-    // Each stretch on a thread of its own; this one tells the progress.
+    // Each stretch on a thread of its own; this one tells the progress
+    // every 50 ms, and goes on as soon as the last is done.
     std::vector<std::thread> threads;
-    std::atomic<size_t> finished{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    size_t finished = 0;
     for (const std::unique_ptr<Stretch> &stretch : stretches) {
         threads.emplace_back([&, s = stretch.get()] {
             decodeStretch(file, skipped, settings, *s);
+            const std::lock_guard lock(mutex);
             ++finished;
+            allDone.notify_one();
         });
     }
     const qint64 total = MpegStream(file.fd.get(), file.size, skipped).size();
     qint64 shown = 0;
-    while (finished < stretches.size()) {
+    for (std::unique_lock lock(mutex); finished < stretches.size();) {
         if (progress) {
             qint64 done = 0;
             for (const std::unique_ptr<Stretch> &stretch : stretches)
                 done += stretch->decoded;
             shown = qBound(shown, done, total);
+            lock.unlock();
             progress(shown, total);
+            lock.lock();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        allDone.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished == stretches.size(); });
     }
     for (std::thread &thread : threads)
         thread.join();
