@@ -58,8 +58,10 @@ bool walkFrames(FileWindow &window, const AudioSpan &span, MpegScan &scan, qint6
     // does not play it.
     scan.info = infoTagAt(window, pos, end);
     const bool infoFrame = scan.info.has_value();
-    if (infoFrame)
+    if (infoFrame) {
+        scan.infoStart = pos;
         pos += first->size;
+    }
 
     qint64 frames = 0;
     qint64 samples = 0;

@@ -13,7 +13,7 @@ std::optional<InfoTag> infoTagAt(FileWindow &window, qint64 pos, qint64 end)
     return frame ? parseInfoTag(*header, frame, header->size) : std::nullopt;
 }
 
-std::optional<InfoTag> infoTagBefore(FileWindow &window, qint64 firstAudio)
+std::optional<InfoTag> infoTagBefore(FileWindow &window, qint64 firstAudio, qint64 &start)
 {
     // No layer III frame is larger than this.
     constexpr qint64 kLargestFrame = 2881;
@@ -21,15 +21,19 @@ std::optional<InfoTag> infoTagBefore(FileWindow &window, qint64 firstAudio)
         const uchar *bytes = window.at(pos, 4);
         const std::optional<MpegHeader> header = bytes ? parseMpegHeader(bytes) : std::nullopt;
         if (header && pos + header->size == firstAudio) {
-            if (std::optional<InfoTag> tag = infoTagAt(window, pos, firstAudio))
+            if (std::optional<InfoTag> tag = infoTagAt(window, pos, firstAudio)) {
+                start = pos;
                 return tag;
+            }
         }
         // A free-format frame is as long as the distance to the next.
         const std::optional<MpegHeader> free = bytes ? parseFreeFormatHeader(bytes, firstAudio - pos) : std::nullopt;
         const uchar *frame = free ? window.at(pos, free->size) : nullptr;
         if (frame) {
-            if (std::optional<InfoTag> tag = parseInfoTag(*free, frame, free->size))
+            if (std::optional<InfoTag> tag = parseInfoTag(*free, frame, free->size)) {
+                start = pos;
                 return tag;
+            }
         }
     }
     return std::nullopt;

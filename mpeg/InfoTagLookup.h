@@ -16,5 +16,6 @@ class FileWindow;
 std::optional<InfoTag> infoTagAt(FileWindow &window, qint64 pos, qint64 end);
 // The Info/Xing frame that ends where the first audio frame starts: libmpg123
 // reads the first frame it finds for an Info frame and does not count it, so
-// when it has taken one, the frames it counts start right behind it.
-std::optional<InfoTag> infoTagBefore(FileWindow &window, qint64 firstAudio);
+// when it has taken one, the frames it counts start right behind it. `start`
+// is set to where that frame starts.
+std::optional<InfoTag> infoTagBefore(FileWindow &window, qint64 firstAudio, qint64 &start);

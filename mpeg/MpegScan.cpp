@@ -150,7 +150,7 @@ MpegScan scanMpegFile(const MpegFile &file, FrameIndex index)
     if (skipJunk(*scanned.window, scanned.span, resume, scan) && countFrames(file, scan, index)) {
         scan.freeFormat = startsWithFreeFormat(*scanned.window, scanned.span);
         if (!scan.frameIndex.empty())
-            scan.info = infoTagBefore(*scanned.window, scan.fileOffset(scan.frameIndex.front()));
+            scan.info = infoTagBefore(*scanned.window, scan.fileOffset(scan.frameIndex.front()), scan.infoStart);
         scan.setDropped();
         return scan;
     }

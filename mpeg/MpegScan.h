@@ -54,8 +54,10 @@ struct MpegScan
     // audio ends and the tags at the end of the file, if any, begin. Set by
     // the walk, and by the decoder's count when every frame is indexed.
     qint64 audioEnd = 0;
-    // The Info/Xing frame in front of the audio, when there is one.
+    // The Info/Xing frame in front of the audio, when there is one, and
+    // where it starts in the file.
     std::optional<InfoTag> info;
+    qint64 infoStart = -1;
     // What a gapless decoder (the player's: libmpg123 with MPG123_GAPLESS,
     // as ffmpeg does too) leaves out of the samples above: at the start the
     // encoder's delay and its own, at the end the padding, as the Info

@@ -87,25 +87,6 @@ std::optional<QString> readAt(int fd, qint64 pos, char *data, qint64 n)
     return std::nullopt;
 }
 
-// Where the source's Info frame starts in the file: it ends where the first
-// audio frame starts (the scan found it there). -1 when none is found.
-qint64 infoFrameStart(int fd, qint64 firstAudio)
-{
-    // No layer III frame is larger than this.
-    constexpr qint64 kLargestFrame = 2881;
-    const qint64 from = qMax<qint64>(0, firstAudio - kLargestFrame);
-    QByteArray before(firstAudio - from, '\0');
-    if (readAt(fd, from, before.data(), before.size()))
-        return -1;
-    const auto *bytes = reinterpret_cast<const uchar *>(before.constData());
-    for (qint64 at = before.size() - 4; at >= 0; --at) {
-        const std::optional<MpegHeader> header = parseMpegHeader(bytes + at);
-        if (header && at + header->size == before.size() && parseInfoTag(*header, bytes + at, header->size))
-            return from + at;
-    }
-    return -1;
-}
-
 } // namespace
 
 WholeFramePiece wholeFramePiece(const MpegFile &file, const MpegScan &scan, const FrameCut &cut)
@@ -196,8 +177,7 @@ WholeFramePiece wholeFramePiece(const MpegFile &file, const MpegScan &scan, cons
         // What stands in front of the audio, less the source's Info frame
         // and what the decoder is not shown there (a VBRI frame, a tag
         // header that claims too much).
-        const qint64 infoStart = info ? infoFrameStart(fd, audioStart) : -1;
-        const qint64 frontEnd = infoStart >= 0 ? infoStart : audioStart;
+        const qint64 frontEnd = info && scan.infoStart >= 0 ? scan.infoStart : audioStart;
         QByteArray before(frontEnd, '\0');
         if (std::optional<QString> error = readAt(fd, 0, before.data(), frontEnd)) {
             piece.problem = *error;

@@ -720,6 +720,11 @@ void TestBatch::splitTimeAroundSkippedBytes_data()
         c = char(random.bounded(256));
     QTest::newRow("200 KiB of junk between two frames")
         << copy.repeated(40) << qint64(copy.size()) * 20 << junk;
+    // The decoder reads this one, behind an Info frame that a piece from
+    // the start leaves out.
+    const QByteArray info = readBytes(fixture(QStringLiteral("cbr.mp3")));
+    QTest::newRow("200 KiB of junk behind an Info frame")
+        << info << referenceFrames(fixture(QStringLiteral("cbr.mp3"))).offsets[20] << junk;
 }
 
 void TestBatch::splitTimeAroundSkippedBytes()
@@ -759,12 +764,17 @@ void TestBatch::splitTimeAroundSkippedBytes()
         const Outcome exact = work.run({QStringLiteral("--split-time"), range, QStringLiteral("song.mp3"),
                                         QStringLiteral("--output"), QStringLiteral("exact.mp3")});
         QCOMPARE(exact.status, 0);
+        // The places count the frames; a gapless decoder plays fewer, and a
+        // TO past what it plays is the end.
         const GaplessDecode whole = decodeGapless(work.path(QStringLiteral("clean.mp3")), decoder);
         QVERIFY(decodeGapless(work.path(QStringLiteral("exact.mp3")), decoder).samples
-                == whole.span(fromMs * whole.rate / 1000, toMs * whole.rate / 1000));
+                == whole.span(fromMs * whole.rate / 1000, qMin(toMs * whole.rate / 1000, whole.length())));
     }
+    // The length is what a gapless decoder plays of the same audio without
+    // those bytes.
+    const GaplessDecode played = decodeGapless(work.path(QStringLiteral("clean.mp3")), decoder);
     const Outcome lengthOutcome = work.run({QStringLiteral("--length"), QStringLiteral("song.mp3")});
-    QCOMPARE(lengthOutcome.out, QByteArray::number(length) + '\n');
+    QCOMPARE(lengthOutcome.out, QByteArray::number(played.length() * 1000 / played.rate) + '\n');
 }
 
 void TestBatch::splitTimeFailures_data()
