@@ -75,6 +75,14 @@ QStringList dryRunLines(const QByteArray &out)
     return lines;
 }
 
+// A time of a --dry-run line in milliseconds: column 1 where the piece
+// starts, 2 where it ends; -1 when it holds no time.
+qint64 dryRunMs(const QString &line, int column)
+{
+    const QTime time = QTime::fromString(line.section(QLatin1Char('\t'), column, column), QStringLiteral("m:ss.zzz"));
+    return time.isValid() ? time.msecsSinceStartOfDay() : -1;
+}
+
 // Cut at whole frames, the pieces joined back are the source's frames, from
 // the start of the file to the end of its audio: each piece is the source's
 // bytes behind an Info frame of its own, and the source's Info frame is in
@@ -119,8 +127,7 @@ void checkExactPieces(const QString &sourcePath, const QStringList &piecePaths, 
         QVERIFY2(piece.opened && piece.length() > 0, qPrintable(piecePaths[k]));
         QCOMPARE(piece.rate, source.rate);
         QCOMPARE(piece.channels, source.channels);
-        const QTime from = QTime::fromString(dryRun[k].section(QLatin1Char('\t'), 1, 1), QStringLiteral("m:ss.zzz"));
-        QVERIFY2(qAbs((at * 1000 + source.rate / 2) / source.rate - from.msecsSinceStartOfDay()) <= 1,
+        QVERIFY2(qAbs((at * 1000 + source.rate / 2) / source.rate - dryRunMs(dryRun[k], 1)) <= 1,
                  qPrintable(dryRun[k]));
         QVERIFY2(at + piece.length() <= source.length(), qPrintable(piecePaths[k]));
         const std::vector<qint16> expected = source.span(at, at + piece.length());
@@ -1334,11 +1341,11 @@ void TestSplit::writeCue()
     QCOMPARE(read.size(), planned.size());
     for (qsizetype k = 0; k < planned.size(); ++k) {
         for (int column : {1, 2}) {
-            const QTime was = QTime::fromString(planned[k].section(QLatin1Char('\t'), column, column), QStringLiteral("m:ss.zzz"));
-            const QTime is = QTime::fromString(read[k].section(QLatin1Char('\t'), column, column), QStringLiteral("m:ss.zzz"));
-            QVERIFY(was.isValid() && is.isValid());
+            const qint64 was = dryRunMs(planned[k], column);
+            const qint64 is = dryRunMs(read[k], column);
+            QVERIFY(was >= 0 && is >= 0);
             // A frame of the sheet, and the milliseconds printed.
-            QVERIFY2(qAbs(was.msecsSinceStartOfDay() - is.msecsSinceStartOfDay()) <= 1000 / 75 + 1,
+            QVERIFY2(qAbs(was - is) <= 1000 / 75 + 1,
                      qPrintable(planned[k] + QStringLiteral(" / ") + read[k]));
         }
     }
@@ -1403,8 +1410,7 @@ void TestSplit::snapToQuiet()
     const QStringList pieces = dryRunLines(dry.out);
     QCOMPARE(pieces.size(), cuts.size() + 1);
     for (qsizetype k = 0; k < cuts.size(); ++k) {
-        const QTime cut = QTime::fromString(pieces[k].section(QLatin1Char('\t'), 2, 2), QStringLiteral("m:ss.zzz"));
-        QVERIFY2(qAbs(cut.msecsSinceStartOfDay() / 1000.0 - cuts[k]) <= 0.050, qPrintable(pieces[k]));
+        QVERIFY2(qAbs(dryRunMs(pieces[k], 2) / 1000.0 - cuts[k]) <= 0.050, qPrintable(pieces[k]));
     }
     const QStringList printed = QString::fromUtf8(dry.out).split(QLatin1Char('\n'));
     const qsizetype moved = std::count_if(printed.begin(), printed.end(), [](const QString &line) {
@@ -1461,11 +1467,7 @@ void TestSplit::trimSilence()
     const QStringList pieces = dryRunLines(dry.out);
     QCOMPARE(pieces.size(), places.size() / 2);
     QCOMPARE(qsizetype(dry.out.count("is quiet throughout: kept whole\n")), qsizetype(keptWhole));
-    const auto secondsAt = [](const QString &line, int column) {
-        return QTime::fromString(line.section(QLatin1Char('\t'), column, column), QStringLiteral("m:ss.zzz"))
-                   .msecsSinceStartOfDay()
-               / 1000.0;
-    };
+    const auto secondsAt = [](const QString &line, int column) { return dryRunMs(line, column) / 1000.0; };
     for (qsizetype k = 0; k < pieces.size(); ++k) {
         QVERIFY2(qAbs(secondsAt(pieces[k], 1) - places[k * 2]) <= 0.015, qPrintable(pieces[k]));
         QVERIFY2(qAbs(secondsAt(pieces[k], 2) - places[k * 2 + 1]) <= 0.015, qPrintable(pieces[k]));
@@ -1548,9 +1550,9 @@ void TestSplit::silenceAtKnownPlaces()
     QCOMPARE(places.size(), pauses.size() / 2);
     for (qsizetype i = 0; i + 1 < pauses.size(); i += 2) {
         const QString cutText = pieces[i / 2].section(QLatin1Char('\t'), 2, 2); // where piece k ends
-        const QTime cut = QTime::fromString(cutText, QStringLiteral("m:ss.zzz"));
-        QVERIFY2(cut.isValid(), qPrintable(cutText));
-        const double at = cut.msecsSinceStartOfDay() / 1000.0;
+        const qint64 cutMs = dryRunMs(pieces[i / 2], 2);
+        QVERIFY2(cutMs >= 0, qPrintable(cutText));
+        const double at = cutMs / 1000.0;
         QVERIFY2(qAbs(at - (pauses[i] + pauses[i + 1]) / 2) <= 0.050,
                  qPrintable(QStringLiteral("cut at %1 s for the pause %2-%3 s").arg(at).arg(pauses[i]).arg(pauses[i + 1])));
         QVERIFY2(places[i / 2].endsWith(QStringLiteral("cut at ") + cutText), qPrintable(places[i / 2]));
