@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/OutputFile.h"
 
+#include "base/FileIdentity.h"
 #include "base/Text.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,7 +28,8 @@ constexpr int kSlots = 16;
 struct TempSlot
 {
     std::atomic<int> used{0};
-    char path[PATH_MAX];
+    int folder = AT_FDCWD; // the descriptor of the folder it lies in
+    char name[NAME_MAX + 1];
 };
 TempSlot tempSlots[kSlots];
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -47,7 +50,7 @@ extern "C" void removeTemporaryFiles(int signal)
     const int saved = errno;
     for (TempSlot &slot : tempSlots) {
         if (slot.used.load() == 1)
-            ::unlink(slot.path);
+            ::unlinkat(slot.folder, slot.name, 0);
     }
     const int which = currentMessage.load();
     if (which >= 0) {
@@ -95,15 +98,16 @@ void installHandler()
     }
 }
 
-int claimSlot(const QByteArray &path)
+int claimSlot(int folder, const QByteArray &name)
 {
-    if (size_t(path.size()) >= PATH_MAX)
+    if (size_t(name.size()) > NAME_MAX)
         return -1;
     installHandler();
     for (int i = 0; i < kSlots; ++i) {
         int expected = 0;
         if (tempSlots[i].used.compare_exchange_strong(expected, 2)) {
-            std::memcpy(tempSlots[i].path, path.constData(), size_t(path.size()) + 1);
+            tempSlots[i].folder = folder;
+            std::memcpy(tempSlots[i].name, name.constData(), size_t(name.size()) + 1);
             tempSlots[i].used.store(1);
             return i;
         }
@@ -140,34 +144,28 @@ int descriptorOfName(const QByteArray &path)
     return -1;
 }
 
-bool sameInode(const struct stat &a, const struct stat &b)
+// Folders whose descriptors the files made in them go through (PinnedFolders).
+struct PinnedFolder
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+    QByteArray name;
+    int fd;
+};
+std::vector<PinnedFolder> pinnedFolders;
 
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    if (slash == 0)
-        return QByteArrayLiteral("/");
-    return path.left(slash);
-}
+// How many times a file was sent to the disk before its rename.
+std::atomic<qint64> syncCount{0};
 
-// A hidden name beside the target that no other program takes for a
-// finished file: ".<name>.parvane-<pid>-<n>", the name cut to fit.
-QByteArray temporaryName(const QByteArray &path, unsigned counter)
+// A hidden name beside the target (in its folder) that no other program
+// takes for a finished file: ".<name>.parvane-<pid>-<n>", the name cut to fit.
+QByteArray temporaryName(const QByteArray &targetName, unsigned counter)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = path.left(slash + 1);
-    QByteArray name = path.mid(slash + 1);
+    QByteArray name = targetName;
     const QByteArray tail = ".parvane-" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(counter);
     const qsizetype room = NAME_MAX - 1 - tail.size();
     if (name.size() > room) {
         name.truncate(room);
     }
-    return folder + '.' + name + tail;
+    return '.' + name + tail;
 }
 
 // The disk starts writing a temporary file's bytes once this many are
@@ -236,7 +234,7 @@ int OutputFile::open(const struct stat *source)
         struct stat info = {};
         if (::fstat(given, &info) != 0)
             return errno;
-        if (m_source && sameInode(info, *m_source))
+        if (m_source && sameFile(info, *m_source))
             return IsSource;
         m_fd = given;
         m_ownsFd = false;
@@ -244,21 +242,26 @@ int OutputFile::open(const struct stat *source)
         return 0;
     }
 
+    // The folder is opened once: the look, the new file, its name and the
+    // rename all go through this descriptor, so a folder renamed or relinked
+    // meanwhile cannot send the file elsewhere.
+    if (const int error = openFolder(); error != 0)
+        return error;
     struct stat existing = {};
-    const bool exists = ::stat(m_path.constData(), &existing) == 0;
-    if (exists && m_source && sameInode(existing, *m_source))
+    const bool exists = ::fstatat(m_folderFd, m_name.constData(), &existing, 0) == 0;
+    if (exists && m_source && sameFile(existing, *m_source))
         return IsSource;
     if (exists && S_ISDIR(existing.st_mode))
         return EISDIR;
     if (exists && !S_ISREG(existing.st_mode)) {
         // A device or a pipe takes the bytes as they come.
-        const int fd = ::open(m_path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        const int fd = ::openat(m_folderFd, m_name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return errno;
         struct stat opened = {};
-        if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || (m_source && sameInode(opened, *m_source))) {
+        if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode) || (m_source && sameFile(opened, *m_source))) {
             // The name changed between the look and the open.
-            const int error = m_source && sameInode(opened, *m_source) ? IsSource : EAGAIN;
+            const int error = m_source && sameFile(opened, *m_source) ? IsSource : EAGAIN;
             ::close(fd);
             return error;
         }
@@ -270,8 +273,7 @@ int OutputFile::open(const struct stat *source)
 
     // A regular file, a link to one, a dangling link or nothing: a new file
     // beside it, which takes the name when complete.
-    const QByteArray folder = folderOf(m_path);
-    int fd = namedOnly.load() ? -1 : ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = namedOnly.load() ? -1 : ::openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (namedOnly.load()) {
     } else if (fd >= 0) {
         // It is named through /proc at the commit; without /proc it could
@@ -288,13 +290,13 @@ int OutputFile::open(const struct stat *source)
     }
     if (fd < 0) {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray name = temporaryName(m_path, nextCounter());
+            const QByteArray name = temporaryName(m_name, nextCounter());
             // Claimed first, so that no moment passes with a name on disk
             // that a signal would leave behind.
-            m_slot = claimSlot(name);
-            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            m_slot = claimSlot(m_folderFd, name);
+            fd = ::openat(m_folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd >= 0) {
-                m_tempPath = name;
+                m_tempName = name;
                 break;
             }
             const int error = errno;
@@ -394,19 +396,28 @@ int OutputFile::commit()
             error = errno;
         m_fd = -1;
         m_kind = Kind::None;
+        closeFolder();
         return error;
     }
 
-    // The bytes reach the disk before the name does, so that a crash of the
-    // system leaves the old file or the new one, never an empty one.
-    if (::fdatasync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
-        const int error = errno;
-        discard();
-        return error;
+    // Where a file is replaced, its bytes reach the disk before the name
+    // does, so that a crash of the system leaves the old file or the new
+    // one, never an empty one. A new name protects nothing that was there
+    // before, and takes it without waiting for the disk, as cp does.
+    struct stat there = {};
+    const bool replaces =
+        m_existing == Existing::Replace && ::fstatat(m_folderFd, m_name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replaces) {
+        ++syncCount;
+        if (::fdatasync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+            const int error = errno;
+            discard();
+            return error;
+        }
     }
     // The name may have come to lead to the source since open().
     struct stat now = {};
-    if (m_source && ::stat(m_path.constData(), &now) == 0 && sameInode(now, *m_source)) {
+    if (m_source && ::fstatat(m_folderFd, m_name.constData(), &now, 0) == 0 && sameFile(now, *m_source)) {
         discard();
         return IsSource;
     }
@@ -415,14 +426,14 @@ int OutputFile::commit()
     if (m_unnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
         if (m_existing == Existing::Keep) {
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_path.constData(), AT_SYMLINK_FOLLOW) != 0)
+            if (::linkat(AT_FDCWD, self.constData(), m_folderFd, m_name.constData(), AT_SYMLINK_FOLLOW) != 0)
                 error = errno;
         } else {
             for (int attempt = 0; attempt < 100; ++attempt) {
-                const QByteArray name = temporaryName(m_path, nextCounter());
-                m_slot = claimSlot(name);
-                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
-                    m_tempPath = name;
+                const QByteArray name = temporaryName(m_name, nextCounter());
+                m_slot = claimSlot(m_folderFd, name);
+                if (::linkat(AT_FDCWD, self.constData(), m_folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                    m_tempName = name;
                     error = 0;
                     break;
                 }
@@ -443,27 +454,28 @@ int OutputFile::commit()
         discard();
         return error;
     }
-    if (!m_tempPath.isEmpty()) {
+    if (!m_tempName.isEmpty()) {
+        const char *temp = m_tempName.constData();
+        const char *name = m_name.constData();
         if (m_existing == Existing::Keep) {
-            if (::renameat2(AT_FDCWD, m_tempPath.constData(), AT_FDCWD, m_path.constData(), RENAME_NOREPLACE) != 0) {
+            if (::renameat2(m_folderFd, temp, m_folderFd, name, RENAME_NOREPLACE) != 0) {
                 error = errno;
                 if (error == EINVAL || error == ENOSYS) {
                     // A file system without it: a hard link refuses a name
                     // that exists as well; one without hard links (FAT) is
                     // checked just before.
-                    if (::link(m_tempPath.constData(), m_path.constData()) == 0) {
+                    if (::linkat(m_folderFd, temp, m_folderFd, name, 0) == 0) {
                         error = 0;
                     } else if (errno == EPERM || errno == EOPNOTSUPP) {
-                        struct stat there = {};
-                        error = ::lstat(m_path.constData(), &there) == 0 ? EEXIST : 0;
-                        if (!error && ::rename(m_tempPath.constData(), m_path.constData()) != 0)
+                        error = ::fstatat(m_folderFd, name, &there, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST : 0;
+                        if (!error && ::renameat(m_folderFd, temp, m_folderFd, name) != 0)
                             error = errno;
                     } else {
                         error = errno;
                     }
                 }
             }
-        } else if (::rename(m_tempPath.constData(), m_path.constData()) != 0) {
+        } else if (::renameat(m_folderFd, temp, m_folderFd, name) != 0) {
             error = errno;
         }
         if (error) {
@@ -471,12 +483,13 @@ int OutputFile::commit()
             return error;
         }
         // After a link the temporary name is still there.
-        ::unlink(m_tempPath.constData());
+        ::unlinkat(m_folderFd, temp, 0);
         releaseSlot(m_slot);
-        m_tempPath.clear();
+        m_tempName.clear();
     }
     m_kind = Kind::None;
     m_unnamed = false;
+    closeFolder();
     return 0;
 }
 
@@ -486,12 +499,75 @@ void OutputFile::discard()
         ::close(m_fd);
     m_fd = -1;
     m_ownsFd = false;
-    if (!m_tempPath.isEmpty())
-        ::unlink(m_tempPath.constData());
-    m_tempPath.clear();
+    if (!m_tempName.isEmpty())
+        ::unlinkat(m_folderFd, m_tempName.constData(), 0);
+    m_tempName.clear();
     releaseSlot(m_slot);
     m_kind = Kind::None;
     m_unnamed = false;
+    closeFolder();
+}
+
+int OutputFile::openFolder()
+{
+    closeFolder();
+    const QByteArray folder = folderOfName(m_path);
+    m_name = lastPartOfName(m_path);
+    if (m_name.isEmpty() || m_name == "." || m_name == "..")
+        return EISDIR;
+    for (const PinnedFolder &pinned : pinnedFolders) {
+        if (pinned.name == folder) {
+            m_folderFd = pinned.fd;
+            m_ownsFolder = false;
+            return 0;
+        }
+    }
+    m_folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0) {
+        m_folderFd = AT_FDCWD;
+        return errno;
+    }
+    m_ownsFolder = true;
+    return 0;
+}
+
+void OutputFile::closeFolder()
+{
+    if (m_ownsFolder && m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_folderFd = AT_FDCWD;
+    m_ownsFolder = false;
+}
+
+qint64 OutputFile::syncsSoFar()
+{
+    return syncCount.load();
+}
+
+PinnedFolders::~PinnedFolders()
+{
+    for (const PinnedFolder &pinned : pinnedFolders)
+        ::close(pinned.fd);
+    pinnedFolders.clear();
+}
+
+int PinnedFolders::pin(const QByteArray &folder, const struct stat *expected)
+{
+    const QByteArray name = folder.isEmpty() ? QByteArray(".") : folder;
+    for (const PinnedFolder &pinned : pinnedFolders) {
+        if (pinned.name == name)
+            return 0;
+    }
+    const int fd = ::open(name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat info = {};
+    if (expected && (::fstat(fd, &info) != 0 || !sameFile(info, *expected))) {
+        ::close(fd);
+        return ESTALE;
+    }
+    pinnedFolders.push_back({name, fd});
+    return 0;
 }
 
 void OutputFile::useNamedTemporaryFiles(bool named)

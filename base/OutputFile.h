@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // The one way this program writes a file.
@@ -71,8 +72,10 @@ public:
     int writeAt(qint64 at, QByteArrayView bytes);
     int truncateTo(qint64 size);
 
-    // Completes the file: its bytes reach the disk, it is closed (both
-    // checked), and it takes the name. 0 or the errno value; on a failure
+    // Completes the file: it is closed (checked) and takes the name. Where
+    // it replaces a file, its bytes reach the disk first (checked), so that
+    // a crash of the system leaves the old file or the new one; a new name
+    // is taken at once, as cp takes it. 0 or the errno value; on a failure
     // nothing of it is left.
     int commit();
     // Takes back what was written (a temporary file is removed; what goes
@@ -88,6 +91,9 @@ public:
     // Makes every later temporary file a named one, as on a file system
     // without unnamed files (FAT); for the tests of that way.
     static void useNamedTemporaryFiles(bool named);
+    // How many files were sent to the disk before they took their names
+    // (those that replaced a file), for the tests of that rule.
+    static qint64 syncsSoFar();
 
 private:
     enum class Kind { None, Temporary, Through };
@@ -95,19 +101,44 @@ private:
     // Sends what was written since the last time to the disk, without
     // waiting, once there is enough of it.
     void startWriteBack();
+    // The folder of the name, opened once (or pinned, see PinnedFolders),
+    // and the name's last part in it.
+    int openFolder();
+    void closeFolder();
 
     QByteArray m_path;
+    QByteArray m_name;          // the last part of m_path
+    int m_folderFd = AT_FDCWD; // until the folder is opened
+    bool m_ownsFolder = false;
     Existing m_existing;
     Kind m_kind = Kind::None;
     int m_fd = -1;
     bool m_ownsFd = false;
     bool m_unnamed = false;   // an O_TMPFILE file, named only in commit()
-    QByteArray m_tempPath;    // a named temporary file
+    QByteArray m_tempName;    // a named temporary file, in the folder
     int m_slot = -1;          // its place among the names the signal handler removes
     qint64 m_written = 0;
     qint64 m_writeBackFrom = 0; // where the bytes not yet sent to the disk begin
     const struct stat *m_source = nullptr;
     struct stat m_sourceInfo = {};
+};
+
+// While one lives, the files made in the folders it pinned go through the
+// descriptor it opened of each (by the folder's name as the file's name
+// spells it), so that a run of many files in one folder opens it once, and
+// a folder renamed or replaced by a link during the run cannot send a file
+// elsewhere: it follows the folder it opened.
+class PinnedFolders
+{
+public:
+    PinnedFolders() = default;
+    ~PinnedFolders();
+    PinnedFolders(const PinnedFolders &) = delete;
+    PinnedFolders &operator=(const PinnedFolders &) = delete;
+
+    // Opens the folder (empty: the current one); with `expected`, it must be
+    // that folder (ESTALE when it is another now). 0 or the errno value.
+    int pin(const QByteArray &folder, const struct stat *expected = nullptr);
 };
 
 // Signals that end the program (SIGINT, SIGTERM, SIGHUP, and the others

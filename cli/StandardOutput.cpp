@@ -45,11 +45,6 @@ int finishStandardOutput(int status)
     return status;
 }
 
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool isStandardOutput(const QString &path)
 {
     if (path == u"-" || path == u"/dev/stdout")

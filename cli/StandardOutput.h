@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "base/FileIdentity.h"
+
 struct stat;
 
 // Standard output of the work without a window, and the names that stand
@@ -16,9 +18,6 @@ void writeStandardOutput(QByteArrayView bytes);
 // Flushes standard output and returns status, or 1 in place of a success
 // when what was printed could not be written (a message says so).
 int finishStandardOutput(int status);
-
-// Whether the two are one file: the same device and inode.
-bool sameFile(const struct stat &a, const struct stat &b);
 
 // Whether the file named is the one that standard output writes to: named
 // as "-" or /dev/stdout, or by the name it was redirected to.
