@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/OutputFolder.h"
+#include "base/OutputFolder.h"
 
 #include "base/Text.h"
 
@@ -62,6 +62,15 @@ std::optional<QString> folderProblem(const QString &folder)
     }
     if (errno != ENOENT)
         return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(errno));
+    // A link that leads nowhere stands where the folder would be made: no
+    // folder can be made there, and the link is not the run's to replace.
+    const auto danglingLink = [](const QByteArray &name) {
+        struct stat link = {};
+        return ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode);
+    };
+    if (danglingLink(path))
+        return QStringLiteral("cannot make the folder %1: %2 is a link that leads nowhere")
+            .arg(folder, fromNameBytes(path));
     // The nearest folder above that exists is where it would be made.
     for (;;) {
         while (path.size() > 1 && path.endsWith('/'))
@@ -70,6 +79,9 @@ std::optional<QString> folderProblem(const QString &folder)
         path = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
         if (::stat(path.constData(), &info) == 0)
             break;
+        if (errno == ENOENT && danglingLink(path))
+            return QStringLiteral("cannot make the folder %1: %2 is a link that leads nowhere")
+                .arg(folder, fromNameBytes(path));
         if (errno != ENOENT || path == "." || path == "/")
             return QStringLiteral("cannot make the folder %1: %2").arg(folder, systemErrorText(errno));
     }

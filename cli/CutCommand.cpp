@@ -20,6 +20,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +40,10 @@ QString outputName(const QString &sourcePath, const QString &given)
                 && !S_ISDIR(info.st_mode)))
             return given;
     }
+    // A source read from a descriptor (/dev/stdin) lies in no folder that a
+    // piece belongs in: its piece goes into the current one.
+    if (given.isEmpty() && namesDescriptor(sourcePath))
+        return withMp3Extension(defaultOutputName(fileNamePart(sourcePath)));
     return withMp3Extension(given.isEmpty() ? defaultOutputName(sourcePath) : given);
 }
 
@@ -79,7 +84,7 @@ int copyPiece(const MpegFile &source, const QString &sourcePath, const QString &
     }
     if (const std::optional<int> failed = copyFailure(result, sourcePath, outputPath))
         return *failed;
-    report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)), outputPath);
+    report(madeText(outputPath, result.bytesWritten), outputPath);
     return Done;
 }
 
@@ -107,8 +112,16 @@ int cutStandAloneFrames(const MpegFile &source, const QString &sourcePath, const
     const CopyResult result = writePiece(source.fd.get(), source.info, outputPath, layout, existing);
     if (const std::optional<int> failed = copyFailure(result, sourcePath, outputPath))
         return *failed;
-    report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)), outputPath);
+    report(madeText(outputPath, result.bytesWritten), outputPath);
     return Done;
+}
+
+// Whether the report would go into the source: standard output redirected
+// to it (">> song.mp3"), while the piece goes elsewhere.
+bool reportGoesIntoSource(const MpegFile &source, const QString &outputPath)
+{
+    struct stat out = {};
+    return !isStandardOutput(outputPath) && ::fstat(STDOUT_FILENO, &out) == 0 && sameFile(out, source.info);
 }
 
 // FIRST:END as two whole numbers of bytes.
@@ -141,6 +154,8 @@ int cutBytes(const QString &range, const QString &sourcePath, const QString &out
     if (end > source.size)
         return fail(QStringLiteral("the range %1 goes past the end of %2 (%3 bytes)").arg(range, sourcePath, QString::number(source.size)));
     const QString outputPath = outputName(sourcePath, output);
+    if (reportGoesIntoSource(source, outputPath))
+        return reportIntoReadFile(sourcePath);
     if (existing == OutputFile::Existing::Keep && replacesExisting(outputPath))
         return keptExisting(outputPath);
     return copyPiece(source, sourcePath, outputPath, first, end, existing);
@@ -176,6 +191,8 @@ int cutTime(const QString &range, const QString &sourcePath, const QString &outp
             return badUsage(QStringLiteral("the time range %1 is empty in %2: TO must be later than FROM")
                                 .arg(range, sourcePath));
     }
+    if (reportGoesIntoSource(source, outputName(sourcePath, output)))
+        return reportIntoReadFile(sourcePath);
     if (existing == OutputFile::Existing::Keep && replacesExisting(outputName(sourcePath, output)))
         return keptExisting(outputName(sourcePath, output));
     if (wholeFrames) {
@@ -190,7 +207,7 @@ int cutTime(const QString &range, const QString &sourcePath, const QString &outp
         const CopyResult result = writePiece(source.fd.get(), source.info, outputPath, piece.layout, existing);
         if (const std::optional<int> failed = copyFailure(result, sourcePath, outputPath))
             return *failed;
-        report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(result.bytesWritten)),
+        report(madeText(outputPath, result.bytesWritten),
                outputPath);
         return Done;
     }
@@ -206,6 +223,6 @@ int cutTime(const QString &range, const QString &sourcePath, const QString &outp
         printError(QStringLiteral("%1: %2\n").arg(sourcePath, cut.piece.note));
     if (const std::optional<int> failed = copyFailure(cut.result, sourcePath, outputPath))
         return *failed;
-    report(QStringLiteral("Made %1 (%2 bytes)\n").arg(outputPath, QString::number(cut.result.bytesWritten)), outputPath);
+    report(madeText(outputPath, cut.result.bytesWritten), outputPath);
     return Done;
 }

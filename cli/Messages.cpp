@@ -2,6 +2,7 @@
 #include "cli/Messages.h"
 
 #include "cli/StandardOutput.h"
+#include "base/OutputFile.h"
 #include "base/Text.h"
 #include "piece/FrameCut.h"
 
@@ -40,6 +41,20 @@ void report(const QString &text, const QString &outputPath)
         std::fputs(nameBytes(text).constData(), stderr);
     else
         printOut(text);
+}
+
+QString madeText(const QString &outputPath, qint64 bytes)
+{
+    return (OutputFile::writesThrough(outputPath) ? QStringLiteral("Written to %1 (%2 bytes)\n")
+                                                  : QStringLiteral("Made %1 (%2 bytes)\n"))
+        .arg(outputPath, QString::number(bytes));
+}
+
+int reportIntoReadFile(const QString &name)
+{
+    return fail(QStringLiteral("standard output goes to %1, so the report would be written into it; send it "
+                               "elsewhere, or give --quiet; nothing was written")
+                    .arg(name));
 }
 
 int keptExisting(const QString &path)

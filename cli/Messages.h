@@ -33,6 +33,15 @@ int badUsage(const QString &text);
 // report goes to standard error, as it is, without the program's name).
 void report(const QString &text, const QString &outputPath);
 
+// What a cut says it made: "Made NAME (N bytes)" for a file, "Written to
+// NAME (N bytes)" for a device, a pipe or a descriptor, which keep nothing
+// as a file.
+QString madeText(const QString &outputPath, qint64 bytes);
+
+// The refusal to print the report into a file the work reads (standard
+// output redirected into the source: ">> song.mp3"); returns Failed.
+int reportIntoReadFile(const QString &name);
+
 // The refusal of --no-overwrite to replace the file at path; returns Failed.
 int keptExisting(const QString &path);
 

@@ -29,7 +29,7 @@ int writeList(const QList<QByteArray> &lines, const QString &path, OutputFile::E
         error = file.commit();
     if (error)
         return fail(QStringLiteral("unable to write to %1: %2").arg(path, systemErrorText(error)));
-    report(QStringLiteral("Made %1 (%2 bytes)\n").arg(path, QString::number(text.size())), path);
+    report(madeText(path, text.size()), path);
     return Done;
 }
 

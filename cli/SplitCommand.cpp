@@ -2,11 +2,12 @@
 #include "cli/SplitCommand.h"
 
 #include "cli/Messages.h"
-#include "cli/OutputFolder.h"
+#include "base/OutputFolder.h"
 #include "cli/ProgressLine.h"
 #include "cli/SourceFile.h"
 #include "cli/StandardOutput.h"
 #include "plan/PieceMaker.h"
+#include "base/FileIdentity.h"
 #include "base/OutputFile.h"
 #include "base/Text.h"
 #include "mpeg/MpegScan.h"
@@ -18,6 +19,7 @@
 #include "plan/PiecePlan.h"
 #include "plan/QuietPlaces.h"
 #include "plan/SilenceFinder.h"
+#include "plan/TargetCheck.h"
 #include "plan/TextFile.h"
 #include "plan/TrackList.h"
 
@@ -126,22 +128,36 @@ QString madeBefore(int index)
 class SplitRun
 {
 public:
-    explicit SplitRun(const SplitRequest &request)
+    // `owner` is its place among the run's sources, `several` whether
+    // there are more: its pieces and messages then name it.
+    SplitRun(const SplitRequest &request, int owner, bool several)
         : m_request(request),
           m_progress(!request.quiet),
+          m_owner(owner),
+          m_several(several),
           m_existing(request.noOverwrite ? OutputFile::Existing::Keep : OutputFile::Existing::Replace)
     {
     }
 
-    // Checks, plans and writes the pieces of its one source.
-    int run();
-    // The same in steps, for several sources: the values, then the source
-    // read and the pieces planned and checked, then the pieces written.
+    // In steps: the values, then the source read and the pieces planned,
+    // then (once every target of the run is checked) the pieces written.
     int checkValues();
     int prepare();
+    // The files it will write, and those it reads, for the one check of
+    // every target (checkTargets); then what that check found of them.
+    void addTargets(std::vector<Target> &targets, std::vector<GuardedFile> &guarded) const;
+    void takeReport(const TargetReport &report, size_t firstTarget);
+    // Lets go of the source's descriptor until its pieces are written, so
+    // that a run of many sources holds one at a time; writePieces opens it
+    // again and checks that it is still the file that was planned.
+    void closeSource();
     int writePieces();
-    const QStringList &paths() const { return m_paths; }
     const QString &source() const { return m_source; }
+    // The sources of the run whose pieces were all made before this one's.
+    void setSplitBefore(const QStringList &sources) { m_splitBefore = sources; }
+    // Where the report of what is made goes: standard error when the cue
+    // sheet is written to standard output, which then holds the sheet alone.
+    bool reportsToStandardError() const;
 
 private:
     int checkTags();
@@ -150,14 +166,19 @@ private:
     int snapPlaces();
     int findQuiet();
     int trimQuiet();
-    int checkBeforeWriting();
-    int checkSheetToWrite(const struct stat *sheetInfo, const struct stat *listInfo);
+    int checkSheetPlaces();
+    int reopenSource();
     int writeSheet();
+    QString pieceLabel(int index) const;
+    QByteArray interruptText(const QString &what) const;
     void say(const QString &text);
     void sayEncoding(const QString &what, const QString &path, const QString &looksLike);
 
     const SplitRequest &m_request;
     ProgressLine m_progress;
+    int m_owner = 0;
+    bool m_several = false;
+    QStringList m_splitBefore;
 
     // The values, once checked.
     NamePattern m_pattern;
@@ -186,7 +207,6 @@ private:
     QString m_folder; // where the pieces go
     QMap<QString, QString> m_tagTexts;        // --tag: each name's value as given
     QMap<QString, NamePattern> m_tagPatterns; // the title and track among them, with their fields
-    QStringList m_subFolders; // the folders the name pattern makes under it
     NameFields m_nameFields;
     QStringList m_paths;
     // Keep: no existing file is replaced (each commit refuses a name that
@@ -206,14 +226,30 @@ void SplitRun::sayEncoding(const QString &what, const QString &path, const QStri
                    .arg(what, path, looksLike));
 }
 
+bool SplitRun::reportsToStandardError() const
+{
+    return m_request.writeCue && isStandardOutput(*m_request.writeCue);
+}
+
 void SplitRun::say(const QString &text)
 {
     if (m_request.quiet)
         return;
     m_progress.clear();
+    if (reportsToStandardError()) {
+        const QByteArray bytes = nameBytes(text);
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        return;
+    }
     printOut(text);
     // A script that watches the output sees each piece as it is made.
     std::fflush(stdout);
+}
+
+QString SplitRun::pieceLabel(int index) const
+{
+    return m_several ? QStringLiteral("piece %1 of %2").arg(index + 1).arg(m_source)
+                     : QStringLiteral("piece %1").arg(index + 1);
 }
 
 int SplitRun::checkValues()
@@ -387,10 +423,13 @@ int SplitRun::findSource()
             // the bytes it holds. A sheet in Latin-1 beside a recording
             // whose name was since made UTF-8 (as unpacking an archive
             // does) names it by the same characters.
-            m_source = joinPath(folderPart(m_sheetPath), m_sheet.file);
+            // A sheet read from a descriptor (/dev/stdin, a pipe) has no
+            // folder of its own: its FILE is in the current one.
+            const QString sheetFolder = namesDescriptor(m_sheetPath) ? QString() : folderPart(m_sheetPath);
+            m_source = joinPath(sheetFolder, m_sheet.file);
             struct stat given = {};
             if (holdsNameBytes(m_sheet.file) && ::lstat(nameBytes(m_source).constData(), &given) != 0) {
-                const QString asText = joinPath(folderPart(m_sheetPath), QString::fromLatin1(nameBytes(m_sheet.file)));
+                const QString asText = joinPath(sheetFolder, QString::fromLatin1(nameBytes(m_sheet.file)));
                 if (::lstat(nameBytes(asText).constData(), &given) == 0)
                     m_source = asText;
             }
@@ -542,7 +581,11 @@ int SplitRun::plan()
     m_nameFields = fields;
     // The pieces of a cue sheet go beside the sheet, the others beside the
     // source, unless --output-dir names a folder.
-    m_folder = m_request.outputDir.value_or(folderPart(m_sheetPath.isEmpty() ? m_source : m_sheetPath));
+    // A sheet or a source given by a descriptor's name (/dev/stdin,
+    // /dev/fd/3) lies in no folder a piece belongs in: its pieces go into
+    // the current folder.
+    const QString besides = m_sheetPath.isEmpty() ? m_source : m_sheetPath;
+    m_folder = m_request.outputDir.value_or(namesDescriptor(besides) ? QString() : folderPart(besides));
     QStringList names;
     const int count = int(m_plan.pieces.size());
     names.reserve(count);
@@ -621,144 +664,88 @@ int SplitRun::snapPlaces()
     return Done;
 }
 
-int SplitRun::checkBeforeWriting()
+int SplitRun::checkSheetPlaces()
 {
-    // What the run would meet on the disk, checked the same way for a dry
-    // run, before a byte is written.
-    if (const std::optional<QString> problem = folderProblem(m_folder))
-        return fail(*problem);
-    // The folders a name pattern makes under it, each once.
-    m_subFolders.clear();
-    for (const QString &path : m_paths) {
-        const QString folder = folderOf(path);
-        if (folder != folderOf(joinPath(m_folder, QStringLiteral("x"))) && !m_subFolders.contains(folder)) {
-            if (const std::optional<QString> problem = folderProblem(folder))
-                return fail(*problem);
-            m_subFolders << folder;
-        }
-    }
-    struct stat sheetInfo = {};
-    const bool haveSheet = !m_sheetPath.isEmpty() && ::stat(nameBytes(m_sheetPath).constData(), &sheetInfo) == 0;
-    struct stat listInfo = {};
-    const bool haveList = !m_listPath.isEmpty() && ::stat(nameBytes(m_listPath).constData(), &listInfo) == 0;
-    std::map<std::pair<dev_t, ino_t>, int> existing;
-    QStringList replaced;
-    const int count = int(m_paths.size());
-    m_replaces.assign(size_t(count), false);
-    // The folder is read once: only a name that is there (in any letter
-    // case, as a FAT disk finds it) needs a look of its own.
-    QHash<QString, std::optional<QSet<QString>>> present;
-    for (int i = 0; i < count; ++i) {
-        const QString folder = folderOf(m_paths[i]);
-        auto names = present.find(folder);
-        if (names == present.end())
-            names = present.insert(folder, foldedNamesIn(folderBytes(folder)));
-        if (*names && !(*names)->contains(fileNamePart(m_paths[i]).toCaseFolded()))
-            continue;
-        struct stat info = {};
-        if (::stat(nameBytes(m_paths[i]).constData(), &info) != 0) {
-            // A link that leads nowhere is a name that exists too.
-            if (::lstat(nameBytes(m_paths[i]).constData(), &info) == 0) {
-                m_replaces[size_t(i)] = true;
-                replaced << m_paths[i];
-            }
-            continue;
-        }
-        if (sameFile(info, m_sourceInfo)) {
-            return fail(QStringLiteral("piece %1 cannot be saved as %2, because that is the MP3 you are splitting, "
-                                       "and the original is never altered; choose another --name or --output-dir")
-                            .arg(i + 1)
-                            .arg(m_paths[i]));
-        }
-        if (haveSheet && sameFile(info, sheetInfo)) {
-            return fail(QStringLiteral("piece %1 cannot be saved as %2, because that is the cue sheet; choose "
-                                       "another --name or --output-dir")
-                            .arg(i + 1)
-                            .arg(m_paths[i]));
-        }
-        if (haveList && sameFile(info, listInfo)) {
-            return fail(QStringLiteral("piece %1 cannot be saved as %2, because that is the track list; choose "
-                                       "another --name or --output-dir")
-                            .arg(i + 1)
-                            .arg(m_paths[i]));
-        }
-        if (S_ISDIR(info.st_mode)) {
-            return fail(QStringLiteral("piece %1 cannot be saved as %2: %3")
-                            .arg(i + 1)
-                            .arg(m_paths[i], systemErrorText(EISDIR)));
-        }
-        const auto [other, added] = existing.emplace(std::make_pair(info.st_dev, info.st_ino), i);
-        if (!added) {
-            const int j = other->second;
-            return fail(QStringLiteral("pieces %1 and %2 would be written to one file, %3 and %4 are the same")
-                            .arg(j + 1)
-                            .arg(i + 1)
-                            .arg(m_paths[j], m_paths[i]));
-        }
-        m_replaces[size_t(i)] = true;
-        replaced << m_paths[i];
-    }
-    if (m_request.writeCue) {
-        if (const int status = checkSheetToWrite(haveSheet ? &sheetInfo : nullptr, haveList ? &listInfo : nullptr);
-            status != Done)
-            return status;
-    }
-    if (m_request.noOverwrite && !replaced.isEmpty()) {
-        return fail(QStringLiteral("%1 already %2, and --no-overwrite keeps what exists: %3; nothing was written")
-                        .arg(replaced.size() == 1 ? QStringLiteral("a piece's file")
-                                                  : QStringLiteral("%1 pieces' files").arg(replaced.size()),
-                             replaced.size() == 1 ? QStringLiteral("exists") : QStringLiteral("exist"),
-                             listOfNames(replaced)));
+    // A sheet places tracks to 1/75 s: each must start after the last.
+    for (size_t i = 1; i < m_plan.pieces.size(); ++i) {
+        if (cueFramesOf(m_plan.pieces[i].from, m_rate) <= cueFramesOf(m_plan.pieces[i - 1].from, m_rate))
+            return fail(QStringLiteral("the cue sheet cannot be written to %1: pieces %2 and %3 start within 1/75 s "
+                                       "of each other, and a cue sheet places tracks no closer; nothing was written")
+                            .arg(*m_request.writeCue)
+                            .arg(i)
+                            .arg(i + 1));
     }
     return Done;
 }
 
-int SplitRun::checkSheetToWrite(const struct stat *sheetInfo, const struct stat *listInfo)
+void SplitRun::addTargets(std::vector<Target> &targets, std::vector<GuardedFile> &guarded) const
 {
-    const QString &path = *m_request.writeCue;
-    const auto refused = [&path](const QString &why) {
-        return fail(QStringLiteral("the cue sheet cannot be written to %1: %2; nothing was written").arg(path, why));
-    };
-    for (const QString &piece : m_paths) {
-        if (absolutePath(piece).toCaseFolded() == absolutePath(path).toCaseFolded())
-            return refused(QStringLiteral("a piece goes there"));
+    for (int i = 0; i < int(m_paths.size()); ++i)
+        targets.push_back({m_paths[i], pieceLabel(i), m_owner, false, i + 1, m_source});
+    // A sheet that goes to standard output or another descriptor is
+    // written through it, and replaces nothing.
+    if (m_request.writeCue && !namesDescriptor(*m_request.writeCue) && !isStandardOutput(*m_request.writeCue))
+        targets.push_back({*m_request.writeCue, QStringLiteral("the cue sheet"), m_owner, true, 0, m_source});
+    GuardedFile source;
+    source.info = m_sourceInfo;
+    source.what = QStringLiteral("the MP3 you are splitting");
+    source.owner = m_owner;
+    source.path = m_source;
+    source.isSource = true;
+    guarded.push_back(source);
+    // The sheet or the list the pieces are read from.
+    for (const auto &[path, what] : {std::pair(m_sheetPath, QStringLiteral("the cue sheet")),
+                                     std::pair(m_listPath, QStringLiteral("the track list"))}) {
+        GuardedFile read;
+        if (path.isEmpty() || ::stat(nameBytes(path).constData(), &read.info) != 0)
+            continue;
+        read.what = what;
+        read.owner = m_owner;
+        read.readFrom = true;
+        guarded.push_back(read);
     }
-    // A sheet places tracks to 1/75 s: each must start after the last.
-    for (size_t i = 1; i < m_plan.pieces.size(); ++i) {
-        if (cueFramesOf(m_plan.pieces[i].from, m_rate) <= cueFramesOf(m_plan.pieces[i - 1].from, m_rate))
-            return refused(QStringLiteral("pieces %1 and %2 start within 1/75 s of each other, and a cue sheet "
-                                          "places tracks no closer")
-                               .arg(i)
-                               .arg(i + 1));
-    }
-    struct stat folder = {};
-    if (::stat(folderBytes(folderOf(path)).constData(), &folder) != 0)
-        return refused(systemErrorText(errno));
-    if (!S_ISDIR(folder.st_mode))
-        return refused(systemErrorText(ENOTDIR));
-    struct stat info = {};
-    if (::stat(nameBytes(path).constData(), &info) != 0)
+}
+
+void SplitRun::takeReport(const TargetReport &report, size_t firstTarget)
+{
+    m_replaces.assign(size_t(m_paths.size()), false);
+    for (size_t i = 0; i < size_t(m_paths.size()); ++i)
+        m_replaces[i] = report.replaces[firstTarget + i];
+}
+
+void SplitRun::closeSource()
+{
+    m_file.fd.reset(-1);
+}
+
+int SplitRun::reopenSource()
+{
+    if (m_file.isOpen())
         return Done;
-    if (sameFile(info, m_sourceInfo))
-        return refused(QStringLiteral("that is the MP3 you are splitting, and the original is never altered"));
-    if ((sheetInfo && sameFile(info, *sheetInfo)) || (listInfo && sameFile(info, *listInfo)))
-        return refused(QStringLiteral("that is the %1 the pieces are read from")
-                           .arg(sheetInfo ? QStringLiteral("cue sheet") : QStringLiteral("track list")));
-    if (S_ISDIR(info.st_mode))
-        return refused(systemErrorText(EISDIR));
-    if (m_request.noOverwrite)
-        return fail(QStringLiteral("%1 already exists, and --no-overwrite keeps what exists; nothing was written")
-                        .arg(path));
+    QString problem;
+    MpegFile file = openSourceFile(m_source, problem);
+    if (!file.isOpen())
+        return fail(problem);
+    // The file planned, as it was: the same one (not another under its
+    // name), neither longer nor shorter, and not written since.
+    if (!sameFile(file.info, m_sourceInfo) || sourceChanged(file.fd.get(), m_sourceInfo)) {
+        return fail(QStringLiteral("%1 was changed after it was planned, so its pieces would be pieces of another "
+                                   "file; no piece of it was made")
+                        .arg(m_source));
+    }
+    m_file.fd = std::move(file.fd);
     return Done;
 }
 
 int SplitRun::writeSheet()
 {
     // The pieces as a sheet of the source: the source named as it lies
-    // from the sheet's folder.
+    // from the sheet's folder, or from the current one when the sheet goes
+    // to standard output or another descriptor (/dev/stdout lies in /dev).
     const QString path = *m_request.writeCue;
     CueSheet sheet;
-    const QString sheetFolder = folderOf(absolutePath(path));
+    const QString sheetFolder = namesDescriptor(path) || isStandardOutput(path) ? QDir::currentPath()
+                                                                                 : folderOf(absolutePath(path));
     sheet.file = QDir(sheetFolder.isEmpty() ? QStringLiteral("/") : sheetFolder).relativeFilePath(absolutePath(m_source));
     const int count = int(m_plan.pieces.size());
     for (int i = 0; i < count; ++i) {
@@ -795,6 +782,8 @@ int SplitRun::writeSheet()
 
 int SplitRun::writePieces()
 {
+    if (const int status = reopenSource(); status != Done)
+        return status;
     const int count = int(m_plan.pieces.size());
     // Each piece is worked out before any is written, so that a piece that
     // cannot be made stops the run before it begins. A dry run prints
@@ -854,22 +843,36 @@ int SplitRun::writePieces()
         }
         if (m_kind == PieceKind::StandAloneFrames)
             say(framesStandAloneText(m_source, m_layer, false));
-        printOut(lines);
+        if (reportsToStandardError())
+            std::fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
+        else
+            printOut(lines);
         return m_request.writeCue ? writeSheet() : Done;
     }
 
     // Everything that can be known before a byte is written was checked
-    // (checkBeforeWriting), so that a run either makes every piece or stops
-    // at a failure of the disk. The folder is made by the bytes of its name.
-    QStringList folders = m_subFolders;
-    if (m_request.outputDir)
-        folders.prepend(m_folder);
+    // (checkTargets), so that a run either makes every piece or stops at a
+    // failure of the disk. The folders are made by the bytes of their names.
+    QStringList folders;
+    for (const QString &path : m_paths) {
+        const QString folder = folderOf(path);
+        if (!folder.isEmpty() && (folders.isEmpty() || folders.constLast() != folder) && !folders.contains(folder))
+            folders << folder;
+    }
     for (const QString &folder : folders) {
         errno = 0;
         if (!makeFolders(folderBytes(folder))) {
             return fail(QStringLiteral("cannot make the folder %1%2")
                             .arg(folder, errno ? QStringLiteral(": ") + systemErrorText(errno) : QString()));
         }
+    }
+    // Each folder is opened once, and every piece made in it through that
+    // descriptor: a folder renamed or relinked during the run cannot send a
+    // piece elsewhere.
+    PinnedFolders pinned;
+    for (const QString &path : m_paths) {
+        if (const int error = pinned.pin(folderOfName(nameBytes(path))); error != 0)
+            return fail(QStringLiteral("cannot open the folder of %1: %2").arg(path, systemErrorText(error)));
     }
 
     if (m_kind == PieceKind::StandAloneFrames)
@@ -889,11 +892,10 @@ int SplitRun::writePieces()
         }
         m_progress.show(done, total, QStringLiteral("%1 of %2 pieces").arg(i).arg(count));
         // (On a terminal the line starts below the progress line.)
-        setInterruptMessage(nameBytes(QStringLiteral("%1mp3parvane: stopped while piece %2 of %3 was written; %4\n")
-                                          .arg(::isatty(STDERR_FILENO) ? QStringLiteral("\n") : QString())
-                                          .arg(i + 1)
-                                          .arg(count)
-                                          .arg(madeSoFar(i))));
+        setInterruptMessage(interruptText(QStringLiteral("stopped while piece %1 of %2 was written; %3")
+                                              .arg(i + 1)
+                                              .arg(count)
+                                              .arg(madeSoFar(i))));
         const CopyResult result = writePreparedPiece(m_file, prepared[size_t(i)], m_paths[i], m_existing);
         if (result.status != CopyResult::Status::Ok) {
             setInterruptMessage({});
@@ -922,11 +924,10 @@ int SplitRun::writePieces()
                 return fail(QStringLiteral("cannot read %1 (%2): %3; %4").arg(m_source, where, error, after));
             }
         }
-        setInterruptMessage(nameBytes(QStringLiteral("%1mp3parvane: stopped after piece %2 of %3; %4\n")
-                                          .arg(::isatty(STDERR_FILENO) ? QStringLiteral("\n") : QString())
-                                          .arg(i + 1)
-                                          .arg(count)
-                                          .arg(madeSoFar(i + 1))));
+        setInterruptMessage(interruptText(QStringLiteral("stopped after piece %1 of %2; %3")
+                                              .arg(i + 1)
+                                              .arg(count)
+                                              .arg(madeSoFar(i + 1))));
         done += prepared[size_t(i)].size();
         say(QStringLiteral("Made %1 (%2 bytes)\n").arg(m_paths[i]).arg(result.bytesWritten));
     }
@@ -936,76 +937,132 @@ int SplitRun::writePieces()
     return m_request.writeCue ? writeSheet() : Done;
 }
 
+QByteArray SplitRun::interruptText(const QString &what) const
+{
+    // (On a terminal the line starts below the progress line.) In a run of
+    // several sources it names the source, and those split before it.
+    QString text = what;
+    if (m_several) {
+        text = QStringLiteral("%1: %2").arg(m_source, what);
+        if (!m_splitBefore.isEmpty())
+            text += QStringLiteral("; split before it: %1").arg(listOfNames(m_splitBefore));
+    }
+    return nameBytes(QStringLiteral("%1mp3parvane: %2\n")
+                         .arg(::isatty(STDERR_FILENO) ? QStringLiteral("\n") : QString(), text));
+}
+
 int SplitRun::prepare()
 {
-    for (int (SplitRun::*step)() : {&SplitRun::findSource, &SplitRun::plan, &SplitRun::checkBeforeWriting}) {
+    for (int (SplitRun::*step)() : {&SplitRun::findSource, &SplitRun::plan}) {
         const int status = (this->*step)();
         if (status != Done)
             return status;
     }
-    return Done;
+    return m_request.writeCue ? checkSheetPlaces() : Done;
 }
 
-int SplitRun::run()
+// Every split, of one source or of several: the values are checked once,
+// then every source is read and planned, then every file the run will write
+// is checked in one place (checkTargets) before the first byte of any is
+// written, so a name that two sources would both give is found in time. With
+// several sources, one that fails is named and left out, the others go on,
+// and the status says one failed; a single source's failure is the run's.
+int splitSources(const SplitRequest &request)
 {
-    for (int (SplitRun::*step)() : {&SplitRun::checkValues, &SplitRun::prepare, &SplitRun::writePieces}) {
-        const int status = (this->*step)();
-        if (status != Done)
-            return status;
-    }
-    return Done;
-}
-
-// Several sources: the values are checked once, then every source is
-// planned and checked before the first piece of any is written, so a name
-// two sources would both give is found in time. A source that fails is
-// named and left out; the others go on, and the status says one failed.
-int splitEach(const SplitRequest &request)
-{
-    if (request.writeCue)
+    const qsizetype count = request.positional.size();
+    const bool several = count > 1;
+    if (several && request.writeCue)
         return badUsage(QStringLiteral("--write-cue writes the sheet of one SOURCE: give one SOURCE file"));
-    std::vector<SplitRequest> requests(size_t(request.positional.size()), request);
+    std::vector<SplitRequest> requests(size_t(qMax<qsizetype>(count, 1)), request);
     std::vector<std::unique_ptr<SplitRun>> runs;
-    for (qsizetype i = 0; i < request.positional.size(); ++i) {
-        requests[size_t(i)].positional = QStringList{request.positional[i]};
-        runs.push_back(std::make_unique<SplitRun>(requests[size_t(i)]));
+    for (size_t i = 0; i < requests.size(); ++i) {
+        if (several)
+            requests[i].positional = QStringList{request.positional[qsizetype(i)]};
+        runs.push_back(std::make_unique<SplitRun>(requests[i], int(i), several));
     }
     if (const int status = runs.front()->checkValues(); status != Done)
         return status;
 
     QStringList failed;
-    std::vector<SplitRun *> ready;
-    QHash<QString, QString> sourceOfPiece; // a piece's path, case-folded, and its source
+    std::vector<bool> ready(runs.size(), false);
     for (size_t i = 0; i < runs.size(); ++i) {
-        const QString &source = request.positional[qsizetype(i)];
         // The values are the same for each; the first was checked above.
-        if ((i > 0 && runs[i]->checkValues() != Done) || runs[i]->prepare() != Done) {
-            failed << source;
+        const int status = (i > 0 ? runs[i]->checkValues() : Done) == Done ? runs[i]->prepare() : int(Failed);
+        if (status != Done) {
+            if (!several)
+                return status;
+            failed << request.positional[qsizetype(i)];
             continue;
         }
-        QStringList keys;
-        QString clash;
-        for (const QString &path : runs[i]->paths()) {
-            keys << absolutePath(path).toCaseFolded();
-            if (const auto other = sourceOfPiece.constFind(keys.constLast()); other != sourceOfPiece.cend()) {
-                clash = QStringLiteral("the pieces of %1 and of %2 would both be named %3: put {source} in "
-                                       "--name, or split them one at a time")
-                            .arg(other.value(), source, path);
-                break;
+        ready[i] = true;
+        // One descriptor at a time: a run of thousands of sources stays
+        // within the limit of open files.
+        if (several)
+            runs[i]->closeSource();
+    }
+
+    // Standard output is written through the descriptor the program was
+    // given: when that is a file the run reads, the report would go into it.
+    std::vector<Target> targets;
+    std::vector<GuardedFile> guarded;
+    std::vector<size_t> firstTarget(runs.size(), 0);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        firstTarget[i] = targets.size();
+        if (ready[i]) {
+            runs[i]->addTargets(targets, guarded);
+            continue;
+        }
+        // A source left out is still the user's file: no piece of another
+        // takes its place.
+        GuardedFile source;
+        source.path = request.positional[qsizetype(i)];
+        source.what = QStringLiteral("the MP3 you are splitting");
+        source.owner = int(i);
+        source.isSource = true;
+        if (::stat(nameBytes(source.path).constData(), &source.info) == 0)
+            guarded.push_back(source);
+    }
+    struct stat out = {};
+    const bool printsOut = !request.quiet || (request.writeCue && isStandardOutput(*request.writeCue));
+    if (printsOut && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode)) {
+        for (const GuardedFile &file : guarded) {
+            if (sameFile(out, file.info)) {
+                return reportIntoReadFile(file.isSource ? file.path : file.what);
             }
         }
-        if (!clash.isEmpty()) {
-            fail(clash);
-            failed << source;
+        GuardedFile report;
+        report.info = out;
+        report.what = QStringLiteral("where standard output goes");
+        guarded.push_back(report);
+    }
+
+    const QString hint = request.name.value_or(QString()).contains(QLatin1String("{source}"))
+                             ? QStringLiteral(": split them one at a time")
+                             : QStringLiteral(": put {source} in --name, or split them one at a time");
+    const TargetReport report = checkTargets(targets, guarded, request.noOverwrite, hint);
+    for (const TargetReport::Problem &problem : report.problems) {
+        fail(problem.text);
+        if (!several)
+            return Failed;
+        ready[size_t(problem.owner)] = false;
+        failed << runs[size_t(problem.owner)]->source();
+    }
+
+    QStringList done;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (!ready[i])
+            continue;
+        runs[i]->takeReport(report, firstTarget[i]);
+        runs[i]->setSplitBefore(done);
+        const int status = runs[i]->writePieces();
+        runs[i]->closeSource();
+        if (status != Done) {
+            if (!several)
+                return Failed;
+            failed << runs[i]->source();
             continue;
         }
-        for (const QString &key : keys)
-            sourceOfPiece.insert(key, source);
-        ready.push_back(runs[i].get());
-    }
-    for (size_t i = 0; i < ready.size(); ++i) {
-        if (ready[i]->writePieces() != Done)
-            failed << ready[i]->source();
+        done << runs[i]->source();
     }
     if (failed.isEmpty())
         return Done;
@@ -1025,8 +1082,5 @@ bool isSplitMode(const QString &option)
 
 int runSplit(const SplitRequest &request)
 {
-    if (request.positional.size() > 1)
-        return splitEach(request);
-    SplitRun run(request);
-    return run.run();
+    return splitSources(request);
 }

@@ -101,8 +101,11 @@ bool sourceChanged(int fd, const struct stat &first)
     struct stat now = {};
     if (::fstat(fd, &now) != 0)
         return true;
+    // The time of change too: a write whose modification time was put back
+    // (touch -d, a copy that keeps times) still moves it.
     return now.st_size != first.st_size || now.st_mtim.tv_sec != first.st_mtim.tv_sec
-        || now.st_mtim.tv_nsec != first.st_mtim.tv_nsec;
+        || now.st_mtim.tv_nsec != first.st_mtim.tv_nsec || now.st_ctim.tv_sec != first.st_ctim.tv_sec
+        || now.st_ctim.tv_nsec != first.st_ctim.tv_nsec;
 }
 
 QString sourceChangedText()

@@ -411,7 +411,8 @@ void TestBatch::standardOutputAppends()
     setup.appendStdout = true;
     const Outcome outcome = space.run(work + QStringList{QStringLiteral("--output"), output}, setup);
     QCOMPARE(outcome.status, 0);
-    QCOMPARE(outcome.err, QStringLiteral("Made %1 (%2 bytes)\n").arg(output).arg(expected.size()).toUtf8());
+    // Standard output keeps nothing as a file: the program says it wrote there.
+    QCOMPARE(outcome.err, QStringLiteral("Written to %1 (%2 bytes)\n").arg(output).arg(expected.size()).toUtf8());
     QCOMPARE(readBytes(space.path(QStringLiteral("log"))), QByteArray("before\n") + expected);
     QCOMPARE(space.names(), before);
 }
@@ -452,7 +453,7 @@ void TestBatch::exactPieceToAPipe()
     QCOMPARE(toPipe.status, 0);
     // Standard output carries the piece alone; the report goes to standard error.
     QCOMPARE(toPipe.out, piece);
-    QCOMPARE(toPipe.err, QStringLiteral("Made /dev/stdout (%1 bytes)\n").arg(piece.size()).toUtf8());
+    QCOMPARE(toPipe.err, QStringLiteral("Written to /dev/stdout (%1 bytes)\n").arg(piece.size()).toUtf8());
 }
 
 void TestBatch::outputToStandardOutput_data()
@@ -517,7 +518,7 @@ void TestBatch::outputToStandardOutput()
     const Outcome outcome = space.run(work + QStringList{QStringLiteral("--output"), QStringLiteral("/dev/stdout")},
                                       setup);
     QCOMPARE(outcome.status, 0);
-    QCOMPARE(outcome.err, QStringLiteral("Made /dev/stdout (%1 bytes)\n").arg(expected.size()).toUtf8());
+    QCOMPARE(outcome.err, QStringLiteral("Written to /dev/stdout (%1 bytes)\n").arg(expected.size()).toUtf8());
     QByteArray carried = outcome.out;
     if (into == u"file")
         carried = readBytes(space.path(QStringLiteral("out")));
@@ -548,7 +549,7 @@ void TestBatch::outputIsAFifo()
     const Outcome outcome = work.run({QStringLiteral("--split-bytes"), QStringLiteral("100:5000"),
                                       QStringLiteral("song.mp3"), QStringLiteral("--output"), QStringLiteral("pipe")});
     QCOMPARE(outcome.status, 0);
-    QCOMPARE(outcome.out, QByteArray("Made pipe (4900 bytes)\n"));
+    QCOMPARE(outcome.out, QByteArray("Written to pipe (4900 bytes)\n"));
     QByteArray buffer(65536, '\0');
     const ssize_t got = ::read(fifo.get(), buffer.data(), size_t(buffer.size()));
     QCOMPARE(buffer.left(qMax<ssize_t>(got, 0)), source.mid(100, 4900));

@@ -13,8 +13,10 @@
 #include "base/Text.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -36,6 +38,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -170,6 +174,104 @@ QStringList concertSheet(const QString &file = QStringLiteral("FILE \"concert.mp
 
 } // namespace
 
+namespace {
+
+// A recording of 154 s: copies of a clean CBR file one after the other, so
+// that --split-every 1000 makes 155 pieces, more than a page of their
+// "Made" lines holds (see ThrottledRun).
+QByteArray longRecording()
+{
+    const QByteArray copy = readBytes(fixture(QStringLiteral("cbr_noinfo.mp3")));
+    QByteArray bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += copy;
+    return bytes;
+}
+
+// A run whose standard output is a pipe of one page that the test reads at
+// its own pace: the program is never more than a page of "Made" lines ahead
+// of what the test has read, so that the test can act in the middle of a
+// long run without waiting a guessed time.
+class ThrottledRun
+{
+public:
+    ThrottledRun(const Workspace &work, const QStringList &arguments)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            qFatal("no pipe");
+        ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+        m_out.reset(ends[0]);
+        RunSetup setup;
+        setup.stdoutFile = QStringLiteral("/proc/self/fd/%1").arg(ends[1]);
+        m_process.reset(work.start(arguments, setup));
+        m_process->waitForStarted();
+        ::close(ends[1]);
+    }
+
+    // Reads until what was read holds `text`; false when the output ended.
+    bool readUntil(const QByteArray &text)
+    {
+        char buffer[256];
+        while (!m_seen.contains(text)) {
+            const ssize_t got = ::read(m_out.get(), buffer, sizeof buffer);
+            if (got <= 0)
+                return false;
+            m_seen.append(buffer, got);
+        }
+        return true;
+    }
+    // Reads the rest and waits for the end.
+    void finish()
+    {
+        readUntil(QByteArray("\x01no such text"));
+        m_process->waitForFinished(120000);
+    }
+    QProcess &process() { return *m_process; }
+    const QByteArray &out() const { return m_seen; }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    FileDescriptor m_out;
+    QByteArray m_seen;
+};
+
+// How many pieces an interruption message says were made.
+int madeCount(const QByteArray &err)
+{
+    if (err.contains("no piece was made"))
+        return 0;
+    if (err.contains("piece 1 was made"))
+        return 1;
+    if (err.contains("pieces 1 and 2 were made"))
+        return 2;
+    const qsizetype at = err.lastIndexOf("pieces 1 to ");
+    return at < 0 ? -1 : err.mid(at + 12).split(' ').constFirst().toInt();
+}
+
+// The workspace's files and folders, at any depth, and the bytes of each
+// regular file (a pipe is never read, a link never followed).
+QMap<QString, QByteArray> filesOf(const Workspace &work)
+{
+    QMap<QString, QByteArray> files;
+    const QString root = work.path();
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = path.mid(root.size());
+        if (name == u"config" || name.startsWith(u"config/"))
+            continue;
+        const QFileInfo info(path);
+        files.insert(name, info.isSymLink() ? "<link to " + nameBytes(info.symLinkTarget()) + '>'
+                           : info.isFile() ? readBytes(path)
+                                           : QByteArray("<other>"));
+    }
+    return files;
+}
+
+} // namespace
+
 class TestSplit : public QObject
 {
     Q_OBJECT
@@ -219,8 +321,16 @@ private slots:
     void noOverwrite_data();
     void noOverwrite();
     void diskFullPartWay();
+    void interruptedLeavesNoHalfPiece_data();
     void interruptedLeavesNoHalfPiece();
+    void sourceChangedDuringARun_data();
     void sourceChangedDuringARun();
+    void targetsByWhatTheyAre_data();
+    void targetsByWhatTheyAre();
+    void reportAndSheetOnStandardOutput();
+    void manySourcesFewDescriptors();
+    void immutableTarget();
+    void folderMovedDuringARun();
     void linksInTheWayAreReplaced();
     void sourceNameNotUtf8();
     void progressOnATerminal_data();
@@ -2026,60 +2136,357 @@ void TestSplit::diskFullPartWay()
     QVERIFY(!QFileInfo::exists(work.path(QStringLiteral("Split - concert - 4.mp3"))));
 }
 
-// Interrupted while a piece is being written (here: waiting for a reader of
-// the FIFO named as piece 2, so that the moment is certain), the program
-// says which pieces were made, ends as the signal ends it, and leaves the
-// file that stood under the next piece's name whole, with nothing beside it.
-void TestSplit::interruptedLeavesNoHalfPiece()
+
+
+// Interrupted in the middle of a long run, the program says which pieces
+// were made, ends as the signal ends it, leaves exactly those pieces and
+// nothing half made beside them, and the file that stood under a later
+// piece's name whole. With several sources, the message names the source
+// being split and those split before it.
+void TestSplit::interruptedLeavesNoHalfPiece_data()
 {
-    Workspace work;
-    work.add(QStringLiteral("vbr_xing.mp3"), QStringLiteral("concert.mp3"));
-    QCOMPARE(::mkfifo(nameBytes(work.path(QStringLiteral("Split - concert - 2.mp3"))).constData(), 0644), 0);
-    writeBytes(work.path(QStringLiteral("Split - concert - 3.mp3")), "precious");
-    std::unique_ptr<QProcess> process(work.start(
-        {QStringLiteral("--split-at"), QStringLiteral("300,600"), QStringLiteral("concert.mp3")}));
-    QVERIFY(process->waitForStarted());
-    // Piece 1 is made; the run then waits for a reader of piece 2.
-    while (!process->readAllStandardOutput().contains("Made Split - concert - 1.mp3"))
-        QVERIFY(process->waitForReadyRead(60000));
-    ::kill(pid_t(process->processId()), SIGINT);
-    QVERIFY(process->waitForFinished(60000));
-    QCOMPARE(process->exitStatus(), QProcess::CrashExit);
-    const QByteArray err = process->readAllStandardError();
-    QVERIFY2(err.startsWith("mp3parvane: stopped ") && err.endsWith("; piece 1 was made\n"), err.constData());
-    QCOMPARE(readBytes(work.path(QStringLiteral("Split - concert - 3.mp3"))), QByteArray("precious"));
-    QCOMPARE(work.names(), QStringList({"Split - concert - 1.mp3", "Split - concert - 2.mp3",
-                                        "Split - concert - 3.mp3", "concert.mp3"}));
+    QTest::addColumn<QStringList>("sources");
+    QTest::newRow("one source") << QStringList{"concert.mp3"};
+    QTest::newRow("the second of two") << QStringList{"a.mp3", "concert.mp3"};
 }
 
-// A source changed while the pieces are made (here while the run waits for
-// a reader of piece 2) stops the run: no piece of another file is made.
+void TestSplit::interruptedLeavesNoHalfPiece()
+{
+    QFETCH(QStringList, sources);
+    Workspace work;
+    for (const QString &source : sources)
+        writeBytes(work.path(source), longRecording());
+    writeBytes(work.path(QStringLiteral("Split - concert - 150.mp3")), "precious");
+    ThrottledRun run(work, QStringList{"--split-every", "1000"} + sources);
+    QVERIFY(run.readUntil("Made Split - concert - 001.mp3"));
+    ::kill(pid_t(run.process().processId()), SIGINT);
+    run.finish();
+    QCOMPARE(run.process().exitStatus(), QProcess::CrashExit);
+    const QByteArray err = run.process().readAllStandardError();
+    QVERIFY2(err.startsWith(sources.size() > 1 ? "mp3parvane: concert.mp3: stopped " : "mp3parvane: stopped "),
+             err.constData());
+    if (sources.size() > 1)
+        QVERIFY2(err.endsWith("; split before it: a.mp3\n"), err.constData());
+    const int made = madeCount(err);
+    QVERIFY2(made >= 1 && made < 150, err.constData());
+    QCOMPARE(readBytes(work.path(QStringLiteral("Split - concert - 150.mp3"))), QByteArray("precious"));
+    QStringList names = work.names().filter(QStringLiteral("Split - concert - "));
+    QCOMPARE(names.size(), made + 1);
+    for (int i = 1; i <= made; ++i)
+        QVERIFY(names.contains(QStringLiteral("Split - concert - %1.mp3").arg(i, 3, 10, QLatin1Char('0'))));
+    QVERIFY(work.names().filter(QStringLiteral(".parvane-")).isEmpty());
+}
+
+// A source changed while its pieces are made stops the run before a piece
+// of another file is made: one that grew, and one written in place with its
+// time of modification put back (its time of change still moves).
+void TestSplit::sourceChangedDuringARun_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("appended to") << false;
+    QTest::newRow("written in place, its time put back") << true;
+}
+
 void TestSplit::sourceChangedDuringARun()
 {
+    QFETCH(bool, inPlace);
     Workspace work;
-    work.add(QStringLiteral("vbr_xing.mp3"), QStringLiteral("concert.mp3"));
-    const QByteArray fifo = nameBytes(work.path(QStringLiteral("Split - concert - 2.mp3")));
-    QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
-    std::unique_ptr<QProcess> process(work.start(
-        {QStringLiteral("--split-at"), QStringLiteral("300,600"), QStringLiteral("concert.mp3")}));
-    QVERIFY(process->waitForStarted());
-    while (!process->readAllStandardOutput().contains("Made Split - concert - 1.mp3"))
-        QVERIFY(process->waitForReadyRead(60000));
+    writeBytes(work.path(QStringLiteral("concert.mp3")), longRecording());
+    ThrottledRun run(work, {QStringLiteral("--split-every"), QStringLiteral("1000"), QStringLiteral("concert.mp3")});
+    QVERIFY(run.readUntil("Made Split - concert - 001.mp3"));
     {
-        QFile source(work.path(QStringLiteral("concert.mp3")));
-        QVERIFY(source.open(QIODevice::Append));
-        QCOMPARE(source.write(QByteArray(4000, '\0')), qint64(4000));
+        const QByteArray path = nameBytes(work.path(QStringLiteral("concert.mp3")));
+        struct stat before = {};
+        QCOMPARE(::stat(path.constData(), &before), 0);
+        const FileDescriptor source(::open(path.constData(), O_WRONLY | O_CLOEXEC | (inPlace ? 0 : O_APPEND)));
+        QVERIFY(source.isOpen());
+        const QByteArray noise(4000, '\x55');
+        QCOMPARE(inPlace ? ::pwrite(source.get(), noise.constData(), size_t(noise.size()), before.st_size - 20000)
+                         : ::write(source.get(), noise.constData(), size_t(noise.size())),
+                 ssize_t(noise.size()));
+        if (inPlace) {
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::futimens(source.get(), times), 0);
+        }
     }
-    // A reader lets the run go on to where it sees the change.
-    const FileDescriptor reader(::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    QVERIFY(reader.isOpen());
-    QVERIFY(process->waitForFinished(60000));
-    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process->exitCode(), 1);
-    const QByteArray err = process->readAllStandardError();
+    run.finish();
+    QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process().exitCode(), 1);
+    const QByteArray err = run.process().readAllStandardError();
     QVERIFY2(err.contains("mp3parvane: concert.mp3 was changed during the run") && err.endsWith("none after it\n"),
              err.constData());
-    QVERIFY(!QFileInfo::exists(work.path(QStringLiteral("Split - concert - 3.mp3"))));
+    QVERIFY(!QFileInfo::exists(work.path(QStringLiteral("Split - concert - 150.mp3"))));
+}
+
+void TestSplit::targetsByWhatTheyAre_data()
+{
+    QTest::addColumn<QStringList>("steps");     // made before the run: "dir:NAME", "link:TARGET>NAME",
+                                                // "hard:TARGET>NAME", "fifo:NAME", "mp3:NAME", "text:NAME",
+                                                // "beatles:NAME" (a sheet of two tracks)
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("input");         // standard input; empty: none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");    // on standard error; empty: none
+    QTest::addColumn<QStringList>("made");      // the names the run adds
+
+    const QStringList sheetSplit = {"--split-cue", "s.cue", "--output-dir", "out", "--name", "{performer}/{title}"};
+    QTest::newRow("pieces of a sheet meet through a linked folder")
+        << QStringList{"mp3:rec.mp3", "beatles:s.cue", "dir:out/Beatles", "link:Beatles>out/The Beatles"}
+        << sheetSplit << QString() << 1
+        << QByteArray("pieces 1 and 2 would be written to one file, out/Beatles/Intro.mp3 and out/The "
+                      "Beatles/Intro.mp3 are the same")
+        << QStringList();
+    QTest::newRow("pieces of a sheet in two real folders")
+        << QStringList{"mp3:rec.mp3", "beatles:s.cue", "dir:out/Beatles", "dir:out/The Beatles"} << sheetSplit
+        << QString() << 0 << QByteArray() << QStringList{"out/Beatles/Intro.mp3", "out/The Beatles/Intro.mp3"};
+    QTest::newRow("two sources through a linked folder")
+        << QStringList{"dir:d1", "link:d1>d2", "mp3:d1/x.mp3", "mp3:d1/y.mp3"}
+        << QStringList{"--split-parts", "2", "--name", "{n}", "d1/x.mp3", "d2/y.mp3"} << QString() << 1
+        << QByteArray("the pieces of d1/x.mp3 and of d2/y.mp3 would both be named d2/1.mp3: put {source} in "
+                      "--name, or split them one at a time")
+        << QStringList{"d1/1.mp3", "d1/2.mp3"};
+    QTest::newRow("two sources, {source} in the name already")
+        << QStringList{"dir:d1", "link:d1>d2", "mp3:d1/x.mp3", "mp3:d1/x.MP3"}
+        << QStringList{"--split-parts", "2", "--name", "{source}{n}", "d1/x.mp3", "d2/x.MP3"} << QString() << 1
+        << QByteArray("would both be named d2/x1.mp3: split them one at a time") << QStringList{"d1/x1.mp3", "d1/x2.mp3"};
+    QTest::newRow("the cue sheet onto a piece through a linked folder")
+        << QStringList{"mp3:a.mp3", "link:.>alias"}
+        << QStringList{"--split-parts", "2", "a.mp3", "--write-cue", "alias/Split - a - 1.mp3"} << QString() << 1
+        << QByteArray("the cue sheet cannot be written to alias/Split - a - 1.mp3: a piece goes there; nothing was "
+                      "written")
+        << QStringList();
+    QTest::newRow("another source under a piece's name")
+        << QStringList{"mp3:a.mp3", "mp3:a1.mp3"}
+        << QStringList{"--split-parts", "2", "--name", "{source}{n}", "a.mp3", "a1.mp3"} << QString() << 1
+        << QByteArray("piece 1 of a.mp3 cannot be saved as a1.mp3, because that is a1.mp3, another MP3 this run "
+                      "splits, and the original is never altered")
+        << QStringList{"a11.mp3", "a12.mp3"};
+    QTest::newRow("a source that fails under another's piece's name")
+        << QStringList{"mp3:a.mp3", "text:a1.mp3"}
+        << QStringList{"--split-parts", "2", "--name", "{source}{n}", "a.mp3", "a1.mp3"} << QString() << 1
+        << QByteArray("piece 1 of a.mp3 cannot be saved as a1.mp3, because that is a1.mp3, another MP3 this run "
+                      "splits")
+        << QStringList();
+    QTest::newRow("a sheet from standard input")
+        << QStringList{"mp3:rec.mp3", "beatles:s.cue"}
+        << QStringList{"--split-cue", "/dev/stdin", "--name", "{n}"} << QStringLiteral("s.cue") << 0 << QByteArray()
+        << QStringList{"1.mp3", "2.mp3"};
+    QTest::newRow("a source from standard input")
+        << QStringList{"mp3:rec.mp3"} << QStringList{"--split-parts", "2", "/dev/stdin"} << QStringLiteral("rec.mp3")
+        << 0 << QByteArray() << QStringList{"Split - stdin - 1.mp3", "Split - stdin - 2.mp3"};
+    QTest::newRow("a pipe under a piece's name")
+        << QStringList{"mp3:a.mp3", "fifo:Split - a - 2.mp3"} << QStringList{"--split-parts", "3", "a.mp3"}
+        << QString() << 1
+        << QByteArray("piece 2 cannot be saved as Split - a - 2.mp3: it is a pipe, not a regular file")
+        << QStringList();
+    QTest::newRow("a link to a device under a piece's name")
+        << QStringList{"mp3:a.mp3", "link:/dev/null>Split - a - 1.mp3"} << QStringList{"--split-parts", "3", "a.mp3"}
+        << QString() << 1
+        << QByteArray("piece 1 cannot be saved as Split - a - 1.mp3: it is a device, not a regular file")
+        << QStringList();
+    QTest::newRow("a folder under a piece's name")
+        << QStringList{"mp3:a.mp3", "dir:Split - a - 3.mp3"} << QStringList{"--split-parts", "3", "a.mp3"}
+        << QString() << 1 << QByteArray("piece 3 cannot be saved as Split - a - 3.mp3: Is a directory")
+        << QStringList();
+    QTest::newRow("the cue sheet into a pipe")
+        << QStringList{"mp3:a.mp3", "fifo:a.cue"} << QStringList{"--split-parts", "2", "a.mp3", "--write-cue", "a.cue"}
+        << QString() << 1
+        << QByteArray("the cue sheet cannot be written to a.cue: it is a pipe, not a regular file; nothing was "
+                      "written")
+        << QStringList();
+    QTest::newRow("the cue sheet where no folder can be made")
+        << QStringList{"mp3:a.mp3"} << QStringList{"--split-parts", "2", "a.mp3", "--write-cue", "a.mp3/a.cue"}
+        << QString() << 1 << QByteArray("the cue sheet cannot be written to a.mp3/a.cue: Not a directory")
+        << QStringList();
+    QTest::newRow("a folder of the pattern is a link that leads nowhere")
+        << QStringList{"mp3:a.mp3", "link:nowhere>sub"} << QStringList{"--split-parts", "2", "a.mp3", "--name", "sub/{n}"}
+        << QString() << 1 << QByteArray("cannot make the folder sub: sub is a link that leads nowhere")
+        << QStringList();
+    QTest::newRow("a hard link to the source under a piece's name, with '..'")
+        << QStringList{"mp3:a.mp3", "dir:sub", "hard:a.mp3>Split - a - 2.mp3"}
+        << QStringList{"--split-parts", "2", "a.mp3", "--output-dir", "sub/.."} << QString() << 1
+        << QByteArray("piece 2 cannot be saved as sub/../Split - a - 2.mp3, because that is the MP3 you are splitting")
+        << QStringList();
+}
+
+// Two names are one file when they lead to one folder and one name in it,
+// whatever links or spellings stand between; a source, a sheet read or a
+// pipe is never a piece; a sheet or a source read from standard input sends
+// its pieces into the current folder. The dry run refuses what the run
+// refuses, with the same words, and writes nothing.
+void TestSplit::targetsByWhatTheyAre()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    QFETCH(QStringList, made);
+
+    Workspace work;
+    for (const QString &step : steps) {
+        const QString what = step.section(QLatin1Char(':'), 1);
+        const QString target = what.section(QLatin1Char('>'), 0, 0);
+        const QByteArray name = nameBytes(work.path(what.section(QLatin1Char('>'), -1)));
+        if (step.startsWith(u"dir:"))
+            QVERIFY(QDir(work.path()).mkpath(what));
+        else if (step.startsWith(u"link:"))
+            QCOMPARE(::symlink(nameBytes(target).constData(), name.constData()), 0);
+        else if (step.startsWith(u"hard:"))
+            QCOMPARE(::link(nameBytes(work.path(target)).constData(), name.constData()), 0);
+        else if (step.startsWith(u"fifo:"))
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        else if (step.startsWith(u"mp3:"))
+            work.add(QStringLiteral("cbr.mp3"), what);
+        else if (step.startsWith(u"text:"))
+            writeBytes(work.path(what), "not audio at all");
+        else if (step.startsWith(u"beatles:"))
+            writeBytes(work.path(what), sheet({"FILE \"rec.mp3\" MP3", "TRACK 01 AUDIO", "TITLE \"Intro\"",
+                                               "PERFORMER \"Beatles\"", "INDEX 01 00:00:00", "TRACK 02 AUDIO",
+                                               "TITLE \"Intro\"", "PERFORMER \"The Beatles\"", "INDEX 01 00:00:40"},
+                                              "\r\n", false));
+    }
+    const QMap<QString, QByteArray> before = filesOf(work);
+    RunSetup setup;
+    if (!input.isEmpty())
+        setup.stdinFile = work.path(input);
+
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")}, setup);
+    QCOMPARE(dry.status, status);
+    QVERIFY2(message.isEmpty() ? dry.err.isEmpty() : dry.err.contains(message), dry.err.constData());
+    QCOMPARE(filesOf(work), before);
+    const Outcome outcome = work.run(arguments, setup);
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(message.isEmpty() ? outcome.err.isEmpty() : outcome.err.contains(message), outcome.err.constData());
+    // What stood there keeps its bytes; the run adds the pieces said, and
+    // says each.
+    QMap<QString, QByteArray> after = filesOf(work);
+    for (const QString &name : made) {
+        QVERIFY2(after.contains(name), qPrintable(name));
+        QVERIFY2(after.value(name).size() > 1000, qPrintable(name));
+        QVERIFY2(outcome.out.contains(nameBytes(QFileInfo(name).fileName()) + " ("), outcome.out.constData());
+        after.remove(name);
+    }
+    for (auto file = before.cbegin(); file != before.cend(); ++file) {
+        if (!made.contains(file.key()))
+            QCOMPARE(after.value(file.key()), file.value());
+    }
+    for (const QString &name : after.keys())
+        QVERIFY2(before.contains(name), qPrintable(name));
+    QCOMPARE(outcome.out.count("Made "), made.size());
+}
+
+// The report of a split is never written into a file the run reads: standard
+// output appended to the source is refused before anything is made. A cue
+// sheet written to standard output stands there alone, the report on
+// standard error, and names the source from the current folder.
+void TestSplit::reportAndSheetOnStandardOutput()
+{
+    Workspace work;
+    const QByteArray source = work.add(QStringLiteral("cbr.mp3"), QStringLiteral("a.mp3"));
+    RunSetup intoSource;
+    intoSource.stdoutFile = work.path(QStringLiteral("a.mp3"));
+    intoSource.appendStdout = true;
+    for (const QStringList &arguments : {QStringList{"--split-parts", "3", "a.mp3"},
+                                         QStringList{"--split-parts", "3", "a.mp3", "--dry-run"},
+                                         QStringList{"--split-time", "0-500", "a.mp3"}}) {
+        const Outcome outcome = work.run(arguments, intoSource);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.contains("standard output goes to a.mp3, so the report would be written into it"),
+                 outcome.err.constData());
+        QCOMPARE(readBytes(work.path(QStringLiteral("a.mp3"))), source);
+        QCOMPARE(work.names(), QStringList{"a.mp3"});
+    }
+
+    for (const QString &sheetName : {QStringLiteral("-"), QStringLiteral("/dev/stdout")}) {
+        for (const bool dryRun : {true, false}) {
+            QStringList arguments = {"--split-parts", "2", "a.mp3", "--write-cue", sheetName};
+            if (dryRun)
+                arguments << QStringLiteral("--dry-run");
+            const Outcome outcome = work.run(arguments);
+            QCOMPARE(outcome.status, 0);
+            QVERIFY2(outcome.out.startsWith("FILE \"a.mp3\" MP3\r\n") || outcome.out.contains("\r\nFILE \"a.mp3\" MP3\r\n"),
+                     outcome.out.constData());
+            QVERIFY2(!outcome.out.contains("Made") && !outcome.out.contains("\t"), outcome.out.constData());
+            QVERIFY2(outcome.err.contains(dryRun ? "\tSplit - a - 2.mp3" : "Made Split - a - 2.mp3"), outcome.err.constData());
+        }
+    }
+}
+
+// A run of many sources holds one open at a time: it works within a limit of
+// open files far below the count of sources.
+void TestSplit::manySourcesFewDescriptors()
+{
+    Workspace work;
+    QStringList arguments = {"--split-parts", "2", "--name", "{source} {n}", "--output-dir", "out"};
+    for (int i = 0; i < 60; ++i) {
+        work.add(QStringLiteral("cbr.mp3"), QStringLiteral("s%1.mp3").arg(i));
+        arguments << QStringLiteral("s%1.mp3").arg(i);
+    }
+    RunSetup few;
+    few.openFilesLimit = 32;
+    const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")}, few);
+    QCOMPARE(dry.status, 0);
+    QCOMPARE(dryRunLines(dry.out).size(), 120);
+    const Outcome outcome = work.run(arguments, few);
+    QVERIFY2(outcome.status == 0, outcome.err.constData());
+    QCOMPARE(outcome.out.count("Made "), 120);
+    QCOMPARE(QDir(work.path(QStringLiteral("out"))).entryList(QDir::Files).size(), 120);
+}
+
+// A file the system keeps from being replaced (immutable) under a piece's
+// name is refused by the dry run and the run alike, before a piece is made.
+void TestSplit::immutableTarget()
+{
+    Workspace work;
+    work.add(QStringLiteral("cbr.mp3"), QStringLiteral("a.mp3"));
+    writeBytes(work.path(QStringLiteral("Split - a - 2.mp3")), "kept");
+    const FileDescriptor kept(::open(nameBytes(work.path(QStringLiteral("Split - a - 2.mp3"))).constData(),
+                                     O_RDONLY | O_CLOEXEC));
+    QVERIFY(kept.isOpen());
+    int flags = 0;
+    if (::ioctl(kept.get(), FS_IOC_GETFLAGS, &flags) != 0)
+        QSKIP("this file system keeps no such flags");
+    const int immutable = flags | FS_IMMUTABLE_FL;
+    if (::ioctl(kept.get(), FS_IOC_SETFLAGS, &immutable) != 0)
+        QSKIP("making a file immutable needs the superuser and a file system that keeps the flag");
+    const QStringList before = work.names();
+    for (const bool dryRun : {true, false}) {
+        QStringList arguments = {"--split-parts", "2", "a.mp3"};
+        if (dryRun)
+            arguments << QStringLiteral("--dry-run");
+        const Outcome outcome = work.run(arguments);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.contains("piece 2 cannot be saved as Split - a - 2.mp3: it is immutable or "
+                                      "append-only, so it cannot be replaced"),
+                 outcome.err.constData());
+        QCOMPARE(work.names(), before);
+    }
+    ::ioctl(kept.get(), FS_IOC_SETFLAGS, &flags);
+    QCOMPARE(readBytes(work.path(QStringLiteral("Split - a - 2.mp3"))), QByteArray("kept"));
+}
+
+// The folder of the pieces is opened once: renamed during the run, with a
+// link to another folder put under its old name, it still gets every piece,
+// and the other folder none.
+void TestSplit::folderMovedDuringARun()
+{
+    Workspace work;
+    writeBytes(work.path(QStringLiteral("concert.mp3")), longRecording());
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("out")));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("elsewhere")));
+    ThrottledRun run(work, {QStringLiteral("--split-every"), QStringLiteral("1000"), QStringLiteral("concert.mp3"),
+                            QStringLiteral("--output-dir"), QStringLiteral("out")});
+    QVERIFY(run.readUntil("Made out/Split - concert - 001.mp3"));
+    QVERIFY(QDir(work.path()).rename(QStringLiteral("out"), QStringLiteral("moved")));
+    QCOMPARE(::symlink("elsewhere", nameBytes(work.path(QStringLiteral("out"))).constData()), 0);
+    run.finish();
+    QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process().exitCode(), 0);
+    const int made = int(run.out().count("Made out/"));
+    QVERIFY(made > 150);
+    QCOMPARE(QDir(work.path(QStringLiteral("moved"))).entryList(QDir::Files | QDir::Hidden).size(), made);
+    QCOMPARE(QDir(work.path(QStringLiteral("elsewhere"))).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // Links in the way of a piece are replaced by the piece; what they lead to,

@@ -49,6 +49,8 @@ struct RunSetup
     rlim_t fileSizeLimit = 0;  // when set, the largest file the program may write
     QString program;           // the program to run; the one built here when empty
     bool terminal = false;     // standard error is a terminal (a pseudo-terminal the test reads)
+    QString stdinFile;         // standard input comes from this file (none when empty)
+    rlim_t openFilesLimit = 0; // when set, how many files the program may hold open at once
 };
 
 // A place for one test's files, and the program run in it. The program gets
@@ -179,8 +181,15 @@ private:
         if (!setup.stdoutFile.isEmpty())
             process->setStandardOutputFile(setup.stdoutFile,
                                            setup.appendStdout ? QIODevice::Append : QIODevice::Truncate);
+        if (!setup.stdinFile.isEmpty())
+            process->setStandardInputFile(setup.stdinFile);
         const rlim_t limit = setup.fileSizeLimit;
-        process->setChildProcessModifier([limit, terminalSide] {
+        const rlim_t openFiles = setup.openFilesLimit;
+        process->setChildProcessModifier([limit, openFiles, terminalSide] {
+            if (openFiles > 0) {
+                rlimit value = {openFiles, openFiles};
+                setrlimit(RLIMIT_NOFILE, &value);
+            }
             if (limit > 0) {
                 // Only in the child: a write past the limit then fails the
                 // way a full disk does (the signal it would raise is
