@@ -182,6 +182,11 @@ int cutTime(const QString &range, const QString &sourcePath, const QString &outp
                             .arg(timeline.length * 1000 / timeline.rate));
         places = given.inSamples(timeline.rate, timeline.length);
         if (places->to.value <= places->from.value) {
+            if (!given.needsLength() && places->to.value == places->from.value)
+                return badUsage(QStringLiteral("%1 and %2 are the same sample at %3 Hz, so the range is empty: TO "
+                                               "must be later than FROM")
+                                    .arg(given.from.text(), given.to.text())
+                                    .arg(timeline.rate));
             if (!given.needsLength())
                 return badUsage(backwardsRangeText(given.from, given.to, timeline.rate));
             return badUsage(QStringLiteral("the time range %1 is empty in %2: TO must be later than FROM")

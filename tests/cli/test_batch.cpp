@@ -1096,12 +1096,14 @@ void TestBatch::exactMessages_data()
                                    << QByteArray("changes format partway, at 1516 ms");
     QTest::newRow("from at the length") << "cbr.mp3" << "1500-2000" << 1
                                         << QByteArray("1500 ms is at or past the end of the audio (66150 samples");
-    QTest::newRow("the same sample twice") << "cbr.mp3" << "1000-44100smp" << 1
+    // An empty range is a bad value, also once a time and a count of
+    // samples are both samples.
+    QTest::newRow("the same sample twice") << "cbr.mp3" << "1000-44100smp" << 2
                                            << QByteArray("1000 ms and 44100 samples are the same sample");
     // Mixed units are compared once the rate is known: 30000 samples are
     // 0.68 s, before 1 s; 60000 samples are 1.36 s, after 1 s.
     QTest::newRow("mixed units, forwards") << "cbr.mp3" << "30000smp-1000" << 0 << QByteArray();
-    QTest::newRow("mixed units, backwards") << "cbr.mp3" << "60000smp-1000" << 1
+    QTest::newRow("mixed units, backwards") << "cbr.mp3" << "60000smp-1000" << 2
                                             << QByteArray("1000 ms comes before 60000 samples at 44100 Hz, so the "
                                                           "range is empty");
     QTest::newRow("no audio") << "random.mp3" << "0-100" << 1 << QByteArray("holds no MPEG audio");
@@ -1343,9 +1345,9 @@ void TestBatch::badArguments_data()
     // place from the end is found.
     QTest::newRow("samples then a time, backwards") << QStringList{"--split-time", "100000smp-1000", "song.mp3"}
                                                     << QByteArray("1000 ms comes before 100000 samples at 44100 Hz");
-    QTest::newRow("a time then samples, backwards") << QStringList{"--split-time", "1000-44100smp", "song.mp3",
+    QTest::newRow("a time then samples, backwards") << QStringList{"--split-time", "1001-44100smp", "song.mp3",
                                                                    "--whole-frames"}
-                                                    << QByteArray("44100 samples comes before 1000 ms at 44100 Hz");
+                                                    << QByteArray("44100 samples comes before 1001 ms at 44100 Hz");
     QTest::newRow("to from the end, before FROM") << QStringList{"--split-time", "1000-end-1200", "song.mp3"}
                                                   << QByteArray("is empty in song.mp3: TO must be later than FROM");
     QTest::newRow("fractions of one millisecond") << QStringList{"--split-time", "1.0005s-1000.5ms", "song.mp3"}
