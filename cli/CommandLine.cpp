@@ -19,6 +19,13 @@ const QString kLicenceNote = QStringLiteral(
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n");
 
+// --help and --version. --help-all, which Qt's parsers take for their own
+// options too, is the same as --help here: it is taken, and not shown.
+constexpr ProgramOption kProgramOptions[] = {
+    {"h", "help", "Print the options of the window and of the work without a window, and exit."},
+    {"v", "version", "Print the program's name, version and licence, and exit."},
+};
+
 // The options the program knows, beyond --help and --version.
 void addOptions(QCommandLineParser &parser, const QString &programDir)
 {
@@ -30,7 +37,7 @@ void addOptions(QCommandLineParser &parser, const QString &programDir)
                                  "piece sample-exact. The source is never changed."),
                   80)
         + QStringLiteral("\nThe full help is in %1.").arg(InfoPages::path(programDir, InfoPages::Help)));
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An MP3 file to open as the source."),
+    parser.addPositionalArgument(QStringLiteral("file"), QString::fromLatin1(kFileArgumentHelp),
                                  QStringLiteral("[file]"));
 }
 
@@ -60,8 +67,17 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &progra
     QCommandLineParser parser;
     // The toolkit's options are single-dash words.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption help({QString::fromLatin1(kProgramOptions[0].shortName),
+                                   QString::fromLatin1(kProgramOptions[0].name)},
+                                  QString::fromLatin1(kProgramOptions[0].help));
+    const QCommandLineOption version({QString::fromLatin1(kProgramOptions[1].shortName),
+                                      QString::fromLatin1(kProgramOptions[1].name)},
+                                     QString::fromLatin1(kProgramOptions[1].help));
+    QCommandLineOption helpAll(QStringLiteral("help-all"));
+    helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(helpAll);
     addOptions(parser, programDir);
     addToolkitOptions(parser);
 
@@ -72,7 +88,7 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &progra
         result.error = parser.errorText() + QStringLiteral("\nTry '--help' for more information.\n");
         return result;
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help) || parser.isSet(helpAll)) {
         result.ends = true;
         // The usage line names the program as it was started: the parser
         // would name it only once the application exists, which is not so
@@ -92,6 +108,11 @@ CommandLine parseCommandLine(const QStringList &arguments, const QString &progra
     }
     result.files = parser.positionalArguments();
     return result;
+}
+
+std::span<const ProgramOption> programOptions()
+{
+    return kProgramOptions;
 }
 
 QString programFolder()

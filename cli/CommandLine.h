@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 
 // What the program was asked on its command line: to start its window
 // (with the files handed to it, if any), or to print something and end.
@@ -16,6 +17,21 @@ struct CommandLine
     QString error;       // for standard error
     QStringList files;   // files handed to the program, to open as the source
 };
+
+// An option of the program itself, beside those of the work without a
+// window: its one-letter name, its name, and what --help, the manual page
+// and the help page say of it.
+struct ProgramOption
+{
+    const char *shortName;
+    const char *name;
+    const char *help;
+};
+std::span<const ProgramOption> programOptions();
+
+// What --help, the manual page and the help page say of the file the
+// window opens.
+inline constexpr char kFileArgumentHelp[] = "An MP3 file to open as the source.";
 
 // Reads the program's arguments (the first one names the program): --help
 // and --version print and end; an option it does not know ends with a

@@ -95,7 +95,7 @@ int cutStandAloneFrames(const MpegFile &source, const QString &sourcePath, const
                         const TrackRange &places, int layer, bool tags, OutputFile::Existing existing)
 {
     const MpegScan scan = scanMpegFile(source, FrameIndex::EveryFrame);
-    const FrameCut cut = cutAtFrames(scan, places.from, places.to);
+    const FrameCut cut = cutPlacesAtFrames(scan, places.from, places.to);
     if (!cut.problem.isEmpty())
         return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.problem));
     PieceTags found;
@@ -171,8 +171,8 @@ int cutTime(const QString &range, const QString &sourcePath, const QString &outp
         return badUsage(QStringLiteral("the time range %1 is empty: TO must be later than FROM").arg(range));
     if (!places) {
         return badUsage(QStringLiteral("'%1' is not a time range FROM-TO or FROM+LENGTH; a place is milliseconds "
-                                       "(90500 or 90500ms), seconds (90.5s), [h:]mm:ss[.fff] or samples "
-                                       "(44100smp), or end-PLACE before the end")
+                                       "(a bare number: 90500), or with a unit 90.5s, 90500ms, 90500000us, "
+                                       "[h:]mm:ss[.fff] or samples (44100smp), or end-PLACE before the end")
                             .arg(range));
     }
 
@@ -180,16 +180,33 @@ int cutTime(const QString &range, const QString &sourcePath, const QString &outp
     const MpegFile source = openSourceFile(sourcePath, problem);
     if (!source.isOpen())
         return fail(problem);
-    // A place from the end, or a length after a place in another unit, is
-    // found once the length of what a gapless decoder plays is known.
-    if (places->needsLength()) {
+    // A place from the end, a length after a place in another unit, or a
+    // time and a count of samples, are found once the length and the rate
+    // of what a gapless decoder plays are known. A range empty then is as
+    // bad a value as one empty as written.
+    if (places->needsLength() || places->from.unit != places->to.unit) {
         const SourceTimeline timeline = sourceTimeline(scanMpegFile(source, FrameIndex::EveryFrame));
         if (!timeline.problem.isEmpty())
             return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, timeline.problem));
-        places = places->inSamples(timeline.rate, timeline.length);
-        if (places->to.value <= places->from.value)
+        const TrackRange given = *places;
+        // FROM before the start is as far outside the audio as FROM past
+        // its end.
+        if (given.from.fromEnd && given.from.toSamples(timeline.rate) > timeline.length)
+            return fail(QStringLiteral("cannot cut %1 by time: %2 is before the start of the audio (%3 ms)")
+                            .arg(sourcePath, given.from.text())
+                            .arg(timeline.length * 1000 / timeline.rate));
+        places = given.inSamples(timeline.rate, timeline.length);
+        if (places->to.value <= places->from.value) {
+            if (!given.needsLength() && places->to.value == places->from.value)
+                return badUsage(QStringLiteral("%1 and %2 are the same sample at %3 Hz, so the range is empty: TO "
+                                               "must be later than FROM")
+                                    .arg(given.from.text(), given.to.text())
+                                    .arg(timeline.rate));
+            if (!given.needsLength())
+                return badUsage(backwardsRangeText(given.from, given.to, timeline.rate));
             return badUsage(QStringLiteral("the time range %1 is empty in %2: TO must be later than FROM")
                                 .arg(range, sourcePath));
+        }
     }
     if (reportGoesIntoSource(source, outputName(sourcePath, output)))
         return reportIntoReadFile(sourcePath);
@@ -197,7 +214,7 @@ int cutTime(const QString &range, const QString &sourcePath, const QString &outp
         return keptExisting(outputName(sourcePath, output));
     if (wholeFrames) {
         const MpegScan scan = scanMpegFile(source, FrameIndex::EveryFrame);
-        const FrameCut cut = cutAtFrames(scan, places->from, places->to);
+        const FrameCut cut = cutPlacesAtFrames(scan, places->from, places->to);
         if (!cut.problem.isEmpty())
             return fail(QStringLiteral("cannot cut %1 by time: %2").arg(sourcePath, cut.problem));
         const WholeFramePiece piece = wholeFramePiece(source, scan, cut);

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -30,18 +32,21 @@ std::optional<qint64> digits(const QString &text, qsizetype &at, int least, int 
     return value;
 }
 
-// A fraction of 1 to 3 digits after a "." at text[at], padded to
-// milliseconds; 0 when there is no ".".
-std::optional<qint64> fractionAt(const QString &text, qsizetype &at)
+// A fraction of any number of digits after a "." at text[at], in units of
+// `scale` microseconds: its digits below a microsecond left out. 0 when
+// there is no ".".
+std::optional<qint64> fractionAt(const QString &text, qsizetype &at, qint64 scale)
 {
     if (at >= text.size() || text[at] != u'.')
         return 0;
     ++at;
-    const qsizetype start = at;
-    const std::optional<qint64> value = digits(text, at, 1, 3);
-    if (!value)
+    qint64 value = 0;
+    int count = 0;
+    for (qint64 step = scale / 10; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at, ++count, step /= 10)
+        value += step * (text[at].unicode() - u'0');
+    if (count == 0)
         return std::nullopt;
-    return *value * (at - start == 1 ? 100 : at - start == 2 ? 10 : 1);
+    return value;
 }
 
 // Whether text from `at` on is exactly `suffix`.
@@ -50,22 +55,41 @@ bool endsWith(const QString &text, qsizetype at, const char16_t *suffix)
     return QStringView(text).sliced(at) == QStringView(suffix);
 }
 
-// Whole milliseconds of 1 to 12 digits, bare or with "ms"; seconds of 1 to
-// 9 digits with an optional fraction and "s"; samples of 1 to 15 digits
-// with "smp"; or [h:]mm:ss[.fff]: hours of 1 to 6 digits, minutes of 1 to
-// 6 digits (at most 2, below 60, after hours), seconds of exactly 2 digits
-// below 60, a fraction of 1 to 3 digits that is padded to milliseconds.
+// In microseconds: whole milliseconds of 1 to 12 digits, bare; seconds,
+// milliseconds or microseconds of 1 to 15 digits below 10^9, 10^12 and
+// 10^15, with an optional fraction of any length and "s", "ms" or "us";
+// samples of 1 to 15 digits with "smp" (told apart by a negative value); or
+// [h:]mm:ss[.fff...]: hours of 1 to 6 digits, minutes of 1 to 6 digits (at
+// most 2, below 60, after hours), seconds of exactly 2 digits below 60, a
+// fraction of any length.
 std::optional<qint64> reference(const QString &text)
 {
+    constexpr qint64 kSecond = 1000000;
     qsizetype at = 0;
-    if (const std::optional<qint64> ms = digits(text, at, 1, 12); ms && (at == text.size() || endsWith(text, at, u"ms")))
-        return ms;
+    if (const std::optional<qint64> ms = digits(text, at, 1, 12); ms && at == text.size())
+        return *ms * 1000;
     at = 0;
-    if (const std::optional<qint64> seconds = digits(text, at, 1, 9); seconds) {
-        if (const std::optional<qint64> fraction = fractionAt(text, at); fraction && endsWith(text, at, u"s"))
-            return *seconds * 1000 + *fraction;
+    if (const std::optional<qint64> whole = digits(text, at, 1, 15); whole) {
+        const qsizetype unitAt = [&] {
+            qsizetype end = at;
+            if (end < text.size() && text[end] == u'.') {
+                ++end;
+                while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
+                    ++end;
+            }
+            return end;
+        }();
+        for (const auto &[suffix, scale, below] : {std::tuple{u"s", kSecond, 1000000000LL},
+                                                    std::tuple{u"ms", qint64(1000), 1000000000000LL},
+                                                    std::tuple{u"us", qint64(1), 1000000000000000LL}}) {
+            if (!endsWith(text, unitAt, suffix) || *whole >= below)
+                continue;
+            qsizetype fractionStart = at;
+            const std::optional<qint64> fraction = fractionAt(text, fractionStart, scale);
+            if (fraction && fractionStart == unitAt)
+                return *whole * scale + *fraction;
+        }
     }
-    // Samples, told apart by a negative value.
     at = 0;
     if (const std::optional<qint64> count = digits(text, at, 1, 15); count && endsWith(text, at, u"smp"))
         return -1 - *count;
@@ -85,7 +109,7 @@ std::optional<qint64> reference(const QString &text)
         }
         break;
     }
-    const std::optional<qint64> fraction = fractionAt(text, at);
+    const std::optional<qint64> fraction = fractionAt(text, at, kSecond);
     if (!fraction || at != text.size() || parts.size() < 2 || parts.size() > 3)
         return std::nullopt;
     const auto [seconds, secondDigits] = parts.back();
@@ -95,7 +119,7 @@ std::optional<qint64> reference(const QString &text)
         return std::nullopt;
     if (parts.size() == 3 && (minuteDigits > 2 || minutes >= 60))
         return std::nullopt;
-    return ((hours * 60 + minutes) * 60 + seconds) * 1000 + *fraction;
+    return ((hours * 60 + minutes) * 60 + seconds) * kSecond + *fraction;
 }
 
 } // namespace

@@ -192,7 +192,7 @@ ExactCut cutWithTags(const MpegFile &file, const QString &outputPath, const Trac
         cut.piece.problem = QStringLiteral("it cannot be read as a file");
         return cut;
     }
-    const MpegScan partial = scanMpegFileUntil(file, from.value, from.unit == TrackTime::Unit::Milliseconds,
+    const MpegScan partial = scanMpegFileUntil(file, from.milliseconds(), from.unit == TrackTime::Unit::Microseconds,
                                                framesWalkedAhead);
     // The way through the whole scan: planned, then written.
     const auto whole = [&](const MpegScan &scan) {
@@ -261,7 +261,7 @@ ExactCut cutExactPiece(const MpegFile &file, const QString &outputPath, const Tr
         PieceTagEdits withSpan = *edits;
         const qint64 toSamples = to.toSamples(piece.rate);
         withSpan.span = PieceSpan{piece.from * 1000 / piece.rate,
-                                  to.unit == TrackTime::Unit::Milliseconds ? to.value : toSamples * 1000 / piece.rate};
+                                  to.unit == TrackTime::Unit::Microseconds ? to.milliseconds() : toSamples * 1000 / piece.rate};
         PieceTags tags = pieceTags(file.fd.get(), withSpan);
         tags.id3v1.prepend(tags.ape);
         return tags;

@@ -36,7 +36,7 @@ FrameCut cutAtFrames(const MpegScan &scan, const TrackTime &fromPlace, const Tra
     // it; a count of samples to the samples.
     const qint64 lengthMs = samples * 1000 / rate;
     const auto atOrPastEnd = [&](const TrackTime &place, qint64 sample) {
-        return place.unit == TrackTime::Unit::Milliseconds ? place.value >= lengthMs : sample >= samples;
+        return place.unit == TrackTime::Unit::Microseconds ? place.value >= lengthMs * 1000 : sample >= samples;
     };
     if (atOrPastEnd(fromPlace, from)) {
         cut.problem = QStringLiteral("%1 is at or past the end of the audio (%2 ms)")
@@ -66,6 +66,29 @@ FrameCut cutAtFrames(const MpegScan &scan, const TrackTime &fromPlace, const Tra
     cut.start = first == 0 ? 0 : scan.fileOffset(scan.frameIndex[size_t(first)]);
     cut.end = scan.fileOffset(last == frames ? scan.audioEnd : scan.frameIndex[size_t(last)]);
     return cut;
+}
+
+FrameCut cutPlacesAtFrames(const MpegScan &scan, const TrackTime &fromPlace, const TrackTime &toPlace)
+{
+    if (scan.samplesPerRate.size() != 1 || scan.freeFormat)
+        return cutAtFrames(scan, fromPlace, toPlace); // which says why it cannot cut
+    const qint64 rate = scan.samplesPerRate.begin()->first;
+    const qint64 played = scan.playedSamples();
+    // A time is held to the length in whole milliseconds, as --length gives
+    // it; a count of samples to the samples.
+    const qint64 lengthMs = played * 1000 / rate;
+    const auto atOrPastEnd = [&](const TrackTime &place) {
+        return place.unit == TrackTime::Unit::Microseconds ? place.value >= lengthMs * 1000 : place.value >= played;
+    };
+    if (atOrPastEnd(fromPlace)) {
+        FrameCut cut;
+        cut.problem = QStringLiteral("%1 is at or past the end of the audio (%2 ms)").arg(fromPlace.text()).arg(lengthMs);
+        return cut;
+    }
+    // Past every sample the frames hold: cutAtFrames then takes the last
+    // frame too.
+    constexpr qint64 kPastTheEnd = std::numeric_limits<qint64>::max() / 4;
+    return cutAtFrames(scan, fromPlace, atOrPastEnd(toPlace) ? TrackTime{kPastTheEnd, TrackTime::Unit::Samples} : toPlace);
 }
 
 namespace {

@@ -45,6 +45,13 @@ struct FrameCut
 // (FrameIndex::EveryFrame).
 FrameCut cutAtFrames(const MpegScan &scan, const TrackTime &from, const TrackTime &to);
 
+// The piece of whole frames that FROM and TO of a command line ask for, as
+// cutAtFrames cuts it, held to the length that --length gives (what a
+// gapless decoder plays of the source): TO at or past it is the end of the
+// audio, the last frame included (and with it the source's padding), and
+// FROM there is past the end.
+FrameCut cutPlacesAtFrames(const MpegScan &scan, const TrackTime &from, const TrackTime &to);
+
 // The piece of whole frames as it is written: the frames of the cut as
 // they stand, behind an Info frame of their own (made by makeInfoFrame)
 // that counts them, so that every reader takes the piece's length from the

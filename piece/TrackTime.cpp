@@ -7,10 +7,11 @@ qint64 TrackTime::toSamples(long rate) const
 {
     if (unit == Unit::Samples)
         return value;
-    // The longest place the parser takes is 999999:59:59.999 (below
-    // 3.7 * 10^12 ms) and an MPEG rate is below 10^5: the product stays below
-    // 3.7 * 10^17, far inside 64 bits.
-    return value * rate / 1000;
+    // Whole seconds and the rest apart: the longest place the parser takes
+    // is below 3.7 * 10^15 us and an MPEG rate is below 10^5, so neither
+    // product leaves 64 bits.
+    constexpr qint64 kSecond = 1000000;
+    return value / kSecond * rate + value % kSecond * rate / kSecond;
 }
 
 qint64 TrackTime::toSamples(long rate, qint64 length) const
@@ -21,8 +22,15 @@ qint64 TrackTime::toSamples(long rate, qint64 length) const
 
 QString TrackTime::text() const
 {
-    const QString distance =
-        unit == Unit::Samples ? QStringLiteral("%1 samples").arg(value) : QStringLiteral("%1 ms").arg(value);
+    QString distance = unit == Unit::Samples ? QStringLiteral("%1 samples").arg(value)
+                                             : QStringLiteral("%1 ms").arg(value / 1000);
+    if (unit == Unit::Microseconds && value % 1000 != 0) {
+        // A fraction of a millisecond, as given: "1000.5 ms".
+        QString fraction = QStringLiteral("%1").arg(value % 1000, 3, 10, QLatin1Char('0'));
+        while (fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+        distance = QStringLiteral("%1.%2 ms").arg(value / 1000).arg(fraction);
+    }
     if (!fromEnd)
         return distance;
     return value == 0 ? QStringLiteral("the end") : distance + QStringLiteral(" before the end");
@@ -31,7 +39,7 @@ QString TrackTime::text() const
 std::optional<TrackTime> parsePlace(const QString &text)
 {
     if (text == u"end")
-        return TrackTime{0, TrackTime::Unit::Milliseconds, true};
+        return TrackTime{0, TrackTime::Unit::Microseconds, true};
     if (!text.startsWith(QLatin1String("end-")))
         return parseTrackTime(text);
     std::optional<TrackTime> place = parseTrackTime(text.mid(4));
@@ -50,22 +58,43 @@ TrackRange TrackRange::inSamples(long rate, qint64 length) const
 std::optional<TrackTime> parseTrackTime(const QString &text)
 {
     // Digit counts are bounded so that no place can overflow the arithmetic
-    // that puts it in a file. \z, not $: a $ also matches before a line
-    // break that ends the text.
-    static const QRegularExpression milliseconds(QStringLiteral("^([0-9]{1,12})(?:ms)?\\z"));
-    static const QRegularExpression seconds(QStringLiteral("^([0-9]{1,9})(?:\\.([0-9]{1,3}))?s\\z"));
+    // that puts it in a file (below 10^16 us); a fraction may be of any
+    // length, as ffmpeg takes it, and what lies below a microsecond is
+    // dropped. \z, not $: a $ also matches before a line break that ends the
+    // text.
+    static const QRegularExpression milliseconds(QStringLiteral("^([0-9]{1,12})\\z"));
+    static const QRegularExpression withUnit(QStringLiteral("^([0-9]{1,15})(?:\\.([0-9]+))?(s|ms|us)\\z"));
     static const QRegularExpression samples(QStringLiteral("^([0-9]{1,15})smp\\z"));
     static const QRegularExpression clock(
-        QStringLiteral("^(?:([0-9]{1,6}):)?([0-9]{1,6}):([0-9]{2})(?:\\.([0-9]{1,3}))?\\z"));
+        QStringLiteral("^(?:([0-9]{1,6}):)?([0-9]{1,6}):([0-9]{2})(?:\\.([0-9]+))?\\z"));
 
-    // ".5" is half a second: a fraction is padded to milliseconds.
-    const auto fractionOf = [](const QRegularExpressionMatch &m, int group) {
-        return m.hasCaptured(group) ? m.captured(group).leftJustified(3, QLatin1Char('0')).toLongLong() : 0;
+    // The fraction of a unit of `scale` microseconds: ".5" of a second is
+    // 500000 us.
+    const auto fractionOf = [](const QRegularExpressionMatch &m, int group, qint64 scale) -> qint64 {
+        if (!m.hasCaptured(group))
+            return 0;
+        qint64 micro = 0;
+        qint64 step = scale;
+        for (const QChar digit : m.capturedView(group)) {
+            step /= 10;
+            if (step == 0)
+                break;
+            micro += step * digit.digitValue();
+        }
+        return micro;
     };
+    constexpr qint64 kSecond = 1000000;
     if (const QRegularExpressionMatch m = milliseconds.match(text); m.hasMatch())
-        return TrackTime{m.captured(1).toLongLong(), TrackTime::Unit::Milliseconds};
-    if (const QRegularExpressionMatch m = seconds.match(text); m.hasMatch())
-        return TrackTime{m.captured(1).toLongLong() * 1000 + fractionOf(m, 2), TrackTime::Unit::Milliseconds};
+        return TrackTime{m.captured(1).toLongLong() * 1000, TrackTime::Unit::Microseconds};
+    if (const QRegularExpressionMatch m = withUnit.match(text); m.hasMatch()) {
+        const QStringView unit = m.capturedView(3);
+        const qint64 scale = unit == u"s" ? kSecond : unit == u"ms" ? 1000 : 1;
+        const qint64 whole = m.captured(1).toLongLong();
+        // Seconds of 9 digits, milliseconds of 12, microseconds of 15.
+        if (whole >= (unit == u"s" ? 1000000000LL : unit == u"ms" ? 1000000000000LL : 1000000000000000LL))
+            return std::nullopt;
+        return TrackTime{whole * scale + fractionOf(m, 2, scale), TrackTime::Unit::Microseconds};
+    }
     if (const QRegularExpressionMatch m = samples.match(text); m.hasMatch())
         return TrackTime{m.captured(1).toLongLong(), TrackTime::Unit::Samples};
     const QRegularExpressionMatch m = clock.match(text);
@@ -77,8 +106,8 @@ std::optional<TrackTime> parseTrackTime(const QString &text)
     const qint64 clockSeconds = m.captured(3).toLongLong();
     if (clockSeconds >= 60 || (hasHours && (minutes >= 60 || m.captured(2).size() > 2)))
         return std::nullopt;
-    return TrackTime{((hours * 60 + minutes) * 60 + clockSeconds) * 1000 + fractionOf(m, 4),
-                     TrackTime::Unit::Milliseconds};
+    return TrackTime{((hours * 60 + minutes) * 60 + clockSeconds) * kSecond + fractionOf(m, 4, kSecond),
+                     TrackTime::Unit::Microseconds};
 }
 
 std::optional<TrackRange> parseTrackRange(const QString &text, bool *empty)

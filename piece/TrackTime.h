@@ -6,13 +6,14 @@
 
 #include <optional>
 
-// A place in a track as a script writes it: a play time, or a count of
+// A place in a track as a script writes it: a play time (held in
+// microseconds, the finest unit it can be written in), or a count of
 // samples from the start.
 struct TrackTime
 {
-    enum class Unit { Milliseconds, Samples };
+    enum class Unit { Microseconds, Samples };
     qint64 value = 0;
-    Unit unit = Unit::Milliseconds;
+    Unit unit = Unit::Microseconds;
     // Counted back from the end of the audio ("end-10s"): the place lies
     // this far before the end.
     bool fromEnd = false;
@@ -24,21 +25,27 @@ struct TrackTime
     // The sample at this place in audio of `length` samples: for a place
     // from the end, the length less the distance, never before the start.
     qint64 toSamples(long rate, qint64 length) const;
-    // For messages: "1500 ms", "66150 samples", "1500 ms before the end".
+    // For messages: "1500 ms", "1000.5 ms", "66150 samples", "1500 ms
+    // before the end".
     QString text() const;
+    // The time in whole milliseconds (rounded down); of a count of samples,
+    // the count.
+    qint64 milliseconds() const { return unit == Unit::Microseconds ? value / 1000 : value; }
 };
 
 // The suffix of a count of samples ("44100smp"), chosen so that nobody
 // takes it for seconds.
 inline constexpr char kSamplesSuffix[] = "smp";
 
-// A place as people type it, in the units ffmpeg reads: whole milliseconds
-// ("90500", or "90500ms"), seconds with "s" and an optional fraction of one
-// to three digits ("30s", "2.5s"), [h:]mm:ss[.fff] ("1:30.5",
-// "1:02:03.250"), or samples with "smp" behind them ("44100smp"). Minutes
-// are two digits or fewer below 60 when hours are given, any count
-// otherwise; seconds are two digits below 60; the fraction has one to three
-// digits. Nothing when the text is none of these.
+// A place as people type it: a bare whole number is milliseconds ("90500";
+// unlike ffmpeg, where it is seconds); with a unit, as ffmpeg reads a
+// duration: seconds, milliseconds or microseconds with "s", "ms" or "us" and
+// an optional fraction of any number of digits ("30s", "2.5s", "1.0005s",
+// "90500ms", "1500us"); [h:]mm:ss[.fff...] ("1:30.5", "1:02:03.250"); or
+// samples with "smp" behind them ("44100smp"). Minutes are two digits or
+// fewer below 60 when hours are given, any count otherwise; seconds are two
+// digits below 60. A fraction finer than a microsecond is dropped, as ffmpeg
+// drops it. Nothing when the text is none of these.
 std::optional<TrackTime> parseTrackTime(const QString &text);
 
 // A place as parseTrackTime takes it, or one counted back from the end of
@@ -51,7 +58,7 @@ std::optional<TrackTime> parsePlace(const QString &text);
 // is known: see isBackwards). Nothing when the text is not of this form; `empty` is set when it
 // is but TO is not later than FROM.
 // Either place may be one from the end (parsePlace: "end-30s-end"). Or
-// FROM+LENGTH, as ffmpeg's -ss and -t: TO is LENGTH after FROM ("1:00+30s");
+// FROM+LENGTH, as ffmpeg's -ss and -t (a bare number is milliseconds here): TO is LENGTH after FROM ("1:00+30s");
 // where both are in one unit and FROM is counted from the start, TO is
 // worked out here, else once the length is known (`toIsLength`).
 struct TrackRange

@@ -6,6 +6,7 @@
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
 #include "cli/BatchOptions.h"
+#include "cli/OptionTexts.h"
 #include "player/AudioFilePlayer.h"
 #include "tests/fakes/GaplessDecode.h"
 #include "tests/fakes/ReferenceFrames.h"
@@ -17,17 +18,21 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <mpg123.h>
+#include <taglib/chapterframe.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/mpegfile.h>
 
 #include <csignal>
@@ -55,6 +60,9 @@ QByteArray longSource(bool withJunk)
     }
     return bytes;
 }
+
+// A TO of splitTime's table that stands for the end of the audio.
+constexpr qint64 kTheEnd = qint64(1) << 40;
 
 // The length the player reports for a file, opened as the window opens it.
 qint32 playerLength(const QString &path)
@@ -129,6 +137,11 @@ private slots:
     void standardOutputFull();
     void windowCannotStart_data();
     void windowCannotStart();
+
+    void readmeExamples_data();
+    void readmeExamples();
+    void readmeExamplesAreTheTable();
+    void optionTextsFromTheTable();
 };
 
 void TestBatch::initTestCase()
@@ -630,7 +643,9 @@ void TestBatch::splitTime_data()
     QTest::addColumn<qint64>("toMs");
 
     // cbr.mp3: 44.1 kHz, 1152 samples a frame (26.12 ms), an Info frame
-    // first, 1541 ms in all.
+    // first, 1541 ms in all, of which a gapless decoder plays 1500 ms (the
+    // length --length gives). TO at or past that length, and "end", is the
+    // end of the audio.
     QTest::newRow("CBR inside") << "cbr.mp3" << "100-1000" << qint64(100) << qint64(1000);
     QTest::newRow("from the start, an Info frame of its own") << "cbr.mp3" << "0-500" << qint64(0) << qint64(500);
     QTest::newRow("last ms of the first frame") << "cbr.mp3" << "26-300" << qint64(26) << qint64(300);
@@ -638,7 +653,16 @@ void TestBatch::splitTime_data()
     // 1071 ms is 47231.1 samples in: within the frame that ends at 47232.
     QTest::newRow("a tenth of a sample before a frame") << "cbr.mp3" << "1071-1200" << qint64(1071) << qint64(1200);
     QTest::newRow("to the exact length") << "cbr.mp3" << "700-1541" << qint64(700) << qint64(1541);
-    QTest::newRow("to just before the length") << "cbr.mp3" << "700-1540" << qint64(700) << qint64(1540);
+    QTest::newRow("to past the length played") << "cbr.mp3" << "700-1540" << qint64(700) << qint64(1540);
+    QTest::newRow("to the length played") << "cbr.mp3" << "0-1500" << qint64(0) << qint64(1500);
+    QTest::newRow("to just before the length played") << "cbr.mp3" << "700-1499" << qint64(700) << qint64(1499);
+    QTest::newRow("to the end") << "cbr.mp3" << "0-end" << qint64(0) << kTheEnd;
+    QTest::newRow("from inside to the end") << "cbr.mp3" << "700-end" << qint64(700) << kTheEnd;
+    QTest::newRow("a length past the end") << "cbr.mp3" << "700+5s" << qint64(700) << kTheEnd;
+    QTest::newRow("to the samples played") << "cbr.mp3" << "1000-66150smp" << qint64(1000) << kTheEnd;
+    QTest::newRow("to a sample before those played") << "cbr.mp3" << "1000-66149smp" << qint64(1000)
+                                                      << qint64(66149 * 1000 / 44100);
+    QTest::newRow("to the end of a longer file") << "long.mp3" << "5:00-end" << qint64(300000) << kTheEnd;
     QTest::newRow("to far past the end") << "cbr.mp3" << "0:00.5-9:59" << qint64(500) << qint64(599000);
     QTest::newRow("hours and a short fraction") << "cbr.mp3" << "0:00:00.25-0:00:01.2" << qint64(250)
                                                 << qint64(1200);
@@ -676,9 +700,15 @@ void TestBatch::splitTime()
     // From the first byte of the frame that holds FROM (byte 0 for the
     // first frame) to the first byte of the frame that holds TO, or to the
     // end of the audio.
+    // The length a gapless decoder plays: the frames' samples less the
+    // encoder's delay and padding that the LAME tag states.
+    const InfoFrameBytes sourceInfo = findInfoFrame(source);
+    const qint64 playedMs = frames.lengthMs()
+                            - (qint64(qMax(0, sourceInfo.delay)) + qMax(0, sourceInfo.padding)) * 1000 / frames.rate;
+    const bool toEnd = toMs >= playedMs;
     const qint64 first = frames.frameAt(fromMs);
     const qint64 start = first == 0 ? 0 : frames.offsets[size_t(first)];
-    const qint64 end = toMs >= frames.lengthMs() ? frames.audioEnd : frames.offsets[size_t(frames.frameAt(toMs))];
+    const qint64 end = toEnd ? frames.audioEnd : frames.offsets[size_t(frames.frameAt(toMs))];
     QVERIFY(end > start);
 
     const Outcome outcome = work.run({QStringLiteral("--split-time"), range, file, QStringLiteral("--whole-frames"),
@@ -691,8 +721,12 @@ void TestBatch::splitTime()
     QCOMPARE(outcome.out, QStringLiteral("Made piece.mp3 (%1 bytes)\n").arg(piece.size()).toUtf8());
     QCOMPARE(withoutInfoFrame(piece), withoutInfoFrame(source.mid(start, end - start)));
     const InfoFrameBytes own = findInfoFrame(piece);
-    const qint64 last = toMs >= frames.lengthMs() ? qint64(frames.offsets.size()) : frames.frameAt(toMs);
+    const qint64 last = toEnd ? qint64(frames.offsets.size()) : frames.frameAt(toMs);
     QCOMPARE(own.frames, last - first);
+    // The source's padding stands in a piece that ends where it ends, and
+    // only there.
+    if (sourceInfo.padding >= 0)
+        QCOMPARE(own.padding, toEnd ? sourceInfo.padding : 0);
     QCOMPARE(qint64(referenceFrames(work.path(QStringLiteral("piece.mp3"))).offsets.size()), last - first);
     QCOMPARE(readBytes(work.path(file)), source);
 }
@@ -783,22 +817,31 @@ void TestBatch::splitTimeFailures_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("range");
     QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("exactToo"); // a cut to the sample is refused the same way
 
-    QTest::newRow("from at the length") << "cbr.mp3" << "1541-2000" << QByteArray("1541 ms is at or past the end");
-    QTest::newRow("from past the length") << "cbr.mp3" << "5000-6000" << QByteArray("5000 ms is at or past the end");
-    QTest::newRow("one frame holds both") << "cbr.mp3" << "27-52" << QByteArray("fall in the same frame");
+    QTest::newRow("from at the frames' length") << "cbr.mp3" << "1541-2000" << QByteArray("1541 ms is at or past the end") << false;
+    // A FROM outside the audio, past its end or before its start, is
+    // refused either way.
+    QTest::newRow("from at the length played") << "cbr.mp3" << "1500-2000" << QByteArray("1500 ms is at or past the end")
+                                               << true;
+    QTest::newRow("from before the start, to the end")
+        << "cbr.mp3" << "end-30s-end" << QByteArray("30000 ms before the end is before the start of the audio (1500 ms)")
+        << true;
+    QTest::newRow("from before the start, a length")
+        << "cbr.mp3" << "end-1501+1s" << QByteArray("1501 ms before the end is before the start of the audio")
+        << true;
+    QTest::newRow("from past the length") << "cbr.mp3" << "5000-6000" << QByteArray("5000 ms is at or past the end") << false;
+    QTest::newRow("one frame holds both") << "cbr.mp3" << "27-52" << QByteArray("fall in the same frame") << false;
     QTest::newRow("one frame holds both samples") << "cbr.mp3" << "1153smp-2303smp"
-                                                  << QByteArray("1153 samples and 2303 samples fall in the same frame");
-    QTest::newRow("first frame holds both") << "cbr.mp3" << "0-26" << QByteArray("fall in the same frame");
-    QTest::newRow("mixed units, backwards") << "cbr.mp3" << "60000smp-1000"
-                                            << QByteArray("1000 ms comes before 60000 samples at 44100 Hz");
-    QTest::newRow("sample rate changes") << "rate_change.mp3" << "100-200" << QByteArray("changes format partway");
-    QTest::newRow("no audio") << "random.mp3" << "0-100" << QByteArray("holds no MPEG audio");
+                                                  << QByteArray("1153 samples and 2303 samples fall in the same frame") << false;
+    QTest::newRow("first frame holds both") << "cbr.mp3" << "0-26" << QByteArray("fall in the same frame") << false;
+    QTest::newRow("sample rate changes") << "rate_change.mp3" << "100-200" << QByteArray("changes format partway") << false;
+    QTest::newRow("no audio") << "random.mp3" << "0-100" << QByteArray("holds no MPEG audio") << false;
     QTest::newRow("free format") << "free_format.mp3" << "100-300"
                                  << QByteArray("free-format stream (its frames state no bit rate), which cannot be "
-                                               "cut by time or at frames");
-    QTest::newRow("empty file") << "empty.mp3" << "0-100" << QByteArray("holds no MPEG audio");
-    QTest::newRow("missing source") << "" << "0-100" << QByteArray("No such file or directory");
+                                               "cut by time or at frames") << false;
+    QTest::newRow("empty file") << "empty.mp3" << "0-100" << QByteArray("holds no MPEG audio") << false;
+    QTest::newRow("missing source") << "" << "0-100" << QByteArray("No such file or directory") << false;
 }
 
 void TestBatch::splitTimeFailures()
@@ -806,6 +849,7 @@ void TestBatch::splitTimeFailures()
     QFETCH(QString, file);
     QFETCH(QString, range);
     QFETCH(QByteArray, message);
+    QFETCH(bool, exactToo);
 
     Workspace work;
     const QString name = file.isEmpty() ? QStringLiteral("gone.mp3") : file;
@@ -813,10 +857,17 @@ void TestBatch::splitTimeFailures()
         work.add(file, file);
     const QStringList before = work.names();
 
-    const Outcome outcome = work.run({QStringLiteral("--split-time"), range, name, QStringLiteral("--whole-frames")});
-    QCOMPARE(outcome.status, 1);
-    QVERIFY2(outcome.err.contains(message), outcome.err.constData());
-    QCOMPARE(work.names(), before);
+    for (const bool wholeFrames : {true, false}) {
+        if (!wholeFrames && !exactToo)
+            continue;
+        QStringList arguments{QStringLiteral("--split-time"), range, name};
+        if (wholeFrames)
+            arguments << QStringLiteral("--whole-frames");
+        const Outcome outcome = work.run(arguments);
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.contains(message), outcome.err.constData());
+        QCOMPARE(work.names(), before);
+    }
 }
 
 // The places of a cut written as the command line takes them, and the
@@ -1046,12 +1097,14 @@ void TestBatch::exactMessages_data()
                                    << QByteArray("changes format partway, at 1516 ms");
     QTest::newRow("from at the length") << "cbr.mp3" << "1500-2000" << 1
                                         << QByteArray("1500 ms is at or past the end of the audio (66150 samples");
-    QTest::newRow("the same sample twice") << "cbr.mp3" << "1000-44100smp" << 1
+    // An empty range is a bad value, also once a time and a count of
+    // samples are both samples.
+    QTest::newRow("the same sample twice") << "cbr.mp3" << "1000-44100smp" << 2
                                            << QByteArray("1000 ms and 44100 samples are the same sample");
     // Mixed units are compared once the rate is known: 30000 samples are
     // 0.68 s, before 1 s; 60000 samples are 1.36 s, after 1 s.
     QTest::newRow("mixed units, forwards") << "cbr.mp3" << "30000smp-1000" << 0 << QByteArray();
-    QTest::newRow("mixed units, backwards") << "cbr.mp3" << "60000smp-1000" << 1
+    QTest::newRow("mixed units, backwards") << "cbr.mp3" << "60000smp-1000" << 2
                                             << QByteArray("1000 ms comes before 60000 samples at 44100 Hz, so the "
                                                           "range is empty");
     QTest::newRow("no audio") << "random.mp3" << "0-100" << 1 << QByteArray("holds no MPEG audio");
@@ -1267,7 +1320,7 @@ void TestBatch::badArguments_data()
 
     const QByteArray notTimes("is not a time range FROM-TO");
     for (const char *range : {"abc", "1000", "-1000", "1000-", "1:60-2:00", "1:00:60-2:00:00", "1:60:00-2:00:00",
-                              "1:100:00-2:00:00", "1.5-2000", "1:5-2:00", "0:00.1234-1:00", "1:2:3:4-5", "",
+                              "1:100:00-2:00:00", "1.5-2000", "1:5-2:00", "0:00.-1:00", "1:2:3:4-5", "",
                               "1 - 2"})
         QTest::addRow("time '%s'", range) << QStringList{"--split-time", range, "song.mp3"} << notTimes;
     for (const char *range : {"end-", "end+", "end-abc", "1000+", "+1000", "1000+end-5", "end--5",
@@ -1286,8 +1339,20 @@ void TestBatch::badArguments_data()
     QTest::newRow("time, end before start") << QStringList{"--split-time", "62000-1:00.5", "song.mp3"}
                                             << QByteArray("TO must be later than FROM");
     for (const char *range : {"1.5smp-2smp", "smp-10smp", "-5smp", "10smp-", "1:00smp-2:00", "1e3smp-2000smp",
-                              "1:00s-2:00", "1.5ms-2ms", "1.s-2s", "1.2345s-2s", "100S-200S", "10sm-20sm"})
+                              "1:00s-2:00", "1.5-2ms", "1.s-2s", "1.5 s-2s", "100S-200S", "10sm-20sm", "100US-1s"})
         QTest::addRow("places '%s'", range) << QStringList{"--split-time", range, "song.mp3"} << notTimes;
+    // Every empty range is a bad value, however it is written: TO before
+    // FROM once a count of samples and a time are both samples, or once a
+    // place from the end is found.
+    QTest::newRow("samples then a time, backwards") << QStringList{"--split-time", "100000smp-1000", "song.mp3"}
+                                                    << QByteArray("1000 ms comes before 100000 samples at 44100 Hz");
+    QTest::newRow("a time then samples, backwards") << QStringList{"--split-time", "1001-44100smp", "song.mp3",
+                                                                   "--whole-frames"}
+                                                    << QByteArray("44100 samples comes before 1001 ms at 44100 Hz");
+    QTest::newRow("to from the end, before FROM") << QStringList{"--split-time", "1000-end-1200", "song.mp3"}
+                                                  << QByteArray("is empty in song.mp3: TO must be later than FROM");
+    QTest::newRow("fractions of one millisecond") << QStringList{"--split-time", "1.0005s-1000.5ms", "song.mp3"}
+                                                  << QByteArray("TO must be later than FROM");
     QTest::newRow("samples, empty range") << QStringList{"--split-time", "100smp-100smp", "song.mp3"}
                                           << QByteArray("TO must be later than FROM");
     // Seconds and milliseconds are one unit: judged before the source is read.
@@ -1516,3 +1581,249 @@ void TestBatch::windowCannotStart()
 }
 
 #include "test_batch.moc"
+
+namespace {
+
+// The README's example command lines: those of the block of its section
+// "Command line", comments left out.
+QStringList readmeExampleLines()
+{
+    QFile readme(QStringLiteral(PARVANE_README));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype section = text.indexOf(QStringLiteral("\n## Command line\n"));
+    const qsizetype start = text.indexOf(QStringLiteral("```sh\n"), section);
+    const qsizetype end = text.indexOf(QStringLiteral("```"), start + 6);
+    if (section < 0 || start < 0 || end < 0)
+        return {};
+    static const QRegularExpression comment(QStringLiteral("\\s+#.*$"));
+    QStringList lines;
+    for (QString line : text.mid(start + 6, end - start - 6).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines << line.remove(comment);
+    return lines;
+}
+
+// An MP3 file of `copies` copies of a clean CBR file, 1.5 s each.
+QByteArray repeatedSource(int copies)
+{
+    return readBytes(fixture(QStringLiteral("cbr_noinfo.mp3"))).repeated(copies);
+}
+
+// The chapters "One" and "Two" (the first and the second half of a second)
+// put into the ID3v2 tag of a file.
+bool addChapters(const QString &path)
+{
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+    const char *titles[] = {"One", "Two"};
+    for (uint i = 0; i < 2; ++i) {
+        TagLib::ID3v2::FrameList embedded;
+        auto *title = new TagLib::ID3v2::TextIdentificationFrame("TIT2", TagLib::String::UTF8);
+        title->setText(titles[i]);
+        embedded.append(title);
+        tag->addFrame(new TagLib::ID3v2::ChapterFrame(TagLib::ByteVector(titles[i]), i * 500, i * 500 + 500,
+                                                      0xFFFFFFFF, 0xFFFFFFFF, embedded));
+    }
+    return file.save(TagLib::MPEG::File::ID3v2);
+}
+
+// Makes the file an example names, in `folder`.
+bool makeExampleFile(const QString &folder, const QString &name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    const auto copyOf = [&](const char *fixtureName) { return QFile::copy(fixture(QString::fromLatin1(fixtureName)), path); };
+    const auto text = [&](const QByteArray &bytes) {
+        writeBytes(path, bytes);
+        return true;
+    };
+    // A 7-minute song of 5 MB; a concert past 7:45.5; a radio show of 11
+    // minutes.
+    if (name == u"song.mp3")
+        return text(repeatedSource(280));
+    if (name == u"concert.mp3")
+        return text(repeatedSource(330));
+    if (name == u"radio-show.mp3")
+        return text(repeatedSource(440));
+    if (name == u"lecture.mp3" || name == u"talk.mp3" || name == u"mix.mp3" || name == u"album.mp3")
+        return copyOf("cbr.mp3");
+    if (name == u"audiobook.mp3" || name == u"book-one.mp3" || name == u"book-two.mp3")
+        return copyOf("cbr.mp3") && addChapters(path);
+    // Pauses of a second and more between tones, three and a half minutes.
+    if (name == u"book.mp3")
+        return text(readBytes(fixture(QStringLiteral("pauses.mp3"))).repeated(20));
+    if (name == u"live.mp3")
+        return copyOf("pauses.mp3");
+    if (name == u"concert.cue")
+        return text("PERFORMER \"The Band\"\r\nTITLE \"Live\"\r\nFILE \"concert.mp3\" MP3\r\n"
+                    "  TRACK 01 AUDIO\r\n    TITLE \"Opening\"\r\n    INDEX 01 00:00:00\r\n"
+                    "  TRACK 02 AUDIO\r\n    TITLE \"Encore\"\r\n    INDEX 01 03:20:00\r\n");
+    if (name == u"album.cue") // "Песня" and "Вторая" in windows-1251
+        return text("FILE \"album.mp3\" MP3\r\n  TRACK 01 AUDIO\r\n    TITLE \"\xcf\xe5\xf1\xed\xff\"\r\n"
+                    "    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    TITLE \"\xc2\xf2\xee\xf0\xe0\xff\"\r\n"
+                    "    INDEX 01 00:01:00\r\n");
+    if (name == u"live.cue")
+        return text("FILE \"live.mp3\" MP3\r\n  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
+                    "  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n    INDEX 01 00:05:00\r\n");
+    if (name == u"tracks.txt")
+        return text("0:00 Intro\n0:01 - Song\n");
+    if (name == u"Music")
+        return QDir(folder).mkpath(QStringLiteral("Music")) && QFile::copy(fixture(QStringLiteral("cbr.mp3")), path + QStringLiteral("/Artist - Song.mp3"));
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+// An example of the README's "Command line": the line, the files its
+// folder holds before it runs, and the files it makes, as its comment says.
+struct ReadmeExample
+{
+    const char *tag;
+    QString line;
+    QStringList files;
+    QStringList made;
+};
+
+std::vector<ReadmeExample> readmeExampleTable()
+{
+    const QString split = QStringLiteral("Split - %1 - %2.mp3");
+    const auto pieces = [&](const char *source, int count) {
+        QStringList names;
+        for (int i = 1; i <= count; ++i)
+            names << split.arg(QLatin1String(source)).arg(i);
+        return names;
+    };
+    std::vector<ReadmeExample> table;
+    table.push_back({"bytes", "mp3parvane --split-bytes 1000000:5000000 song.mp3", QStringList{"song.mp3"}, QStringList{"Split - song.mp3"}});
+    table.push_back({"to the sample", "mp3parvane --split-time 1:30-2:45.5 song.mp3 --output chorus.mp3", QStringList{"song.mp3"}, QStringList{"chorus.mp3"}});
+    table.push_back({"at frames", "mp3parvane --split-time 44100smp-88200smp song.mp3 --whole-frames", QStringList{"song.mp3"}, QStringList{"Split - song.mp3"}});
+    table.push_back({"the last 30 seconds", "mp3parvane --split-time end-30s-end song.mp3", QStringList{"song.mp3"}, QStringList{"Split - song.mp3"}});
+    table.push_back({"a length", "mp3parvane --split-time 1:00+30s song.mp3", QStringList{"song.mp3"}, QStringList{"Split - song.mp3"}});
+    table.push_back({"at places", "mp3parvane --split-at 3:20,7:45.5 concert.mp3", QStringList{"concert.mp3"}, pieces("concert", 3)});
+    table.push_back({"every ten minutes", "mp3parvane --split-every 600s radio-show.mp3", QStringList{"radio-show.mp3"}, pieces("radio-show", 2)});
+    table.push_back({"snapped", "mp3parvane --split-every 600s radio-show.mp3 --snap 5", QStringList{"radio-show.mp3"}, pieces("radio-show", 2)});
+    table.push_back({"parts", "mp3parvane --split-parts 4 lecture.mp3", QStringList{"lecture.mp3"}, pieces("lecture", 4)});
+    table.push_back({"cue sheet", "mp3parvane --split-cue concert.cue --output-dir tracks --name \"{n} {title}\"", QStringList{"concert.mp3", "concert.cue"}, QStringList{"tracks/1 Opening.mp3", "tracks/2 Encore.mp3"}});
+    table.push_back({"cue sheet into folders", "mp3parvane --split-cue concert.cue --output-dir ~/Music --name \"{artist}/{album}/{track} {title}\"", QStringList{"concert.mp3", "concert.cue"}, QStringList{"Music/The Band/Live/01 Opening.mp3", "Music/The Band/Live/02 Encore.mp3"}});
+    table.push_back({"tags", "mp3parvane --split-parts 3 talk.mp3 --tag album=Talks --tag \"title={title} ({start})\" "
+                             "--tag \"track={n}/{total}\"", QStringList{"talk.mp3"}, pieces("talk", 3)});
+    table.push_back({"track list", "mp3parvane --split-list tracks.txt mix.mp3 --name \"{n} {title}\"", QStringList{"tracks.txt", "mix.mp3"}, QStringList{"1 Intro.mp3", "2 Song.mp3"}});
+    table.push_back({"Cyrillic sheet", "mp3parvane --split-cue album.cue --cue-encoding windows-1251", QStringList{"album.cue", "album.mp3"}, QStringList{"1 - Песня.mp3", "2 - Вторая.mp3"}});
+    table.push_back({"chapters", "mp3parvane --split-chapters audiobook.mp3 --name \"{n} {title}\"", QStringList{"audiobook.mp3"}, QStringList{"1 One.mp3", "2 Two.mp3"}});
+    table.push_back({"chapters of each book", "mp3parvane --split-chapters --name \"{source}/{n} {title}\" *.mp3", QStringList{"book-one.mp3", "book-two.mp3"}, QStringList{"book-one/1 One.mp3", "book-one/2 Two.mp3",
+                                                          "book-two/1 One.mp3", "book-two/2 Two.mp3"}});
+    table.push_back({"silences, looked at", "mp3parvane --split-silence book.mp3 --min-silence 1 --min-length 60 --dry-run", QStringList{"book.mp3"}, QStringList{}});
+    table.push_back({"silences into a sheet", "mp3parvane --split-silence book.mp3 --min-silence 1 --write-cue book.cue --dry-run", QStringList{"book.mp3"}, QStringList{"book.cue"}});
+    table.push_back({"trimmed", "mp3parvane --split-cue live.cue --trim-silence", QStringList{"live.cue", "live.mp3"}, QStringList{"1 - One.mp3", "2 - Two.mp3"}});
+    table.push_back({"length", "mp3parvane --length song.mp3", QStringList{"song.mp3"}, QStringList{}});
+    table.push_back({"song list", "mp3parvane --song-list ~/Music --all --no-sep --output list.txt", QStringList{"Music"}, QStringList{"list.txt"}});
+    table.push_back({"help", "mp3parvane --help", QStringList{}, QStringList{}});
+    return table;
+}
+
+} // namespace
+
+void TestBatch::readmeExamples_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("made");
+    for (const ReadmeExample &example : readmeExampleTable())
+        QTest::newRow(example.tag) << example.line << example.files << example.made;
+}
+
+// Each example of the README, run as a shell runs it (its quotes, its
+// "*.mp3" and its "~"), in a folder of its own that holds the files it
+// names: it is done (status 0), makes the files its comment says and
+// nothing else, and prints no error.
+void TestBatch::readmeExamples()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, made);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const QString &name : files)
+        QVERIFY2(makeExampleFile(folder.path(), name), qPrintable(name));
+
+    QProcess shell;
+    shell.setWorkingDirectory(folder.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder.path());
+    environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(PARVANE_BINARY)).absolutePath()
+                                                   + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    shell.setProcessEnvironment(environment);
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), line});
+    QVERIFY(shell.waitForFinished(300000));
+    const QByteArray errors = shell.readAllStandardError();
+    QCOMPARE(shell.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(shell.exitCode() == 0, errors.constData());
+
+    // What the folder holds now: every file below it.
+    QStringList after;
+    QDirIterator it(folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        after << QDir(folder.path()).relativeFilePath(it.next());
+    QStringList expected = made;
+    for (const QString &name : files)
+        expected << (name == u"Music" ? QStringLiteral("Music/Artist - Song.mp3") : name);
+    after.sort();
+    expected.sort();
+    QCOMPARE(after, expected);
+    for (const QString &name : made)
+        QVERIFY2(QFileInfo(folder.filePath(name)).size() > 0, qPrintable(name));
+}
+
+// The table above holds each example of the README, and nothing else.
+void TestBatch::readmeExamplesAreTheTable()
+{
+    QStringList table;
+    for (const ReadmeExample &example : readmeExampleTable())
+        table << example.line;
+    QStringList readme = readmeExampleLines();
+    QVERIFY(readme.size() > 10);
+    QCOMPARE(readme, table);
+}
+
+// The manual page, the help page and the completion that the build made
+// hold the texts of the option table: the manual page's SYNOPSIS and
+// OPTIONS and the completion's words are those the table makes and nothing
+// else, the help page lists every option with its full text.
+void TestBatch::optionTextsFromTheTable()
+{
+    const QString manual = QString::fromUtf8(readBytes(QStringLiteral(PARVANE_MAN_PAGE)));
+    const qsizetype synopsis = manual.indexOf(QStringLiteral("\n.SH SYNOPSIS\n"));
+    const qsizetype description = manual.indexOf(QStringLiteral("\n.SH DESCRIPTION\n"));
+    QVERIFY(synopsis > 0 && description > synopsis);
+    QCOMPARE(manual.mid(synopsis + 14, description + 1 - synopsis - 14), manualSynopsis());
+    const qsizetype options = manual.indexOf(QStringLiteral("\n.SH OPTIONS\n"));
+    const qsizetype status = manual.indexOf(QStringLiteral("\n.SH EXIT STATUS\n"));
+    QVERIFY(options > 0 && status > options);
+    QCOMPARE(manual.mid(options + 13, status + 1 - options - 13), manualOptions());
+    QVERIFY(!manual.contains(QLatin1Char('@')));
+
+    const QString completion = QString::fromUtf8(readBytes(QStringLiteral(PARVANE_COMPLETION)));
+    static const QRegularExpression words(QStringLiteral("\n_mp3parvane_options='([^']*)'\n"));
+    QCOMPARE(words.match(completion).captured(1), completionWords());
+
+    const QString page = QString::fromUtf8(readBytes(QStringLiteral(PARVANE_HELP_PAGE)));
+    QVERIFY(page.contains(helpPageOptions()));
+    for (const BatchOption &option : batchOptions()) {
+        // Each option has its entry, in each text, with the words the
+        // table gives it.
+        const QString name = QString::fromLatin1(option.name);
+        QVERIFY2(page.contains(QStringLiteral("<dt id=\"%1\">").arg(name)), option.name);
+        const QString escaped = QString(name).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+        QVERIFY2(manual.contains(QStringLiteral("\n.BI \\-\\-%1 \"").arg(escaped))
+                     || manual.contains(QStringLiteral("\n.B \\-\\-%1\n").arg(escaped)),
+                 option.name);
+        QVERIFY2(completion.contains(QStringLiteral(" --%1 ").arg(name)) || completion.contains(QStringLiteral(" --%1'").arg(name)),
+                 option.name);
+        QVERIFY(option.more == nullptr || QByteArray(option.more).count("<i>") == QByteArray(option.more).count("</i>"));
+        QVERIFY(option.more == nullptr || QByteArray(option.more).count("<b>") == QByteArray(option.more).count("</b>"));
+    }
+}

@@ -5,7 +5,8 @@
 # `cmake --install`, under /usr), the program started through its link,
 # lintian, the AppStream metadata, the manual page, and the bash completion.
 # The manual page and the completion must each list exactly the options that
-# `mp3parvane --help` lists.
+# `mp3parvane --help` lists: the build makes both lists from the option
+# table that --help is made from, and this holds the made files to it.
 #
 # cmake -DBUILD=<build dir> -DWORK=<scratch folder> -DCOMPLETE=<complete.sh>
 #       -DREADME=<README.md> -P package.cmake
@@ -113,7 +114,7 @@ endif()
 # Worked out from the binaries (the libraries they link), plus what the
 # program loads or runs by name.
 string(REPLACE ", " ";" depends_list "${depends}")
-foreach(needed libmpg123-0 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libsdl2-2.0-0
+foreach(needed libmpg123-0 libtag1v5 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libsdl2-2.0-0
                xdg-utils fonts-liberation fonts-dejavu-core)
   if(NOT depends_list MATCHES "(^|;)${needed}( \\(|;|$)")
     fail("Depends does not name ${needed}: ${depends}")
@@ -351,8 +352,9 @@ offers("mp3parvane --split-bytes " "")
 offers("mp3parvane --split-time " "")
 offers("mp3parvane --split-at " "")
 # A number typed where a place is wanted is offered in each unit.
-offers("mp3parvane --split-every 30" "30ms;30s;30smp")
-offers("mp3parvane --split-time 100-20" "100-20ms;100-20s;100-20smp")
+offers("mp3parvane --split-every 30" "30ms;30s;30smp;30us")
+offers("mp3parvane --split-time 100-20" "100-20ms;100-20s;100-20smp;100-20us")
+offers("mp3parvane --split-time 1:00+30" "1:00+30ms;1:00+30s;1:00+30smp;1:00+30us")
 offers("mp3parvane --split-at 1s" "")
 offers("mp3parvane --threshold " "")
 offers("mp3parvane --output-dir " "Music/")

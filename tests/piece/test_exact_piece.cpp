@@ -125,23 +125,37 @@ private slots:
 void TestExactPiece::trackTimes_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<qint64>("value"); // -1: not a place
+    QTest::addColumn<qint64>("value"); // microseconds, or samples; -1: not a place
     QTest::addColumn<bool>("samples");
 
-    QTest::newRow("milliseconds") << "90500" << qint64(90500) << false;
-    QTest::newRow("minutes and seconds") << "1:30.5" << qint64(90500) << false;
-    QTest::newRow("hours") << "1:02:03.250" << qint64(3723250) << false;
-    QTest::newRow("milliseconds with ms") << "500ms" << qint64(500) << false;
-    QTest::newRow("seconds") << "30s" << qint64(30000) << false;
-    QTest::newRow("seconds with a fraction") << "2.5s" << qint64(2500) << false;
-    QTest::newRow("seconds with three decimals") << "0.001s" << qint64(1) << false;
-    QTest::newRow("seconds with four decimals") << "0.0001s" << qint64(-1) << false;
-    QTest::newRow("most seconds") << "999999999s" << qint64(999999999000) << false;
+    QTest::newRow("milliseconds") << "90500" << qint64(90500000) << false;
+    QTest::newRow("minutes and seconds") << "1:30.5" << qint64(90500000) << false;
+    QTest::newRow("hours") << "1:02:03.250" << qint64(3723250000) << false;
+    QTest::newRow("milliseconds with ms") << "500ms" << qint64(500000) << false;
+    QTest::newRow("seconds") << "30s" << qint64(30000000) << false;
+    QTest::newRow("seconds with a fraction") << "2.5s" << qint64(2500000) << false;
+    QTest::newRow("seconds with three decimals") << "0.001s" << qint64(1000) << false;
+    // A unit takes a fraction of any length, as ffmpeg reads it; what lies
+    // below a microsecond is dropped.
+    QTest::newRow("seconds with four decimals") << "1.0005s" << qint64(1000500) << false;
+    QTest::newRow("seconds with nine decimals") << "0.123456789s" << qint64(123456) << false;
+    QTest::newRow("microseconds") << "1500us" << qint64(1500) << false;
+    QTest::newRow("microseconds with a fraction") << "2.7us" << qint64(2) << false;
+    QTest::newRow("a clock with seven decimals") << "1:30.1234567" << qint64(90123456) << false;
+    QTest::newRow("most milliseconds") << "999999999999ms" << qint64(999999999999000) << false;
+    QTest::newRow("too many milliseconds") << "1000000000000ms" << qint64(-1) << false;
+    QTest::newRow("most microseconds") << "999999999999999us" << qint64(999999999999999) << false;
+    // A bare number is whole milliseconds: ffmpeg's seconds are written
+    // with "s".
+    QTest::newRow("a bare number with a fraction") << "90.5" << qint64(-1) << false;
+    QTest::newRow("a unit with a bare dot") << "1.s" << qint64(-1) << false;
+    QTest::newRow("capital US") << "100US" << qint64(-1) << false;
+    QTest::newRow("most seconds") << "999999999s" << qint64(999999999000000) << false;
     QTest::newRow("too many seconds") << "1000000000s" << qint64(-1) << false;
     QTest::newRow("samples") << "44100smp" << qint64(44100) << true;
     QTest::newRow("no samples") << "0smp" << qint64(0) << true;
     QTest::newRow("samples with a fraction") << "1.5smp" << qint64(-1) << false;
-    QTest::newRow("milliseconds with a fraction") << "1.5ms" << qint64(-1) << false;
+    QTest::newRow("milliseconds with a fraction") << "1.5ms" << qint64(1500) << false;
     QTest::newRow("a bare s") << "s" << qint64(-1) << false;
     QTest::newRow("a bare smp") << "smp" << qint64(-1) << false;
     QTest::newRow("seconds with a colon") << "1:00s" << qint64(-1) << false;

@@ -589,7 +589,7 @@ using Bounds = QList<qint64>; // from, to, from, to, ...
 
 TrackTime ms(qint64 value)
 {
-    return {value, TrackTime::Unit::Milliseconds};
+    return {value * 1000, TrackTime::Unit::Microseconds};
 }
 
 Bounds boundsOf(const PiecePlan &plan)
