@@ -84,6 +84,15 @@ constexpr BatchOption kOptions[] = {
      "(windows-1251, Shift_JIS, GBK, KOI8-R, ...); by default\n"
      "UTF-8 when it is valid, else Latin-1, with a word on\n"
      "which encoding it looks like"},
+    {"list-lengths", nullptr, Role::Modifier, "split-list", nullptr,
+     "read the list's times as the lengths of its tracks, one\n"
+     "after another from the start (\"Song 4:26\"), not as\n"
+     "their starts"},
+    {"keep-lead-in", nullptr, Role::Modifier, "split-cue split-list split-chapters", nullptr,
+     "keep what lies before the first track, label or chapter\n"
+     "(a hidden track, a pregap) as a piece of its own, number\n"
+     "0; without it, that stretch is in no piece, and a line\n"
+     "says so"},
     {"split-chapters", nullptr, Role::WorkOnSources, nullptr, nullptr,
      "cut one piece per chapter of SOURCE's own ID3v2 tag\n"
      "(CHAP frames, in the order of the top CTOC table), from\n"

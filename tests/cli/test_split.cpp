@@ -608,6 +608,11 @@ void TestSplit::chapters_data()
     QTest::newRow("no table: by their starts") << QStringList{"b|5000|B", "a|0|A"} << QStringList{}
                                                << QStringList{"0:00.000", "0:05.000", "1 A.mp3", "0:05.000", end,
                                                               "2 B.mp3"};
+    // 2506 ms is sample 110514.6 at 44.1 kHz: the second piece starts at
+    // 2505.99 ms, and the chapter before ends within it.
+    QTest::newRow("chapters off a sample, the first after the start")
+        << QStringList{"a|1506|A", "b|2506|B"} << QStringList{"a", "b"}
+        << QStringList{"0:01.506", "0:02.506", "1 A.mp3", "0:02.506", end, "2 B.mp3"};
 }
 
 // --split-chapters: a piece per chapter of the source's own tag, in the
@@ -686,6 +691,12 @@ void TestSplit::chapters()
             const auto *chapter = dynamic_cast<const TagLib::ID3v2::ChapterFrame *>(frame);
             QVERIFY(chapter);
             fromStart = fromStart || chapter->startTime() == 0;
+            // What starts the piece is its own chapter, not a sliver of the
+            // one before.
+            const TagLib::ID3v2::FrameList titles = chapter->embeddedFrameList("TIT2");
+            if (chapter->startTime() == 0 && !titles.isEmpty())
+                QCOMPARE(QString::fromStdString(titles.front()->toString().to8Bit(true)),
+                         QString::fromStdString(tag->title().to8Bit(true)));
             QVERIFY2(chapter->startTime() < chapter->endTime() && chapter->endTime() <= lengthMs + 50,
                      qPrintable(QStringLiteral("%1: a chapter to %2 ms in a piece of %3 ms")
                                     .arg(name)
