@@ -43,7 +43,8 @@ constexpr BatchOption kOptions[] = {
      "ID3v1, and the pieces' own)"},
     {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
      "the new file; by default \"Split - NAME\" beside SOURCE.\n"
-     "\".mp3\" is added to a name that does not end in it; \"-\"\n"
+     "\".mp3\" (or SOURCE's own \".mp2\") is added to a name\n"
+     "that does not end in an extension of MPEG audio; \"-\"\n"
      "or /dev/stdout is standard output (\">> file\" appends;\n"
      "the report then goes to standard error), a device or a\n"
      "pipe is written as named. An existing file or link is\n"
@@ -69,21 +70,29 @@ constexpr BatchOption kOptions[] = {
      "(each piece at least one frame)"},
     {"split-cue", "SHEET", Role::WorkOnSourceIfGiven, nullptr, nullptr,
      "cut one piece per track of the cue sheet SHEET, from the\n"
-     "track's INDEX 01 to the next track's. The recording is\n"
-     "SOURCE, or the sheet's FILE, which must lie beside the\n"
-     "sheet or below; the pieces go beside the sheet"},
+     "track's INDEX 01 to the next track's (\"INDEX 01\n"
+     "04:10:00\"); a pregap (INDEX 00) belongs to the track\n"
+     "before it, and what lies before track 1 is in no piece\n"
+     "(a line says so). The recording is SOURCE, or the\n"
+     "sheet's FILE, which must lie beside the sheet or below;\n"
+     "the pieces go beside the sheet"},
     {"split-list", "FILE", Role::WorkOnSource, nullptr, nullptr,
      "cut one piece per line of the track list FILE, from\n"
      "its time to the next line's, titled by its text:\n"
      "\"0:00 Intro\", \"3:15 - Song\", \"[1:02:03] Song\",\n"
-     "\"Song 17:45\" ([h:]mm:ss[.fff] first or last); or an\n"
-     "Audacity label file (start, end, title). Blank lines\n"
-     "and lines starting with # are skipped"},
+     "\"Song 17:45\", \"1. 19:20 Song\", \"Song 4:26 (live)\"\n"
+     "([h:]mm:ss[.fff] first, after a number, or last, before\n"
+     "a note; a title's own number left out); or an Audacity\n"
+     "label file (\"7.0<TAB>9.0<TAB>Chorus\": a region makes\n"
+     "a piece of itself, a point label runs to the next).\n"
+     "Blank lines, lines starting with # and a header above\n"
+     "the first time are skipped"},
     {"cue-encoding", "NAME", Role::Modifier, "split-cue split-list", nullptr,
      "read the sheet or the list in the encoding NAME\n"
-     "(windows-1251, Shift_JIS, GBK, KOI8-R, ...); by default\n"
-     "UTF-8 when it is valid, else Latin-1, with a word on\n"
-     "which encoding it looks like"},
+     "(windows-1251, Shift_JIS, GBK, KOI8-R, UTF-16LE, ...);\n"
+     "by default UTF-8 when it is valid, else Windows-1252\n"
+     "(Latin-1), with a word on the encoding uchardet takes\n"
+     "it for"},
     {"list-lengths", nullptr, Role::Modifier, "split-list", nullptr,
      "read the list's times as the lengths of its tracks, one\n"
      "after another from the start (\"Song 4:26\"), not as\n"
@@ -124,8 +133,9 @@ constexpr BatchOption kOptions[] = {
     {"name", "PATTERN", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "name the pieces by PATTERN (default \"Split - {source} -\n"
      "{n}.mp3\", or \"{n} - {title}.mp3\" where a cue sheet, a\n"
-     "track list or chapters give titles; \".mp3\" added when\n"
-     "missing): {n} is the piece's number, with zeros in\n"
+     "track list or chapters give titles; \".mp3\", or\n"
+     "SOURCE's own \".mp2\", added when missing; a name over\n"
+     "255 bytes shortened): {n} is the piece's number, with zeros in\n"
      "front to the width of the count, {title} and\n"
      "{performer} its title and performer, {source}\n"
      "SOURCE's name without its extension, {album} and\n"

@@ -201,7 +201,7 @@ void SplitRun::sayEncoding(const QString &what, const QString &path, const QStri
     // even when quiet.
     if (looksLike.isEmpty())
         return;
-    printError(QStringLiteral("%1 %2 is not UTF-8, so it is read as Latin-1, but it looks like %3: if its titles "
+    printError(QStringLiteral("%1 %2 is not UTF-8, so it is read as Windows-1252 (Latin-1), but it looks like %3: if its titles "
                               "come out wrong, give --cue-encoding %3\n")
                    .arg(what, path, looksLike));
 }
