@@ -716,9 +716,10 @@ void TestSplit::chapters_data()
                                                               "2 B.mp3"};
     // 2506 ms is sample 110514.6 at 44.1 kHz: the second piece starts at
     // 2505.99 ms, and the chapter before ends within it.
-    QTest::newRow("chapters off a sample, the first after the start")
-        << QStringList{"a|1506|A", "b|2506|B"} << QStringList{"a", "b"}
-        << QStringList{"0:01.506", "0:02.506", "1 A.mp3", "0:02.506", end, "2 B.mp3"};
+    QTest::newRow("chapters off a sample")
+        << QStringList{"z|0|Z", "a|1506|A", "b|2506|B"} << QStringList{"z", "a", "b"}
+        << QStringList{"0:00.000", "0:01.506", "1 Z.mp3", "0:01.506", "0:02.506", "2 A.mp3", "0:02.506", end,
+                       "3 B.mp3"};
 }
 
 // --split-chapters: a piece per chapter of the source's own tag, in the
