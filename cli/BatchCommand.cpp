@@ -142,6 +142,8 @@ int run(const QStringList &arguments)
         request.tagValues = args.values(QStringLiteral("tag"));
         request.cueEncoding = given("cue-encoding");
         request.writeCue = given("write-cue");
+        request.keepLeadIn = args.isSet(QStringLiteral("keep-lead-in"));
+        request.listLengths = args.isSet(QStringLiteral("list-lengths"));
         return runSplit(request);
     }
     // Replace: an existing file is replaced; Keep (--no-overwrite) refuses it

@@ -96,7 +96,8 @@ constexpr BatchOption kOptions[] = {
      "With <b>--split-time</b> or a mode that cuts many pieces, leave the source's tags out of the pieces."},
     {"output", "FILE", Role::Modifier, "split-bytes split-time song-list", nullptr,
      "the new file; by default \"Split - NAME\" beside SOURCE.\n"
-     "\".mp3\" is added to a name that does not end in it; \"-\"\n"
+     "\".mp3\" (or SOURCE's own \".mp2\") is added to a name\n"
+     "that does not end in an extension of MPEG audio; \"-\"\n"
      "or /dev/stdout is standard output (\">> file\" appends;\n"
      "the report then goes to standard error), a device or a\n"
      "pipe is written as named. An existing file or link is\n"
@@ -144,44 +145,79 @@ constexpr BatchOption kOptions[] = {
      "at least one frame."},
     {"split-cue", "SHEET", Role::WorkOnSourceIfGiven, nullptr, nullptr,
      "cut one piece per track of the cue sheet SHEET, from the\n"
-     "track's INDEX 01 to the next track's. The recording is\n"
-     "SOURCE, or the sheet's FILE, which must lie beside the\n"
-     "sheet or below; the pieces go beside the sheet",
+     "track's INDEX 01 to the next track's (\"INDEX 01\n"
+     "04:10:00\"); a pregap (INDEX 00) belongs to the track\n"
+     "before it, and what lies before track 1 is in no piece\n"
+     "(a line says so). The recording is SOURCE, or the\n"
+     "sheet's FILE, which must lie beside the sheet or below;\n"
+     "the pieces go beside the sheet",
      "Cut one piece per track of the cue sheet <i>SHEET</i>, from the track's <b>INDEX 01</b> (minutes, "
-     "seconds and frames of 1/75 s) to the next track's, the last to the end. The recording is "
+     "seconds and frames of 1/75 s: <b>INDEX 01 04:10:00</b>) to the next track's, the last to the end. A "
+     "pregap (<b>INDEX 00</b>) belongs to the track before it; what lies before track 1 (a hidden track, "
+     "the pregap of track 1) is in no piece, and a line says how much, unless <b>--keep-lead-in</b> keeps "
+     "it as piece 0. The recording is "
      "<i>SOURCE</i> when it is given, otherwise the file that the sheet's <b>FILE</b> line names, which "
      "must lie beside the sheet or in a folder below it (an absolute name, or one that climbs out with "
      "<b>..</b>, is refused, naming its line). The pieces go beside the sheet unless <b>--output-dir</b> "
-     "names a folder. The sheet may be UTF-8 (with or without a byte-order mark) or Latin-1, or in the "
+     "names a folder. The sheet may be UTF-8 (with or without a byte-order mark), UTF-16 or UTF-32 with a "
+     "byte-order mark, or Windows-1252 (Latin-1), or in the "
      "encoding that <b>--cue-encoding</b> names, with CR LF or LF line ends; a line that is wrong is named "
      "in the error. A piece's title and performer are its track's."},
     {"split-list", "FILE", Role::WorkOnSource, nullptr, nullptr,
      "cut one piece per line of the track list FILE, from\n"
      "its time to the next line's, titled by its text:\n"
      "\"0:00 Intro\", \"3:15 - Song\", \"[1:02:03] Song\",\n"
-     "\"Song 17:45\" ([h:]mm:ss[.fff] first or last); or an\n"
-     "Audacity label file (start, end, title). Blank lines\n"
-     "and lines starting with # are skipped",
+     "\"Song 17:45\", \"1. 19:20 Song\", \"Song 4:26 (live)\"\n"
+     "([h:]mm:ss[.fff] first, after a number, or last, before\n"
+     "a note; a title's own number left out); or an Audacity\n"
+     "label file (\"7.0<TAB>9.0<TAB>Chorus\": a region makes\n"
+     "a piece of itself, a point label runs to the next).\n"
+     "Blank lines, lines starting with # and a header above\n"
+     "the first time are skipped",
      "Cut one piece per line of the track list <i>FILE</i>, from the line's time to the next line's, the "
-     "last to the end, each titled by its line's text (the audio before the first time is left out, as "
-     "with a cue sheet). A line holds a time, [<i>h</i>:]<i>mm</i>:<i>ss</i>[.<i>fff</i>], before or after "
-     "its title, bare or in brackets or parentheses, with a dash, colon or bar between them if wished, as "
-     "lists are copied from a video's description or an album's notes: <b>0:00 Intro</b>, <b>3:15 - Second "
-     "Song</b>, <b>[1:02:03] Third</b>, <b>Fourth 1:17:45</b>. Blank lines and lines starting with "
-     "<b>#</b> are skipped; a line that holds no time, or times that do not rise, are an error naming the "
-     "line. A label file exported by Audacity (start and end in seconds and the title, with tabs between) "
-     "is told apart by its first line and read too: each label's start begins a piece. UTF-8 or Latin-1 "
-     "(or as <b>--cue-encoding</b> names), CR LF or LF."},
+     "last to the end, each titled by its line's text (what lies before the first time is in no piece, "
+     "and a line says so, unless <b>--keep-lead-in</b>). A line holds a time, "
+     "[<i>h</i>:]<i>mm</i>:<i>ss</i>[.<i>fff</i>], before or after its title, bare or in brackets or "
+     "parentheses, after a track number, or before a note, with a dash, colon or bar between them if "
+     "wished, as lists are copied from a video's description or an album's notes: <b>0:00 Intro</b>, "
+     "<b>3:15 - Second Song</b>, <b>[1:02:03] Third</b>, <b>Fourth 1:17:45</b>, <b>1. 19:20 Parabola</b>, "
+     "<b>01.[18:02] Giuseppe</b>, <b>Suite-Pee 4:26 (Incomplete)</b>. A title's own number, when it is the "
+     "line's place (<b>1. Those Beaten Paths</b>), is left out of the title. Blank lines, lines starting "
+     "with <b>#</b> and a header above the first timed line (<b>Timestamps:</b>) are skipped, and a line "
+     "says so; a line that holds no time is an error that says what was expected, and times that fall are "
+     "refused with a hint when they look like lengths (see <b>--list-lengths</b>). A label file exported "
+     "by Audacity (start and end in seconds, with a point or a comma and any number of decimals, and the "
+     "title, with tabs between: <b>7.0</b>, <b>9.0</b>, <b>Chorus</b>) is told apart by its first line and read too: a "
+     "region label makes a piece of that region, the stretches between regions are in no piece (a line "
+     "says how much), and a point label (start = end) runs to the next label. UTF-8, Windows-1252 "
+     "(Latin-1) or as <b>--cue-encoding</b> names, CR LF or LF."},
     {"cue-encoding", "NAME", Role::Modifier, "split-cue split-list", nullptr,
      "read the sheet or the list in the encoding NAME\n"
-     "(windows-1251, Shift_JIS, GBK, KOI8-R, ...); by default\n"
-     "UTF-8 when it is valid, else Latin-1, with a word on\n"
-     "which encoding it looks like",
+     "(windows-1251, Shift_JIS, GBK, KOI8-R, UTF-16LE, ...);\n"
+     "by default UTF-8 when it is valid, else Windows-1252\n"
+     "(Latin-1), with a word on the encoding uchardet takes\n"
+     "it for",
      "With <b>--split-cue</b> or <b>--split-list</b>: read the sheet or the list in the encoding "
-     "<i>NAME</i> (such as <b>windows-1251</b>, <b>Shift_JIS</b>, <b>GBK</b> or <b>KOI8-R</b>; a name "
-     "unknown is a bad value). Without it, a sheet or a list that is not UTF-8 is read as Latin-1, and "
-     "when it looks like Cyrillic in windows-1251, Japanese in Shift_JIS, Korean in EUC-KR, Chinese in GBK "
-     "or like windows-1252, a line on standard error says so (also with <b>--quiet</b>)."},
+     "<i>NAME</i> (such as <b>windows-1251</b>, <b>Shift_JIS</b>, <b>GBK</b>, <b>KOI8-R</b> or "
+     "<b>UTF-16LE</b> for a wide sheet without a byte-order mark; a name unknown is a bad value). Without "
+     "it, a sheet or a list that is not UTF-8 is read as Windows-1252 (what \"Latin-1\" means in practice, "
+     "as web browsers read it), and when uchardet takes it for another encoding, a line on standard error "
+     "names it (also with <b>--quiet</b>)."},
+    {"list-lengths", nullptr, Role::Modifier, "split-list", nullptr,
+     "read the list's times as the lengths of its tracks, one\n"
+     "after another from the start (\"Song 4:26\"), not as\n"
+     "their starts",
+     "With <b>--split-list</b>: read each line's time as the length of its track, the tracks one after "
+     "another from the start (<b>Song 4:26</b>), not as where it starts."},
+    {"keep-lead-in", nullptr, Role::Modifier, "split-cue split-list split-chapters", nullptr,
+     "keep what lies before the first track, label or chapter\n"
+     "(a hidden track, a pregap) as a piece of its own, number\n"
+     "0; without it, that stretch is in no piece, and a line\n"
+     "says so",
+     "With <b>--split-cue</b>, <b>--split-list</b> or <b>--split-chapters</b>: keep what lies before the "
+     "first track, label or chapter (a hidden track before track 1, a pregap, an intro before the first "
+     "time) as a piece of its own, number 0, as rippers name a hidden track. Without it that stretch is "
+     "in no piece, and a line says so."},
     {"split-chapters", nullptr, Role::WorkOnSources, nullptr, nullptr,
      "cut one piece per chapter of SOURCE's own ID3v2 tag\n"
      "(CHAP frames, in the order of the top CTOC table), from\n"
@@ -240,8 +276,9 @@ constexpr BatchOption kOptions[] = {
     {"name", "PATTERN", Role::Modifier, "split-at split-every split-parts split-cue split-list split-chapters split-silence", nullptr,
      "name the pieces by PATTERN (default \"Split - {source} -\n"
      "{n}.mp3\", or \"{n} - {title}.mp3\" where a cue sheet, a\n"
-     "track list or chapters give titles; \".mp3\" added when\n"
-     "missing): {n} is the piece's number, with zeros in\n"
+     "track list or chapters give titles; \".mp3\", or\n"
+     "SOURCE's own \".mp2\", added when missing; a name over\n"
+     "255 bytes shortened): {n} is the piece's number, with zeros in\n"
      "front to the width of the count, {title} and\n"
      "{performer} its title and performer, {source}\n"
      "SOURCE's name without its extension, {album} and\n"

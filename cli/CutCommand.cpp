@@ -25,8 +25,8 @@
 namespace {
 
 // The output's name by the same rules as the window: "Split - NAME" beside
-// the source unless one is given, ".mp3" added when the name does not end in
-// it. A name that stands for a device or a pipe, or for a file that is
+// the source unless one is given, ".mp3" (or the source's own extension of
+// MPEG audio, ".mp2") added when the name does not end in one. A name that stands for a device or a pipe, or for a file that is
 // already open (/dev/stdout, also when it is redirected to a file), is taken
 // as it is: adding ".mp3" would make a new file beside the device.
 QString outputName(const QString &sourcePath, const QString &given)
@@ -43,8 +43,8 @@ QString outputName(const QString &sourcePath, const QString &given)
     // A source read from a descriptor (/dev/stdin) lies in no folder that a
     // piece belongs in: its piece goes into the current one.
     if (given.isEmpty() && namesDescriptor(sourcePath))
-        return withMp3Extension(defaultOutputName(fileNamePart(sourcePath)));
-    return withMp3Extension(given.isEmpty() ? defaultOutputName(sourcePath) : given);
+        return withAudioExtension(defaultOutputName(fileNamePart(sourcePath)), sourcePath);
+    return withAudioExtension(given.isEmpty() ? defaultOutputName(sourcePath) : given, sourcePath);
 }
 
 // What a copy that failed means for the user; nothing when it succeeded.

@@ -221,7 +221,7 @@ void SplitRun::sayEncoding(const QString &what, const QString &path, const QStri
     // even when quiet.
     if (looksLike.isEmpty())
         return;
-    printError(QStringLiteral("%1 %2 is not UTF-8, so it is read as Latin-1, but it looks like %3: if its titles "
+    printError(QStringLiteral("%1 %2 is not UTF-8, so it is read as Windows-1252 (Latin-1), but it looks like %3: if its titles "
                               "come out wrong, give --cue-encoding %3\n")
                    .arg(what, path, looksLike));
 }
@@ -437,11 +437,14 @@ int SplitRun::findSource()
     } else {
         if (m_request.mode == u"split-list") {
             m_listPath = m_request.value;
-            const TrackListResult read = readTrackList(m_listPath, m_request.cueEncoding.value_or(QString()).toLatin1());
+            const TrackListResult read = readTrackList(m_listPath, m_request.cueEncoding.value_or(QString()).toLatin1(),
+                                                       m_request.listLengths ? TimesAre::Lengths : TimesAre::Starts);
             if (!read.problem.isEmpty())
                 return fail(QStringLiteral("cannot read the track list %1: %2").arg(m_listPath, read.problem));
             sayEncoding(QStringLiteral("the track list"), m_listPath, read.looksLike);
             m_list = read.list;
+            if (const QString skipped = skippedLinesText(m_list); !skipped.isEmpty())
+                say(QStringLiteral("%1: %2\n").arg(m_listPath, skipped));
         }
         m_source = m_request.positional.constFirst();
     }
@@ -547,6 +550,12 @@ int SplitRun::plan()
                                             : QStringLiteral("cannot split %1: %2").arg(m_source, m_plan.problem));
     }
 
+    // What no piece holds is said, every time: audio left out is lost.
+    if (m_request.keepLeadIn)
+        keepLeadIn(m_plan);
+    for (const QString &line : leftOutLines(m_plan, m_rate))
+        say(line + QLatin1Char('\n'));
+
     if (m_snapSeconds > 0) {
         if (const int status = snapPlaces(); status != Done)
             return status;
@@ -574,6 +583,7 @@ int SplitRun::plan()
     fields.artist = m_plan.albumPerformer.isEmpty() ? sourceTags.artist : m_plan.albumPerformer;
     fields.year = sourceTags.year;
     fields.rate = m_rate;
+    fields.extension = mpegAudioExtension(m_source);
     // A tag given for every piece names it too.
     fields.album = m_tagTexts.value(QStringLiteral("album"), fields.album);
     fields.artist = m_tagTexts.value(QStringLiteral("artist"), fields.artist);
@@ -589,17 +599,24 @@ int SplitRun::plan()
     QStringList names;
     const int count = int(m_plan.pieces.size());
     names.reserve(count);
-    for (int i = 0; i < count; ++i)
-        names << m_pattern.fileName(i + 1, count, m_plan.pieces[size_t(i)], fields);
+    QStringList shortened;
+    for (int i = 0; i < count; ++i) {
+        bool cut = false;
+        names << m_pattern.fileName(m_plan.numberOf(size_t(i)), m_plan.total(), m_plan.pieces[size_t(i)], fields, &cut);
+        if (cut)
+            shortened << QString::number(m_plan.numberOf(size_t(i)));
+    }
     const QString problem = namesProblem(names);
     if (!problem.isEmpty())
         return fail(problem);
+    if (!shortened.isEmpty())
+        say(shortenedNamesText(shortened));
     // The tags given, each piece's title and track with its own fields.
     for (int i = 0; i < count; ++i) {
         PlannedPiece &piece = m_plan.pieces[size_t(i)];
         piece.tagsGiven = m_tagTexts;
         for (auto pattern = m_tagPatterns.cbegin(); pattern != m_tagPatterns.cend(); ++pattern)
-            piece.tagsGiven.insert(pattern.key(), pattern.value().text(i + 1, count, piece, fields));
+            piece.tagsGiven.insert(pattern.key(), pattern.value().text(m_plan.numberOf(size_t(i)), m_plan.total(), piece, fields));
     }
     m_paths.reserve(count);
     for (const QString &name : names)

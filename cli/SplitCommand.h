@@ -33,6 +33,8 @@ struct SplitRequest
     QStringList tagValues;    // --tag NAME=VALUE, each as given
     std::optional<QString> cueEncoding; // the sheet's or the list's encoding, by name
     std::optional<QString> writeCue;    // a cue sheet of the pieces to write
+    bool keepLeadIn = false;  // what lies before the first track a piece of its own, number 0
+    bool listLengths = false; // a track list's times are the tracks' lengths
 };
 
 // Whether the option names one of these modes.

@@ -146,12 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
     const QStringList lines = decodedText(bytes).split(lineEnd);
 
-    // What a sheet read as Latin-1 looks like is one of the few names, and
-    // only said of a sheet that is not UTF-8; a sheet read in an encoding
-    // given is said to look like nothing.
-    static const QStringList guesses = {QString(), QStringLiteral("Shift_JIS"), QStringLiteral("windows-1251"),
-                                        QStringLiteral("EUC-KR"), QStringLiteral("GBK"), QStringLiteral("windows-1252")};
-    FUZZ_CHECK(guesses.contains(result.looksLike));
+    // What a sheet read as Windows-1252 looks like is an encoding that can
+    // be given back (never Windows-1252 or Latin-1 itself), and only said
+    // of a sheet that is not UTF-8; a sheet read in an encoding given is
+    // said to look like nothing.
+    FUZZ_CHECK(result.looksLike.isEmpty() || isTextEncoding(result.looksLike.toLatin1()));
+    FUZZ_CHECK(result.looksLike != u"windows-1252" && result.looksLike != u"ISO-8859-1");
     FUZZ_CHECK(result.looksLike.isEmpty() || decodedText(bytes) != QString::fromUtf8(bytes));
     FUZZ_CHECK(parseCueSheet(bytes, "Shift_JIS").looksLike.isEmpty());
 

@@ -133,8 +133,20 @@ void fitToPiece(TagLib::ID3v2::Tag &tag, const std::optional<PieceSpan> &span)
             tag.removeFrame(frame);
             continue;
         }
-        const qint64 start = chapter->startTime();
-        const qint64 end = qMax<qint64>(start, chapter->endTime());
+        // The span's edges are samples rounded down to the millisecond: a
+        // chapter edge within a millisecond of one (a chapter at 5006 ms
+        // starts at sample 220764.6 at 44.1 kHz, so a piece from it at
+        // 5005 ms) is that edge, so no sliver of the chapter before comes
+        // along, and none ends past the piece.
+        const auto atEdge = [&span](qint64 ms) {
+            if (qAbs(ms - span->fromMs) <= 1)
+                return span->fromMs;
+            if (qAbs(ms - span->toMs) <= 1)
+                return span->toMs;
+            return ms;
+        };
+        const qint64 start = atEdge(chapter->startTime());
+        const qint64 end = qMax<qint64>(start, atEdge(chapter->endTime()));
         const bool inside = start < end ? start < span->toMs && end > span->fromMs
                                         : start >= span->fromMs && start < span->toMs;
         if (!inside) {

@@ -96,6 +96,32 @@ QString withMp3Extension(const QString &name)
     return name + QStringLiteral(".mp3");
 }
 
+QString mpegAudioExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || name.indexOf(QLatin1Char('/'), dot) >= 0)
+        return QString();
+    // Only ASCII letters change case, as in withMp3Extension.
+    QString extension = name.mid(dot);
+    for (QChar &c : extension) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() - 'A' + 'a');
+    }
+    for (const char *known : {".mp3", ".mp2", ".mp1", ".mpa"}) {
+        if (extension == QLatin1String(known))
+            return extension;
+    }
+    return QString();
+}
+
+QString withAudioExtension(const QString &name, const QString &sourcePath)
+{
+    if (!mpegAudioExtension(name).isEmpty())
+        return name;
+    const QString own = mpegAudioExtension(fileNamePart(sourcePath));
+    return name + (own.isEmpty() ? QStringLiteral(".mp3") : own);
+}
+
 bool sourceChanged(int fd, const struct stat &first)
 {
     struct stat now = {};

@@ -26,6 +26,17 @@ QString defaultOutputName(const QString &sourcePath);
 // stays as it is.
 QString withMp3Extension(const QString &name);
 
+// The extension of an MPEG audio file a name ends in (".mp3", ".mp2",
+// ".mp1" or ".mpa", ASCII letters in any case), in small letters; empty
+// when it ends in none.
+QString mpegAudioExtension(const QString &name);
+
+// The extension rule of a new file cut from a source: a name that ends in
+// an extension of MPEG audio keeps it ("piece.mp2"); any other gets the
+// source's, when that is one ("talk.mp2" gives ".mp2" for a stream of
+// layer II), else ".mp3".
+QString withAudioExtension(const QString &name, const QString &sourcePath);
+
 // The outcome of copying a range.
 struct CopyResult
 {

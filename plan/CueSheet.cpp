@@ -152,8 +152,9 @@ CueSheetResult parseCueSheet(const QByteArray &bytes, const QByteArray &encoding
                                                                      "recording can be split")));
             }
             haveFile = true;
-            // A sheet read as Latin-1 holds its name's bytes one a character.
-            sheet.file = read.readAsLatin1 ? fromNameBytes(value.text.toLatin1()) : value.text;
+            // A sheet read as Windows-1252 holds its name's bytes one a
+            // character.
+            sheet.file = read.readAsLatin1 ? fromNameBytes(windows1252Bytes(value.text)) : value.text;
             sheet.fileLine = lineNumber;
         } else if (command == u"TRACK") {
             const Value value = valueOf(rest, false);

@@ -53,7 +53,7 @@ PieceTags tagsOf(const MpegFile &file, const PiecePlan &plan, size_t index, cons
         edits.album = plan.album;
     if (!plan.albumPerformer.isEmpty())
         edits.albumArtist = plan.albumPerformer;
-    edits.track = QStringLiteral("%1/%2").arg(index + 1).arg(plan.pieces.size());
+    edits.track = QStringLiteral("%1/%2").arg(plan.numberOf(index)).arg(plan.total());
     for (auto given = planned.tagsGiven.cbegin(); given != planned.tagsGiven.cend(); ++given) {
         std::optional<QString> *field = given.key() == u"artist"        ? &edits.artist
                                         : given.key() == u"album"       ? &edits.album

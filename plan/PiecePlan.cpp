@@ -133,6 +133,8 @@ PiecePlan planCueSheet(const CueSheet &sheet, qint64 length, long rate)
     }
     PiecePlan plan = piecesBetween(inner, length);
     plan.pieces.front().from = sheet.tracks.front().startSample(rate);
+    if (plan.pieces.front().from > 0)
+        plan.leftOut.push_back({0, plan.pieces.front().from, QStringLiteral("before track %1").arg(sheet.tracks.front().number)});
     for (qsizetype i = 0; i < sheet.tracks.size(); ++i) {
         PlannedPiece &piece = plan.pieces[size_t(i)];
         piece.title = sheet.tracks[i].title;
@@ -167,8 +169,31 @@ PiecePlan planTrackList(const TrackList &list, qint64 length, long rate)
     }
     PiecePlan plan = piecesBetween(inner, length);
     plan.pieces.front().from = list.tracks.front().startSample(rate);
-    for (qsizetype i = 0; i < list.tracks.size(); ++i)
-        plan.pieces[size_t(i)].title = list.tracks[i].title;
+    const QString kind = list.labels ? QStringLiteral("label") : QStringLiteral("line");
+    if (plan.pieces.front().from > 0) {
+        plan.leftOut.push_back({0, plan.pieces.front().from,
+                                QStringLiteral("before the first %1 (line %2)").arg(kind).arg(list.tracks.front().line)});
+    }
+    for (qsizetype i = 0; i < list.tracks.size(); ++i) {
+        PlannedPiece &piece = plan.pieces[size_t(i)];
+        piece.title = list.tracks[i].title;
+        // A region ends where it ends: what follows, up to the next label
+        // or the end of the recording, is in no piece.
+        const ListedTrack &track = list.tracks[i];
+        if (!track.end || track.endSample(rate) <= piece.from || track.endSample(rate) >= length)
+            continue;
+        const qint64 end = track.endSample(rate);
+        const bool last = i + 1 == list.tracks.size();
+        if (end < piece.to) {
+            plan.leftOut.push_back({end, piece.to,
+                                    last ? QStringLiteral("after the last label (line %1)").arg(track.line)
+                                         : QStringLiteral("between the labels of lines %1 and %2")
+                                               .arg(track.line)
+                                               .arg(list.tracks[i + 1].line)});
+        }
+        piece.endMoved = last;
+        piece.to = end;
+    }
     return plan;
 }
 
@@ -199,9 +224,41 @@ PiecePlan planChapters(const std::vector<SourceChapter> &chapters, qint64 length
     }
     PiecePlan plan = piecesBetween(inner, length);
     plan.pieces.front().from = startOf(chapters.front());
+    if (plan.pieces.front().from > 0)
+        plan.leftOut.push_back({0, plan.pieces.front().from, QStringLiteral("before %1").arg(named(chapters.front()))});
     for (size_t i = 0; i < chapters.size(); ++i)
         plan.pieces[i].title = chapters[i].title;
     return plan;
+}
+
+void keepLeadIn(PiecePlan &plan)
+{
+    if (plan.pieces.empty() || plan.leftOut.empty() || plan.firstNumber == 0 || plan.leftOut.front().from != 0
+        || plan.leftOut.front().to != plan.pieces.front().from)
+        return;
+    PlannedPiece piece;
+    piece.from = 0;
+    piece.to = plan.pieces.front().from;
+    plan.pieces.insert(plan.pieces.begin(), piece);
+    plan.leftOut.erase(plan.leftOut.begin());
+    plan.firstNumber = 0;
+}
+
+QStringList leftOutLines(const PiecePlan &plan, long rate)
+{
+    QStringList lines;
+    qint64 all = 0;
+    for (const LeftOut &stretch : plan.leftOut) {
+        lines << QStringLiteral("%1 to %2 %3 is in no piece (%4)")
+                     .arg(clockText(stretch.from, rate), clockText(stretch.to, rate), stretch.where,
+                          clockText(stretch.to - stretch.from, rate));
+        all += stretch.to - stretch.from;
+    }
+    if (!plan.leftOut.empty() && plan.leftOut.front().from == 0 && plan.firstNumber != 0)
+        lines.first() += QStringLiteral("; --keep-lead-in keeps it as piece 0");
+    if (plan.leftOut.size() > 1)
+        lines << QStringLiteral("In all, %1 of the source is in no piece").arg(clockText(all, rate));
+    return lines;
 }
 
 std::vector<SilenceCut> silenceCuts(const std::vector<Silence> &silences, qint64 length, qint64 minimumLength)
@@ -256,7 +313,7 @@ void labelPieces(PiecePlan &plan, const QString &sourceTitle, const QString &sou
     for (qsizetype i = 0; i < count; ++i) {
         PlannedPiece &piece = plan.pieces[size_t(i)];
         if (piece.title.isEmpty())
-            piece.title = QStringLiteral("%1 (%2/%3)").arg(title).arg(i + 1).arg(count);
+            piece.title = QStringLiteral("%1 (%2/%3)").arg(title).arg(plan.numberOf(size_t(i))).arg(plan.total());
         piece.namePerformer = piece.performer.isEmpty() ? sourceArtist : piece.performer;
     }
 }
@@ -419,19 +476,41 @@ QString NamePattern::text(int number, int count, const PlannedPiece &piece, cons
     return expand(m_pattern, number, count, piece, fields, false);
 }
 
-QString NamePattern::fileName(int number, int count, const PlannedPiece &piece, const NameFields &fields) const
+QString NamePattern::fileName(int number, int count, const PlannedPiece &piece, const NameFields &fields,
+                              bool *shortened) const
 {
     // Each folder of the pattern, and the file name, on its own: a field's
     // "/" was made "-", so the folders are the pattern's.
     const QStringList parts = m_pattern.split(QLatin1Char('/'));
     QStringList names;
-    for (const QString &part : parts) {
-        const QString name = tidiedPart(expand(part, number, count, piece, fields, true), part.startsWith(QLatin1Char('.')));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts[i];
+        const bool startsWithDot = part.startsWith(QLatin1Char('.'));
+        QString name = tidiedPart(expand(part, number, count, piece, fields, true), startsWithDot);
         if (name.trimmed().isEmpty())
             return QString();
+        QString extension;
+        if (i + 1 == parts.size()) {
+            if (mpegAudioExtension(name).isEmpty())
+                name += fields.extension.isEmpty() ? QStringLiteral(".mp3") : fields.extension;
+            extension = name.mid(name.lastIndexOf(QLatin1Char('.')));
+        }
+        // A long title shortens the name, never the tag: characters off the
+        // end of the name before its extension, whole (a pair of
+        // surrogates together).
+        if (nameBytes(name).size() > kLongestName) {
+            QString stem = name.chopped(extension.size());
+            while (!stem.isEmpty() && nameBytes(stem + extension).size() > kLongestName)
+                stem.chop(stem.back().isLowSurrogate() && stem.size() > 1 ? 2 : 1);
+            stem = tidiedPart(stem, startsWithDot);
+            if (stem.trimmed().isEmpty())
+                return QString();
+            name = stem + extension;
+            if (shortened)
+                *shortened = true;
+        }
         names << name;
     }
-    names.last() = withMp3Extension(names.constLast());
     return names.join(QLatin1Char('/'));
 }
 
@@ -474,6 +553,19 @@ QString namesProblem(const QStringList &names)
             .arg(names[first], names[i]);
     }
     return QString();
+}
+
+QString shortenedNamesText(const QStringList &numbers)
+{
+    QString which;
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        which += (i == 0 ? QString() : i + 1 == numbers.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + numbers[i];
+    return QStringLiteral("The %1 %2 shortened to %3 bytes, the most a file name may hold; the %4 whole\n")
+        .arg(numbers.size() == 1 ? QStringLiteral("name of piece %1").arg(which)
+                                 : QStringLiteral("names of pieces %1").arg(which),
+             numbers.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+        .arg(kLongestName)
+        .arg(numbers.size() == 1 ? QStringLiteral("title in its tag is") : QStringLiteral("titles in their tags are"));
 }
 
 QString clockText(qint64 sample, long rate)

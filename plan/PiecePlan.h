@@ -43,6 +43,17 @@ struct PlannedPiece
     bool operator==(const PlannedPiece &) const = default;
 };
 
+// A stretch of the source that no piece of a plan holds: what lies before
+// the first track, label or chapter, or between and after region labels.
+struct LeftOut
+{
+    qint64 from = 0;
+    qint64 to = 0;
+    QString where; // "before track 1", "between the labels of lines 2 and 3"
+
+    bool operator==(const LeftOut &) const = default;
+};
+
 struct PiecePlan
 {
     // Why there are no pieces; empty when there are.
@@ -54,6 +65,16 @@ struct PiecePlan
     // The album and its performer, from a cue sheet; empty otherwise.
     QString album;
     QString albumPerformer;
+    // The stretches of the source in no piece, in order.
+    std::vector<LeftOut> leftOut;
+    // The number of the first piece: 0 when it holds what lies before the
+    // first track (see keepLeadIn), as rippers number a hidden track.
+    int firstNumber = 1;
+
+    // A piece's number, from its index, and the count of the numbered
+    // pieces (a piece 0 aside).
+    int numberOf(size_t index) const { return firstNumber + int(index); }
+    int total() const { return int(pieces.size()) - (firstNumber == 0 ? 1 : 0); }
 };
 
 // A place in the source: its sample, and how the user wrote it, for
@@ -79,12 +100,16 @@ PiecePlan planParts(qint64 count, qint64 length);
 
 // One piece per track of the sheet, from its INDEX 01 to the next track's,
 // the last to the end, with the track's title and performer (the sheet's
-// performer when the track names none).
+// performer when the track names none). A pregap (INDEX 00) belongs to the
+// track before it; what lies before track 1's INDEX 01 (its pregap, a
+// hidden track) is left out.
 PiecePlan planCueSheet(const CueSheet &sheet, qint64 length, long rate);
 
 // One piece per line of a track list, from its time to the next line's,
-// the last to the end, with the line's title. Two lines whose times fall on
-// one sample, or a time at or past the end, are a problem naming the line.
+// the last to the end, with the line's title; a region label's piece ends
+// at its end, and what lies between or after the regions is left out, as is
+// what lies before the first line. Two lines whose times fall on one
+// sample, or a time at or past the end, are a problem naming the line.
 PiecePlan planTrackList(const TrackList &list, qint64 length, long rate);
 
 // One piece per chapter of the source's own tag, from its start to the
@@ -92,6 +117,15 @@ PiecePlan planTrackList(const TrackList &list, qint64 length, long rate);
 // chapter, starts that do not rise, or one at or past the end are a
 // problem naming the chapter.
 PiecePlan planChapters(const std::vector<SourceChapter> &chapters, qint64 length, long rate);
+
+// Makes what a plan leaves out before its first piece a piece of its own,
+// number 0, untitled (see labelPieces); nothing when it leaves nothing out
+// there.
+void keepLeadIn(PiecePlan &plan);
+
+// What a plan leaves out, as lines to print: each stretch ("0:00.000 to
+// 4:10.000 before track 1 is in no piece"), and in all when more than one.
+QStringList leftOutLines(const PiecePlan &plan, long rate);
 
 // The cuts that silence gives: the middle of each stretch that has sound
 // on both sides (one at the very start or end of the recording separates
@@ -110,7 +144,8 @@ PiecePlan planSilenceCuts(const std::vector<SilenceCut> &cuts, qint64 length);
 
 // What a piece's tag says of itself, when the plan gave no title: the
 // source's title (or, without one, its file name without the extension)
-// followed by " (n/N)". Fills in every piece's title and namePerformer.
+// followed by " (n/N)" (n its number, N the plan's total). Fills in every
+// piece's title and namePerformer.
 void labelPieces(PiecePlan &plan, const QString &sourceTitle, const QString &sourceArtist,
                  const QString &sourceBaseName);
 
@@ -123,6 +158,9 @@ struct NameFields
     QString artist;         // {artist}: the sheet's PERFORMER, else the source's artist tag
     QString year;           // {year}
     long rate = 0;          // for {start} and {end}
+    // Added to a name that does not end in an extension of MPEG audio: the
+    // source's own (".mp2"); ".mp3" when empty.
+    QString extension;
 };
 
 // A name pattern for the pieces' files, with the fields {n} (the piece's
@@ -152,13 +190,17 @@ public:
     // : * ? " < > | and control characters "_", and dots and blanks at its
     // end left out (so "." and ".." are empty), so a title never names a
     // folder; dots that a field puts at the front of a folder or of the
-    // name go too, so no title makes a hidden file. ".mp3" is added when
-    // the name does not end in it. Empty (no name) when the name or one of
-    // its folders is empty or only blanks.
-    QString fileName(int number, int count, const PlannedPiece &piece, const NameFields &fields) const;
+    // name go too, so no title makes a hidden file. The extension (see
+    // NameFields) is added when the name does not end in one of MPEG
+    // audio. A folder or a name longer than a file name may be (255 bytes)
+    // is shortened at its end (the extension kept), and *shortened set.
+    // Empty (no name) when the name or one of its folders is empty or only
+    // blanks.
+    QString fileName(int number, int count, const PlannedPiece &piece, const NameFields &fields,
+                     bool *shortened = nullptr) const;
     QString fileName(int number, int count, const PlannedPiece &piece, const QString &sourceBaseName) const
     {
-        return fileName(number, count, piece, NameFields{sourceBaseName, {}, {}, {}, 0});
+        return fileName(number, count, piece, NameFields{sourceBaseName, {}, {}, {}, 0, {}});
     }
 
     // The pattern's text with the fields expanded as they are (no change
@@ -179,16 +221,21 @@ private:
 // the hours rolled into the minutes ("03.15", "75.02").
 QString nameTimeText(qint64 sample, long rate);
 
-// The default name pattern.
-inline const QString kDefaultNamePattern = QStringLiteral("Split - {source} - {n}.mp3");
+// The default name pattern (the extension is added: ".mp3", or the
+// source's own).
+inline const QString kDefaultNamePattern = QStringLiteral("Split - {source} - {n}");
 // The default for pieces that a sheet, a list or chapters give titles.
-inline const QString kTitledNamePattern = QStringLiteral("{n} - {title}.mp3");
+inline const QString kTitledNamePattern = QStringLiteral("{n} - {title}");
 
 // Why these names cannot all be made: an empty one, one too long for a
 // file name, or two pieces of one name, also where they differ only in
 // letter case (Unicode case folding), which is one name on FAT and exFAT;
 // empty when they can. Takes time in proportion to the count.
 QString namesProblem(const QStringList &names);
+
+// The line that says which pieces' names were shortened (by their
+// numbers), to fit a file name.
+QString shortenedNamesText(const QStringList &numbers);
 
 // A place as [h:]mm:ss.fff, to the nearest millisecond.
 QString clockText(qint64 sample, long rate);

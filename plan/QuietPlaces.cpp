@@ -30,9 +30,11 @@ std::vector<SnappedPlace> snapToQuiet(std::vector<PlannedPiece> &pieces, const s
                 at = Silence{std::max(longest->from, low), std::min(longest->to, high)}.middle();
             if (at > 0 && at < length) {
                 move.at = at;
-                pieces[i].from = at;
-                if (i > 0)
+                // The piece before ends there too, when it ended at the
+                // place (a region label's piece may end earlier).
+                if (i > 0 && pieces[i - 1].to == pieces[i].from)
                     pieces[i - 1].to = at;
+                pieces[i].from = at;
             } else {
                 // The recording's own start or end separates nothing.
                 continue;

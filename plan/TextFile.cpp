@@ -4,13 +4,15 @@
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <uchardet/uchardet.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <optional>
-#include <string_view>
+#include <iterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,145 +28,161 @@ bool isTextEncoding(const QByteArray &name)
     return !name.isEmpty() && QStringDecoder(name.constData()).isValid();
 }
 
-QString decodedText(const QByteArray &bytes, const QByteArray &encoding)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
-    if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
-    if (isTextEncoding(encoding))
-        return QStringDecoder(encoding.constData(), QStringDecoder::Flag::Stateless)(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
-}
-
 namespace {
 
-// How the letters outside ASCII of a decoded text fall: in words of their
-// own, or inside words of ASCII letters (as accents do), and whether the
-// words of their own are written as words are (in one case, or a capital
-// and small letters).
-struct LetterCount
-{
-    qsizetype inScript = 0;      // characters of the script asked about
-    qsizetype otherNonAscii = 0; // other characters outside ASCII, CJK punctuation and full-width forms aside
-    qsizetype pureWords = 0;     // words of the script's letters alone
-    qsizetype mixedWords = 0;    // words of them and ASCII letters
-    qsizetype wellCased = 0;     // pure words in one case, or capitalised
+// Windows-1252 at 0x80-0x9F, where Latin-1 has control characters; the five
+// bytes it leaves free keep their Latin-1 meaning, so every byte reads as
+// one character and back.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-LetterCount countLetters(const QString &text, char32_t first, char32_t last, char32_t first2, char32_t last2)
+// The encodings whose text a wide encoding's NUL bytes belong to.
+bool isWideEncoding(const QByteArray &name)
 {
-    const auto inScript = [&](char32_t c) {
-        return (c >= first && c <= last) || (first2 && c >= first2 && c <= last2);
-    };
-    LetterCount count;
-    QString word;
-    bool hasAscii = false, hasScript = false;
-    const auto endWord = [&] {
-        if (hasScript && hasAscii)
-            ++count.mixedWords;
-        if (hasScript && !hasAscii) {
-            ++count.pureWords;
-            const QString rest = word.mid(1);
-            if (word == word.toLower() || word == word.toUpper() || (word.at(0).isUpper() && rest == rest.toLower()))
-                ++count.wellCased;
-        }
-        word.clear();
-        hasAscii = hasScript = false;
-    };
-    for (const char32_t c : text.toUcs4()) {
-        const bool neutral = (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF);
-        if (inScript(c))
-            ++count.inScript;
-        else if (c >= 0x80 && !neutral)
-            ++count.otherNonAscii;
-        if (!inScript(c) && !QChar::isLetter(c)) {
-            endWord();
-            continue;
-        }
-        word += QString::fromUcs4(&c, 1);
-        hasAscii = hasAscii || c < 0x80;
-        hasScript = hasScript || inScript(c);
-    }
-    endWord();
-    return count;
+    const QByteArray upper = name.toUpper();
+    return upper.startsWith("UTF-16") || upper.startsWith("UTF16") || upper.startsWith("UTF-32")
+           || upper.startsWith("UTF32") || upper.startsWith("UCS-2") || upper.startsWith("UCS-4");
 }
 
-// The text in an encoding, or nothing when the bytes are not text in it.
-std::optional<QString> decodedAs(const QByteArray &bytes, const char *encoding)
+// The byte-order mark a text starts with, and its encoding; UTF-32's
+// before UTF-16's, whose mark begins it.
+struct ByteOrderMark
 {
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
-    if (!decoder.isValid())
-        return std::nullopt;
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    const char *bytes;
+    qsizetype size;
+    QStringDecoder::Encoding encoding;
+};
+constexpr ByteOrderMark kMarks[] = {
+    {"\xEF\xBB\xBF", 3, QStringDecoder::Utf8},
+    {"\xFF\xFE\x00\x00", 4, QStringDecoder::Utf32LE},
+    {"\x00\x00\xFE\xFF", 4, QStringDecoder::Utf32BE},
+    {"\xFF\xFE", 2, QStringDecoder::Utf16LE},
+    {"\xFE\xFF", 2, QStringDecoder::Utf16BE},
+};
+
+const ByteOrderMark *markOf(const QByteArray &bytes)
+{
+    for (const ByteOrderMark &mark : kMarks) {
+        if (bytes.startsWith(QByteArrayView(mark.bytes, mark.size)))
+            return &mark;
+    }
+    return nullptr;
+}
+
+// For bytes with NULs: the wide encoding they look like, a text mostly of
+// ASCII in UTF-16 or UTF-32 without a byte-order mark (the byte after, or
+// before, each ASCII character NUL; in UTF-32 the two high bytes of every
+// character), else empty.
+QString wideEncodingOf(const QByteArray &bytes)
+{
+    for (const int width : {4, 2}) {
+        for (const bool little : {true, false}) {
+            qsizetype units = 0, ascii = 0;
+            bool fits = bytes.size() % width == 0;
+            for (qsizetype at = 0; fits && at + width <= bytes.size(); at += width, ++units) {
+                // The unit's bytes from the lowest to the highest.
+                const auto byte = [&](int k) { return uchar(bytes[at + (little ? k : width - 1 - k)]); };
+                if (width == 4)
+                    fits = byte(2) == 0 && byte(3) == 0;
+                ascii += byte(0) != 0 && byte(0) < 0x80 && byte(1) == 0 ? 1 : 0;
+            }
+            if (fits && units >= 4 && ascii * 10 >= units * 6)
+                return QStringLiteral("UTF-%1%2").arg(width * 8).arg(little ? QStringLiteral("LE") : QStringLiteral("BE"));
+        }
+    }
+    return QString();
 }
 
 } // namespace
 
+QString windows1252Text(const QByteArray &bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    for (QChar &c : text) {
+        if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+            c = QChar(kWindows1252High[c.unicode() - 0x80]);
+    }
+    return text;
+}
+
+QByteArray windows1252Bytes(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x100) {
+            bytes += char(c.unicode());
+            continue;
+        }
+        const char16_t *high = std::find(std::begin(kWindows1252High), std::end(kWindows1252High), c.unicode());
+        bytes += high == std::end(kWindows1252High) ? '?' : char(0x80 + (high - std::begin(kWindows1252High)));
+    }
+    return bytes;
+}
+
+QString decodedText(const QByteArray &bytes, const QByteArray &encoding)
+{
+    if (const ByteOrderMark *mark = markOf(bytes))
+        return QStringDecoder(mark->encoding)(bytes.mid(mark->size));
+    if (isTextEncoding(encoding))
+        return QStringDecoder(encoding.constData(), QStringDecoder::Flag::Stateless)(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? windows1252Text(bytes) : text;
+}
+
 QString likelyEncoding(const QByteArray &bytes)
 {
-    // Each script's letters: kana and ideographs for Japanese, Cyrillic,
-    // Hangul for Korean, the ideographs for Chinese; the first that fits.
-    struct Candidate
-    {
-        const char *name;
-        char32_t first, last, first2, last2;
-    };
-    static constexpr Candidate kCandidates[] = {
-        {"Shift_JIS", 0x3040, 0x30FF, 0x4E00, 0x9FFF},
-        {"windows-1251", 0x0400, 0x04FF, 0, 0},
-        {"EUC-KR", 0xAC00, 0xD7A3, 0, 0},
-        {"GBK", 0x4E00, 0x9FFF, 0, 0},
-    };
-    for (const Candidate &candidate : kCandidates) {
-        const std::optional<QString> text = decodedAs(bytes, candidate.name);
-        if (!text)
-            continue;
-        const LetterCount count =
-            countLetters(*text, candidate.first, candidate.last, candidate.first2, candidate.last2);
-        // Mostly the script's characters, in words of their own that are
-        // written as words are: Latin-1's accented letters read in another
-        // encoding stand inside Latin words, and another script's bytes
-        // read as Cyrillic mix capitals and small letters at random.
-        if (count.inScript < 2 || count.inScript < 4 * count.otherNonAscii || count.pureWords <= 2 * count.mixedWords
-            || count.wellCased * 5 < count.pureWords * 4)
-            continue;
-        // Japanese is written with kana among the ideographs; without any
-        // it would be Chinese.
-        if (std::string_view(candidate.name) == "Shift_JIS"
-            && std::none_of(text->cbegin(), text->cend(), [](QChar c) { return c.unicode() >= 0x3040 && c.unicode() <= 0x30FF; }))
-            continue;
-        return QString::fromLatin1(candidate.name);
+    // uchardet, the detector that Firefox's came from, guesses from the
+    // bytes as a whole. What it takes for Latin-1 or Windows-1252 (or
+    // plain ASCII) is how the text was read already: nothing to say.
+    const uchardet_t detector = uchardet_new();
+    if (!detector)
+        return QString();
+    QByteArray name;
+    if (uchardet_handle_data(detector, bytes.constData(), size_t(bytes.size())) == 0) {
+        uchardet_data_end(detector);
+        name = QByteArray(uchardet_get_charset(detector)).toUpper();
     }
-    // Latin-1 reads all of windows-1252 but what it puts at 0x80-0x9F
-    // (quotes, dashes, the euro sign): control characters in Latin-1.
-    for (const char c : bytes) {
-        if (uchar(c) >= 0x80 && uchar(c) <= 0x9F && decodedAs(bytes, "windows-1252"))
-            return QStringLiteral("windows-1252");
-    }
-    return QString();
+    uchardet_delete(detector);
+    static const QList<QByteArray> asRead = {"", "ASCII", "UTF-8", "ISO-8859-1", "WINDOWS-1252", "ISO-8859-15"};
+    if (asRead.contains(name))
+        return QString();
+    // The names as they are usually written, where those differ.
+    static const QHash<QByteArray, QString> spelled = {
+        {"SHIFT_JIS", QStringLiteral("Shift_JIS")},
+        {"BIG5", QStringLiteral("Big5")},
+        {"MAC-CYRILLIC", QStringLiteral("x-mac-cyrillic")},
+        {"UHC", QStringLiteral("windows-949")}, // EUC-KR and the Korean letters it lacks
+    };
+    QString guess = spelled.value(name);
+    if (guess.isEmpty())
+        guess = name.startsWith("WINDOWS-") ? QString::fromLatin1(name).toLower() : QString::fromLatin1(name);
+    // Only a name that can be given back with --cue-encoding.
+    return isTextEncoding(guess.toLatin1()) ? guess : QString();
 }
 
 TextLines textLines(const QByteArray &bytes, const QByteArray &encoding, const QString &kind)
 {
     TextLines result;
-    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    if (!utf16 && bytes.contains('\0')) {
+    const ByteOrderMark *mark = markOf(bytes);
+    const bool wide = (mark && mark->encoding != QStringDecoder::Utf8) || (!mark && isWideEncoding(encoding));
+    if (!wide && bytes.contains('\0')) {
         result.problem = QStringLiteral("this is not a %1: it holds binary data").arg(kind);
+        if (const QString wideName = wideEncodingOf(bytes); !wideName.isEmpty())
+            result.problem += QStringLiteral(" (if it is text in %1 without a byte-order mark, give --cue-encoding "
+                                             "%1)").arg(wideName);
         return result;
     }
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    const QString text = decodedText(bytes, encoding);
+    QString text = decodedText(bytes, encoding);
+    // A NUL in a wide text would end every message that quotes its line.
+    text.replace(QChar(u'\0'), QChar(u'\uFFFD'));
     result.lines = text.split(lineEnd);
-    result.readAsLatin1 = !utf16 && !bytes.startsWith("\xEF\xBB\xBF") && !isTextEncoding(encoding)
-                          && text != QString::fromUtf8(bytes);
+    result.readAsLatin1 = !mark && !isTextEncoding(encoding) && text != QString::fromUtf8(bytes);
     if (result.readAsLatin1)
         result.looksLike = likelyEncoding(bytes);
     return result;

@@ -12,29 +12,37 @@
 // "Shift_JIS", "GBK", "KOI8-R", ...: the names ICU takes).
 bool isTextEncoding(const QByteArray &name);
 
-// The text: UTF-8 or UTF-16 after their byte-order mark, otherwise in the
-// encoding named, when one is (see isTextEncoding), otherwise UTF-8 when
-// the bytes are valid UTF-8, else Latin-1.
+// The text: UTF-8, UTF-16 or UTF-32 after their byte-order mark, otherwise
+// in the encoding named, when one is (see isTextEncoding), otherwise UTF-8
+// when the bytes are valid UTF-8, else Windows-1252 (what is called
+// "Latin-1" is read so, as web browsers do: its 0x80-0x9F are quotes,
+// dashes and the euro sign in practice, never control characters).
 QString decodedText(const QByteArray &bytes, const QByteArray &encoding = {});
 
-// For a text that is not valid UTF-8: the one of a few common encodings of
-// other scripts it looks like (windows-1251 for Cyrillic, Shift_JIS,
-// EUC-KR, GBK, or windows-1252 when it holds the characters in which that
-// differs from Latin-1), or empty when it looks like none of them. A guess
-// from the letters each would give, never certain.
+// Bytes as Windows-1252, every byte one character (the five it leaves free
+// as in Latin-1), and back (a character it has no byte for as "?").
+QString windows1252Text(const QByteArray &bytes);
+QByteArray windows1252Bytes(const QString &text);
+
+// For a text that is not valid UTF-8: the encoding uchardet takes it for,
+// when that is another than Windows-1252, Latin-1 or ASCII (windows-1251,
+// Shift_JIS, GB18030, EUC-KR, KOI8-R, ...: a name isTextEncoding knows),
+// else empty. A guess, never certain.
 QString likelyEncoding(const QByteArray &bytes);
 
 struct TextLines
 {
     // Its lines (ending in CR LF, LF or CR), as decodedText reads them.
     QStringList lines;
-    // Read as Latin-1: neither UTF-8 nor in an encoding given.
+    // Read as Windows-1252 ("Latin-1"): neither UTF-8 nor in an encoding
+    // given, nor after a byte-order mark.
     bool readAsLatin1 = false;
-    // A text read as Latin-1 (neither UTF-8 nor given an encoding) whose
-    // bytes look like another encoding: its name; empty otherwise.
+    // A text read as Windows-1252 whose bytes look like another encoding
+    // (see likelyEncoding): its name; empty otherwise.
     QString looksLike;
-    // Set, and no lines, when it holds NUL bytes outside UTF-16: "this is
-    // not a KIND: it holds binary data".
+    // Set, and no lines, when it holds NUL bytes outside UTF-16 and UTF-32
+    // (after a byte-order mark, or named): "this is not a KIND: it holds
+    // binary data", with the encoding to give when it looks like one.
     QString problem;
 };
 TextLines textLines(const QByteArray &bytes, const QByteArray &encoding, const QString &kind);

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Whole seconds and a fraction of up to nine digits as microseconds (the
-// digits past the sixth dropped).
+// Whole seconds and a fraction as microseconds (the digits past the sixth
+// dropped).
 qint64 microseconds(qint64 seconds, const QString &fraction)
 {
     return seconds * kMicrosecondsPerSecond + fraction.left(6).leftJustified(6, QLatin1Char('0')).toLongLong();
@@ -66,8 +66,23 @@ struct TimeFound
     QString title;
 };
 
+// A number in front of a line's time, as lists copied from a page number
+// their lines: "1. 19:20 Title", "1 00:26:15 Title", "01.[18:02] Title".
+const QRegularExpression &leadingNumber()
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,3}(?:[.)]\\s*|\\s+)(?=[\\[(]?[0-9])"));
+    return form;
+}
+
+// A note after a line's time: "Title 4:26  (Incomplete)".
+const QRegularExpression &trailingNote()
+{
+    static const QRegularExpression form(QStringLiteral("\\s+(\\([^()]*\\)|\\[[^\\[\\]]*\\])$"));
+    return form;
+}
+
 // The time at the start of the line, or else at its end.
-std::optional<TimeFound> timeOnLine(const QString &line)
+std::optional<TimeFound> timeAtEitherEnd(const QString &line)
 {
     // A time is digits and colons with a fraction; whatever stands around
     // it must be a bracket pair, a blank or a separator.
@@ -100,10 +115,69 @@ std::optional<TimeFound> timeOnLine(const QString &line)
     return std::nullopt;
 }
 
-// Seconds as Audacity writes them: "12", "12.5", "12.500000".
+// The time of a line: first or last, or first after a number, or last
+// before a note (which stays in the title).
+std::optional<TimeFound> timeOnLine(const QString &line)
+{
+    if (std::optional<TimeFound> found = timeAtEitherEnd(line))
+        return found;
+    if (const QRegularExpressionMatch number = leadingNumber().match(line); number.hasMatch()) {
+        if (std::optional<TimeFound> found = timeAtEitherEnd(line.mid(number.capturedEnd()))) {
+            if (line.mid(number.capturedEnd()).startsWith(found->text))
+                return found;
+        }
+    }
+    if (const QRegularExpressionMatch note = trailingNote().match(line); note.hasMatch()) {
+        std::optional<TimeFound> found = timeAtEitherEnd(line.left(note.capturedStart()));
+        if (found && line.left(note.capturedStart()).endsWith(found->text)) {
+            found->title = (found->title + QLatin1Char(' ') + note.captured(1)).trimmed();
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// Why a line that holds no time where one is looked for is refused: what
+// looks like a time on it and why that is none, or where a time goes.
+QString noTimeProblem(const QString &line)
+{
+    static const QRegularExpression timeLike(QStringLiteral("[0-9]{1,4}(?::[0-9]{1,2}){1,2}(?:[.,][0-9]+)?"));
+    const QString where = QStringLiteral("first (after a number, if any) or last (before a note in parentheses, "
+                                         "if any)");
+    const QRegularExpressionMatch m = timeLike.match(line);
+    if (!m.hasMatch()) {
+        return QStringLiteral("'%1' holds no time: each line needs one, [h:]mm:ss[.fff], %2").arg(line, where);
+    }
+    const QString text = m.captured(0);
+    if (!listTime(text)) {
+        const QStringList parts = text.split(QRegularExpression(QStringLiteral("[.,]"))).first().split(u':');
+        const QString why = parts.size() == 3 && parts[1].toInt() >= 60 ? QStringLiteral("minutes after hours must be below 60")
+                            : parts.last().toInt() >= 60 || parts.last().size() != 2
+                                ? QStringLiteral("its seconds must be two digits below 60")
+                                : QStringLiteral("a time is [h:]mm:ss[.fff], with a dot before a fraction");
+        return QStringLiteral("'%1': %2 is not a time: %3").arg(line, text, why);
+    }
+    return QStringLiteral("'%1': the time %2 stands inside the text; a line's time goes %3").arg(line, text, where);
+}
+
+// A title that starts with its own track number ("1. Title", "01) Title",
+// "1 - Title") when that number is the line's place among the tracks: the
+// number is left out.
+QString withoutOwnNumber(const QString &title, int place)
+{
+    static const QRegularExpression numbered(QStringLiteral("^([0-9]{1,3})\\s*(?:[.)]|[-\u2013:](?=\\s))\\s*(\\S.*)$"));
+    const QRegularExpressionMatch m = numbered.match(title);
+    if (m.hasMatch() && m.captured(1).toInt() == place)
+        return m.captured(2);
+    return title;
+}
+
+// Seconds as Audacity writes them: "12", "12.5", "12.500000",
+// "43352.8240460000", and with a decimal comma where the desktop writes
+// one ("43352,824046").
 std::optional<qint64> labelTime(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{1,7})(?:\\.([0-9]{1,9}))?$"));
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,7})(?:[.,]([0-9]{1,30}))?$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -120,7 +194,7 @@ bool isLabelLine(const QString &line)
 
 } // namespace
 
-TrackListResult parseTrackList(const QByteArray &bytes, const QByteArray &encoding)
+TrackListResult parseTrackList(const QByteArray &bytes, const QByteArray &encoding, TimesAre times)
 {
     TrackListResult result;
     TrackList &list = result.list;
@@ -135,16 +209,36 @@ TrackListResult parseTrackList(const QByteArray &bytes, const QByteArray &encodi
         return failed(read.problem);
     result.looksLike = read.looksLike;
     const QStringList &lines = read.lines;
-    bool decided = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    // The kind of list is that of its first line with a time: the lines
+    // above it are a header ("Tracklist:", "**Timestamps**"), skipped.
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < lines.size() && first < 0; ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (isLabelLine(lines[i])) {
+            list.labels = true;
+            first = i;
+        } else if (timeOnLine(line)) {
+            first = i;
+        } else {
+            list.skippedLines << int(i + 1);
+        }
+    }
+    if (first < 0) {
+        if (!list.skippedLines.isEmpty()) {
+            const int line = list.skippedLines.first();
+            return failed(lineProblem(line, QStringLiteral("no line holds a time; the first: %1")
+                                                .arg(noTimeProblem(lines[line - 1].trimmed()))));
+        }
+        return failed(QStringLiteral("the list holds no time"));
+    }
+    qint64 sum = 0; // read as lengths: where the next track starts
+    for (qsizetype i = first; i < lines.size(); ++i) {
         const int lineNumber = int(i + 1);
         const QString line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        if (!decided) {
-            list.labels = isLabelLine(lines[i]);
-            decided = true;
-        }
         ListedTrack track;
         track.line = lineNumber;
         if (list.labels) {
@@ -156,8 +250,8 @@ TrackListResult parseTrackList(const QByteArray &bytes, const QByteArray &encodi
             const std::optional<qint64> end = fields.size() >= 2 ? labelTime(fields[1].trimmed()) : std::nullopt;
             if (!start || !end) {
                 return failed(lineProblem(lineNumber, QStringLiteral("'%1' is not a label: a label file's lines "
-                                                                     "are start and end in seconds and a title, "
-                                                                     "with tabs between")
+                                                                     "are start and end in seconds (12.5 or "
+                                                                     "12,5) and a title, with tabs between")
                                                           .arg(line)));
             }
             if (*end < *start) {
@@ -166,42 +260,75 @@ TrackListResult parseTrackList(const QByteArray &bytes, const QByteArray &encodi
                                                           .arg(fields[1].trimmed(), fields[0].trimmed())));
             }
             track.start = *start;
+            if (*end > *start)
+                track.end = *end;
             track.timeText = fields[0].trimmed() + QLatin1Char('s');
             track.title = fields.mid(2).join(QLatin1Char('\t')).trimmed();
         } else {
             const std::optional<TimeFound> found = timeOnLine(line);
-            if (!found) {
-                return failed(lineProblem(lineNumber, QStringLiteral("'%1' holds no time: each line needs one, "
-                                                                     "[h:]mm:ss, before or after its title")
-                                                          .arg(line)));
-            }
+            if (!found)
+                return failed(lineProblem(lineNumber, noTimeProblem(line)));
             track.start = found->start;
             track.timeText = found->text;
-            track.title = found->title;
+            track.title = withoutOwnNumber(found->title, int(list.tracks.size() + 1));
+            if (times == TimesAre::Lengths) {
+                if (found->start == 0)
+                    return failed(lineProblem(lineNumber, QStringLiteral("%1 is no length: read as lengths, each "
+                                                                         "track lasts more than 0")
+                                                              .arg(found->text)));
+                // Each runs to the next one's start, the last to the end
+                // of the recording, as a list of starts does.
+                track.start = sum;
+                sum += found->start;
+            }
         }
         if (!list.tracks.isEmpty() && track.start <= list.tracks.last().start) {
             const ListedTrack &before = list.tracks.last();
+            // Times that fall from the second on, where the first is not
+            // the start: lengths of tracks, as album notes give them.
+            const bool lengths = !list.labels && list.tracks.first().start > 0;
             return failed(lineProblem(lineNumber, QStringLiteral("%1 does not come after %2 (line %3): the times "
-                                                                 "must rise")
+                                                                 "must rise%4")
                                                       .arg(track.timeText, before.timeText)
-                                                      .arg(before.line)));
+                                                      .arg(before.line)
+                                                      .arg(lengths ? QStringLiteral("; they look like the lengths "
+                                                                                    "of the tracks, which "
+                                                                                    "--list-lengths reads")
+                                                                   : QString())));
         }
         list.tracks.append(track);
     }
-    if (list.tracks.isEmpty())
-        return failed(QStringLiteral("the list holds no time"));
     return result;
 }
 
-TrackListResult readTrackList(const QString &path, const QByteArray &encoding)
+TrackListResult readTrackList(const QString &path, const QByteArray &encoding, TimesAre times)
 {
     QByteArray bytes;
     const QString problem = readSmallTextFile(path, &bytes, QStringLiteral("track list"));
     if (problem.isEmpty())
-        return parseTrackList(bytes, encoding);
+        return parseTrackList(bytes, encoding, times);
     TrackListResult result;
     result.problem = problem;
     return result;
+}
+
+QString skippedLinesText(const TrackList &list)
+{
+    const QList<int> &lines = list.skippedLines;
+    if (lines.isEmpty())
+        return QString();
+    if (lines.size() == 1)
+        return QStringLiteral("line %1, above the first line with a time, was skipped").arg(lines.first());
+    const bool run = lines.last() - lines.first() + 1 == lines.size();
+    QString which;
+    if (run) {
+        which = QStringLiteral("%1 to %2").arg(lines.first()).arg(lines.last());
+    } else {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            which += (i == 0 ? QString() : i + 1 == lines.size() ? QStringLiteral(" and ") : QStringLiteral(", "))
+                     + QString::number(lines[i]);
+    }
+    return QStringLiteral("lines %1, above the first line with a time, were skipped").arg(which);
 }
 
 QString trackListTimeText(qint64 microseconds)

@@ -197,6 +197,10 @@ void TestBatch::outputNames_data()
     QTest::newRow("no extension") << "song.mp3" << "part" << "part.mp3" << false;
     QTest::newRow("mixed-case .mp3 kept") << "song.mp3" << "part.Mp3" << "part.Mp3" << true;
     QTest::newRow("another extension") << "song.mp3" << "part.wav" << "part.wav.mp3" << false;
+    // The extensions of MPEG audio as given, and the source's own.
+    QTest::newRow("an extension of layer II kept") << "song.mp3" << "part.mp2" << "part.mp2" << false;
+    QTest::newRow("no extension, a source of layer II") << "song.MP2" << "part" << "part.mp2" << false;
+    QTest::newRow("default of a source of .mpa") << "song.mpa" << "" << "Split - song.mpa" << false;
     QTest::newRow("trailing dot") << "song.mp3" << "part." << "part..mp3" << false;
     QTest::newRow("dot in a folder name") << "song.mp3" << "out.old/part" << "out.old/part.mp3" << false;
 }

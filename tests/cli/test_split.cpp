@@ -278,6 +278,8 @@ class TestSplit : public QObject
 
 private slots:
     void initTestCase();
+    void whatNoPieceHolds_data();
+    void whatNoPieceHolds();
 
     void modes_data();
     void modes();
@@ -461,7 +463,7 @@ void TestSplit::modes()
                "(0:04.25) \xe2\x80\x93 Fourth\r\nFifth | [0:05]\r\n0:08.3: Sixth\r\n");
     writeBytes(work.path(QStringLiteral("times.txt")), "0:00\n0:05\n");
     writeBytes(work.path(QStringLiteral("labels.txt")),
-               "0.000000\t0.000000\tOne\n6.250000\t7.500000\tTwo\n\\\t100.000000\t2000.000000\n");
+               "0.000000\t0.000000\tOne\n6.250000\t6.250000\tTwo\n\\\t100.000000\t2000.000000\n");
     const QStringList before = work.names();
     const ReferenceFrames frames = referenceFrames(work.path(QStringLiteral("concert.mp3")));
 
@@ -502,6 +504,110 @@ void TestSplit::modes()
     const Outcome atFrames = work.run(arguments + QStringList{QStringLiteral("--whole-frames")});
     QCOMPARE(atFrames.status, 0);
     checkBytesJoinBack(source, work.path(QStringLiteral("concert.mp3")), paths);
+}
+
+void TestSplit::whatNoPieceHolds_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("text");     // the sheet or list, written as given.txt
+    QTest::addColumn<QStringList>("pieces");  // from, to and name of each; "end" for the end of the audio
+    QTest::addColumn<QStringList>("said");    // lines standard output holds
+
+    const QString end = QStringLiteral("end");
+    const QByteArray hidden = "FILE \"concert.mp3\" MP3\nTRACK 01 AUDIO\n TITLE One\n INDEX 00 00:00:00\n"
+                              " INDEX 01 00:01:00\nTRACK 02 AUDIO\n TITLE Two\n INDEX 00 00:04:00\n INDEX 01 00:05:00\n";
+    QTest::newRow("a hidden track before track 1, a pregap with the track before")
+        << QStringList{"--split-cue", "given.txt"} << hidden
+        << QStringList{"0:01.000", "0:05.000", "1 - One.mp3", "0:05.000", end, "2 - Two.mp3"}
+        << QStringList{"0:00.000 to 0:01.000 before track 1 is in no piece (0:01.000); --keep-lead-in keeps it as "
+                       "piece 0"};
+    QTest::newRow("... kept as piece 0")
+        << QStringList{"--split-cue", "given.txt", "--keep-lead-in"} << hidden
+        << QStringList{"0:00.000", "0:01.000", "0 - concert (0-2).mp3", "0:01.000", "0:05.000", "1 - One.mp3",
+                       "0:05.000", end, "2 - Two.mp3"}
+        << QStringList{};
+    QTest::newRow("region labels")
+        << QStringList{"--split-list", "given.txt", "concert.mp3"} << QByteArray("1.0\t3.0\tA\n4,0\t4,0\tB\n6.0\t8.0\tC\n")
+        << QStringList{"0:01.000", "0:03.000", "1 - A.mp3", "0:04.000", "0:06.000", "2 - B.mp3", "0:06.000",
+                       "0:08.000", "3 - C.mp3"}
+        << QStringList{"0:00.000 to 0:01.000 before the first label (line 1) is in no piece (0:01.000); "
+                       "--keep-lead-in keeps it as piece 0",
+                       "0:03.000 to 0:04.000 between the labels of lines 1 and 2 is in no piece (0:01.000)"};
+    QTest::newRow("a header, numbered titles, lengths")
+        << QStringList{"--split-list", "given.txt", "concert.mp3", "--list-lengths"}
+        << QByteArray("Tracklist:\n1. Intro 0:02\n2. Song 0:03\n")
+        << QStringList{"0:00.000", "0:02.000", "1 - Intro.mp3", "0:02.000", end, "2 - Song.mp3"}
+        << QStringList{"given.txt: line 1, above the first line with a time, was skipped"};
+    const QByteArray longTitle(300, 'x');
+    QTest::newRow("a title longer than a name")
+        << QStringList{"--split-list", "given.txt", "concert.mp3"} << "0:00 " + longTitle + "\n0:05 B\n"
+        << QStringList{"0:00.000", "0:05.000", "1 - " + QString(247, QLatin1Char('x')) + ".mp3", "0:05.000", end,
+                       "2 - B.mp3"}
+        << QStringList{"The name of piece 1 was shortened to 255 bytes, the most a file name may hold; the title in "
+                       "its tag is whole"};
+}
+
+// What lies before the first track, or between region labels, is in no
+// piece, and each run says so (the stretch before can be kept as piece 0);
+// a title too long for a name shortens the name, and says so, its tag
+// whole.
+void TestSplit::whatNoPieceHolds()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, said);
+
+    Workspace work;
+    work.add(QStringLiteral("pauses.mp3"), QStringLiteral("concert.mp3"));
+    writeBytes(work.path(QStringLiteral("given.txt")), text);
+    const qint64 length = decodeGapless(work.path(QStringLiteral("concert.mp3"))).length();
+    const long rate = referenceFrames(work.path(QStringLiteral("concert.mp3"))).rate;
+    QStringList expected;
+    QStringList paths;
+    for (qsizetype i = 0; i + 2 < pieces.size(); i += 3) {
+        const QString to = pieces[i + 1] == u"end" ? clock(length, rate) : pieces[i + 1];
+        expected << QStringLiteral("%1\t%2\t%3\t%4").arg(i / 3 + 1).arg(pieces[i], to, pieces[i + 2]);
+        paths << work.path(pieces[i + 2]);
+    }
+    for (const bool dry : {true, false}) {
+        const Outcome outcome = work.run(arguments + (dry ? QStringList{QStringLiteral("--dry-run")} : QStringList{}));
+        QVERIFY2(outcome.status == 0, outcome.err.constData());
+        QCOMPARE(outcome.err, QByteArray());
+        const QStringList lines = QString::fromUtf8(outcome.out).split(QLatin1Char('\n'));
+        for (const QString &line : said)
+            QVERIFY2(lines.contains(line), outcome.out.constData());
+        QCOMPARE(outcome.out.contains(" is in no piece"), !said.filter(QStringLiteral(" is in no piece")).isEmpty());
+        if (dry) {
+            QStringList listed = dryRunLines(outcome.out);
+            // The number column counts the lines.
+            for (QString &line : listed)
+                line = line.section(QLatin1Char('\t'), 1);
+            QStringList wanted = expected;
+            for (QString &line : wanted)
+                line = line.section(QLatin1Char('\t'), 1);
+            QCOMPARE(listed, wanted);
+        }
+    }
+    // Each piece is the source's samples from its place to its end, the
+    // stretches between left out (the places are whole seconds here).
+    const GaplessDecode source = decodeGapless(work.path(QStringLiteral("concert.mp3")), referenceDecoder());
+    const bool exactly = referenceDecoder() && !(source.channels == 1 && source.rate <= 24000);
+    for (qsizetype k = 0; k < paths.size(); ++k) {
+        const GaplessDecode piece = decodeGapless(paths[k], referenceDecoder());
+        const qint64 from = dryRunMs(expected[k], 1) * rate / 1000;
+        const qint64 to = pieces[k * 3 + 1] == u"end" ? length : dryRunMs(expected[k], 2) * rate / 1000;
+        QCOMPARE(piece.length(), to - from);
+        if (exactly)
+            QVERIFY2(piece.samples == source.span(from, to), qPrintable(paths[k]));
+    }
+    TagLib::MPEG::File first(QFile::encodeName(paths.first()).constData(), false);
+    QVERIFY(first.hasID3v2Tag());
+    if (text.contains(QByteArray(300, 'x')))
+        QCOMPARE(QString::fromStdString(first.ID3v2Tag()->title().to8Bit(true)), QString(300, QLatin1Char('x')));
+    else if (arguments.contains(u"--keep-lead-in"))
+        QCOMPARE(QString::fromStdString(first.ID3v2Tag()->frameListMap()["TRCK"].front()->toString().to8Bit(true)),
+                 QStringLiteral("0/2"));
 }
 
 void TestSplit::severalSources_data()
@@ -718,6 +824,12 @@ void TestSplit::chapters_data()
     QTest::newRow("no table: by their starts") << QStringList{"b|5000|B", "a|0|A"} << QStringList{}
                                                << QStringList{"0:00.000", "0:05.000", "1 A.mp3", "0:05.000", end,
                                                               "2 B.mp3"};
+    // 2506 ms is sample 110514.6 at 44.1 kHz: the second piece starts at
+    // 2505.99 ms, and the chapter before ends within it.
+    QTest::newRow("chapters off a sample")
+        << QStringList{"z|0|Z", "a|1506|A", "b|2506|B"} << QStringList{"z", "a", "b"}
+        << QStringList{"0:00.000", "0:01.506", "1 Z.mp3", "0:01.506", "0:02.506", "2 A.mp3", "0:02.506", end,
+                       "3 B.mp3"};
 }
 
 // --split-chapters: a piece per chapter of the source's own tag, in the
@@ -796,6 +908,12 @@ void TestSplit::chapters()
             const auto *chapter = dynamic_cast<const TagLib::ID3v2::ChapterFrame *>(frame);
             QVERIFY(chapter);
             fromStart = fromStart || chapter->startTime() == 0;
+            // What starts the piece is its own chapter, not a sliver of the
+            // one before.
+            const TagLib::ID3v2::FrameList titles = chapter->embeddedFrameList("TIT2");
+            if (chapter->startTime() == 0 && !titles.isEmpty())
+                QCOMPARE(QString::fromStdString(titles.front()->toString().to8Bit(true)),
+                         QString::fromStdString(tag->title().to8Bit(true)));
             QVERIFY2(chapter->startTime() < chapter->endTime() && chapter->endTime() <= lengthMs + 50,
                      qPrintable(QStringLiteral("%1: a chapter to %2 ms in a piece of %3 ms")
                                     .arg(name)
@@ -915,7 +1033,7 @@ void TestSplit::sheetsInOtherEncodings_data()
         << QStringList{"--split-cue", "russian.cue", "--cue-encoding", "cp1251"} << named << QByteArray();
     QTest::newRow("a sheet read as Latin-1, with a word")
         << QStringList{"--split-cue", "russian.cue"} << garbled
-        << QByteArray("mp3parvane: the cue sheet russian.cue is not UTF-8, so it is read as Latin-1, but it looks "
+        << QByteArray("mp3parvane: the cue sheet russian.cue is not UTF-8, so it is read as Windows-1252 (Latin-1), but it looks "
                       "like windows-1251: if its titles come out wrong, give --cue-encoding windows-1251\n");
     QTest::newRow("a word even when quiet")
         << QStringList{"--split-cue", "russian.cue", "--quiet"} << garbled
@@ -925,7 +1043,7 @@ void TestSplit::sheetsInOtherEncodings_data()
         << QByteArray();
     QTest::newRow("a track list read as Latin-1, with a word")
         << QStringList{"--split-list", "russian.txt", "concert.mp3"} << garbled
-        << QByteArray("mp3parvane: the track list russian.txt is not UTF-8, so it is read as Latin-1, but it looks "
+        << QByteArray("mp3parvane: the track list russian.txt is not UTF-8, so it is read as Windows-1252 (Latin-1), but it looks "
                       "like windows-1251");
 }
 
@@ -2756,7 +2874,7 @@ void TestSplit::framesThatStandAlone()
         const qint64 end = frameHolding(frames, places[k + 1]);
         const QString from = clock(samplesOf(frames, 0, first), frames.rate);
         const QString to = clock(samplesOf(frames, 0, end), frames.rate);
-        pieces << (oneCut ? QStringLiteral("piece.mp3") : QStringLiteral("Split - in - %1.mp3").arg(k + 1));
+        pieces << (oneCut ? QStringLiteral("piece.mp3") : QStringLiteral("Split - in - %1.mp2").arg(k + 1));
         said += (oneCut ? QStringLiteral("The piece runs from %1 to %2\n").arg(from, to)
                         : QStringLiteral("Piece %1 runs from %2 to %3\n").arg(k + 1).arg(from, to))
                     .toUtf8();
@@ -2832,7 +2950,8 @@ void TestSplit::tagsOfFramesThatStandAlone_data()
     QTest::addColumn<QList<bool>>("endTags");  // whether the source's ID3v1 tag follows its frames
 
     const QStringList one = {QStringLiteral("piece.mp3")};
-    const QStringList two = {QStringLiteral("Split - in - 1.mp3"), QStringLiteral("Split - in - 2.mp3")};
+    // The pieces of a layer II source keep its extension.
+    const QStringList two = {QStringLiteral("Split - in - 1.mp2"), QStringLiteral("Split - in - 2.mp2")};
     QTest::newRow("a time, to the end") << QStringList{"--split-time", "500-end", "in.mp2", "--output", "piece.mp3"}
                                         << one << QStringList{"On Air"} << QStringList{"7"} << QList<bool>{true};
     QTest::newRow("a time from the start")

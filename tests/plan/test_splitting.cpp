@@ -92,6 +92,8 @@ private slots:
     void writtenSheetReadsBack();
     void encodings_data();
     void encodings();
+    void encodingsGuessed_data();
+    void encodingsGuessed();
     void trackLists_data();
     void trackLists();
     void badTrackLists_data();
@@ -105,6 +107,8 @@ private slots:
 
     void plans_data();
     void plans();
+    void leftOut_data();
+    void leftOut();
     void planProblems_data();
     void planProblems();
     void shortPiecesJoin_data();
@@ -224,7 +228,13 @@ void TestSplitting::badCueSheets_data()
     QTest::newRow("a track number followed by NULs")
         << sheetBytes({head, QStringLiteral("TRACK %1 AUDIO").arg(nuls), index1}, QStringLiteral("\n"),
                       Encoding::Utf16LeBom)
-        << QStringLiteral("line 2: '%1' is not a track number").arg(nuls);
+        << QStringLiteral("line 2: '01\uFFFD\uFFFD' is not a track number");
+    // A UTF-32 sheet's NULs are not read as UTF-16 (where they would end
+    // the message).
+    QByteArray utf32("\xFF\xFE\x00\x00", 4);
+    for (const char c : QByteArray("TRACK x AUDIO\n"))
+        utf32 += QByteArray(1, c) + QByteArray(3, '\0');
+    QTest::newRow("UTF-32 after its byte-order mark") << utf32 << "line 1: 'x' is not a track number";
     QTest::newRow("a command whose capitals are a command")
         << sheet({QStringLiteral("\uFB01le \"a.mp3\" MP3"), track1, index1})
         << QStringLiteral("line 1: '\uFB01LE' is not a cue sheet command");
@@ -281,28 +291,27 @@ void TestSplitting::encodings_data()
 {
     QTest::addColumn<QString>("title");      // a sheet's TITLE
     QTest::addColumn<QByteArray>("encoding"); // the sheet is written in
-    QTest::addColumn<QString>("looksLike");   // what it is said to look like when read without it
 
-    QTest::newRow("Russian in windows-1251") << "Кино — Группа крови" << QByteArray("windows-1251") << "windows-1251";
-    QTest::newRow("Ukrainian in windows-1251") << "Океан Ельзи, Там, де нас нема" << QByteArray("windows-1251")
-                                               << "windows-1251";
-    QTest::newRow("Japanese in Shift_JIS") << "さくら（独唱）" << QByteArray("Shift_JIS") << "Shift_JIS";
-    QTest::newRow("Korean in EUC-KR") << "아리랑 모음" << QByteArray("EUC-KR") << "EUC-KR";
-    QTest::newRow("Chinese in GBK") << "月亮代表我的心" << QByteArray("GBK") << "GBK";
-    QTest::newRow("curly quotes in windows-1252") << "“Café” – live" << QByteArray("windows-1252") << "windows-1252";
-    // Latin-1 is how it is read anyway: nothing to say.
-    QTest::newRow("French in Latin-1") << "Zoé à la Fête" << QByteArray("ISO-8859-1") << "";
-    QTest::newRow("German in Latin-1") << "Größe Überraschung für Müller" << QByteArray("ISO-8859-1") << "";
-    QTest::newRow("UTF-8") << "Кино" << QByteArray("UTF-8") << "";
+    QTest::newRow("Russian in windows-1251") << "Кино — Группа крови" << QByteArray("windows-1251");
+    QTest::newRow("Ukrainian in windows-1251") << "Океан Ельзи, Там, де нас нема" << QByteArray("windows-1251");
+    QTest::newRow("Japanese in Shift_JIS") << "さくら（独唱）" << QByteArray("Shift_JIS");
+    QTest::newRow("Korean in EUC-KR") << "아리랑 모음" << QByteArray("EUC-KR");
+    QTest::newRow("Chinese in GBK") << "月亮代表我的心" << QByteArray("GBK");
+    QTest::newRow("curly quotes in windows-1252") << "“Café” – live" << QByteArray("windows-1252");
+    QTest::newRow("French in Latin-1") << "Zoé à la Fête" << QByteArray("ISO-8859-1");
+    QTest::newRow("German in Latin-1") << "Größe Überraschung für Müller" << QByteArray("ISO-8859-1");
+    QTest::newRow("UTF-8") << "Кино" << QByteArray("UTF-8");
+    QTest::newRow("UTF-16 without a byte-order mark") << "Кино — Zoé" << QByteArray("UTF-16LE");
+    QTest::newRow("UTF-32 without a byte-order mark") << "Кино — Zoé" << QByteArray("UTF-32BE");
 }
 
-// A sheet in another encoding reads right when the encoding is given; read
-// without it (as Latin-1), it is said to look like that encoding.
+// A sheet in another encoding reads right when the encoding is given (also
+// a wide one without a byte-order mark); read without it, it is read as
+// Windows-1252.
 void TestSplitting::encodings()
 {
     QFETCH(QString, title);
     QFETCH(QByteArray, encoding);
-    QFETCH(QString, looksLike);
 
     QStringEncoder encoder(encoding.constData());
     QVERIFY(encoder.isValid());
@@ -317,14 +326,52 @@ void TestSplitting::encodings()
     QCOMPARE(given.looksLike, QString());
 
     const CueSheetResult guessed = parseCueSheet(bytes);
-    QCOMPARE(guessed.looksLike, looksLike);
-    if (encoding != "UTF-8")
-        QCOMPARE(guessed.sheet.title, QString::fromLatin1(bytes.mid(7, bytes.indexOf('"', 7) - 7)));
+    if (encoding.startsWith("UTF-16") || encoding.startsWith("UTF-32")) {
+        QVERIFY2(guessed.problem.contains(QStringLiteral("give --cue-encoding %1").arg(QString::fromLatin1(encoding))),
+                 qPrintable(guessed.problem));
+    } else if (encoding != "UTF-8") {
+        QCOMPARE(guessed.sheet.title, windows1252Text(bytes.mid(7, bytes.indexOf('"', 7) - 7)));
+    }
 
     // A track list reads the same way.
     const QByteArray list = encoder(QStringLiteral("0:00 %1\n0:10 Two\n").arg(title));
     QCOMPARE(parseTrackList(list, encoding).list.tracks.value(0).title, title);
-    QCOMPARE(parseTrackList(list).looksLike, looksLike);
+}
+
+void TestSplitting::encodingsGuessed_data()
+{
+    QTest::addColumn<QString>("file");      // in tests/data/sheets
+    QTest::addColumn<QString>("looksLike"); // what it is said to look like
+    QTest::addColumn<QString>("title");     // the album's title, read in that encoding
+
+    QTest::newRow("Latin-1") << "latin-1.cue" << "" << "Chansons éternelles";
+    QTest::newRow("Windows-1252") << "windows-1252.cue" << "" << "Emozioni – il meglio";
+    QTest::newRow("Windows-1251") << "windows-1251.cue" << "windows-1251" << "Группа крови";
+    QTest::newRow("GBK") << "gbk.cue" << "GB18030" << "淡淡幽情";
+    QTest::newRow("Shift_JIS") << "shift_jis.cue" << "Shift_JIS" << "First Love";
+    QTest::newRow("EUC-KR") << "euc-kr.cue" << "windows-949" << "조용필 1집";
+}
+
+// Whole sheets as rippers write them, in the encodings of their desktops:
+// uchardet's guess names each, and says nothing of what reads right as
+// Windows-1252 (a Latin-1 sheet is never said to be Cyrillic); a title in
+// Windows-1252 reads with its quotes and dashes, no control characters.
+void TestSplitting::encodingsGuessed()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, looksLike);
+    QFETCH(QString, title);
+
+    const CueSheetResult read = readCueSheet(fixture(QStringLiteral("sheets/") + file));
+    QCOMPARE(read.problem, QString());
+    QCOMPARE(read.looksLike, looksLike);
+    const CueSheetResult again = readCueSheet(fixture(QStringLiteral("sheets/") + file), looksLike.toLatin1());
+    QCOMPARE(again.sheet.title, title);
+    QVERIFY(again.sheet.tracks.size() >= 4);
+    for (const CueTrack &track : read.sheet.tracks) {
+        for (const QChar c : looksLike.isEmpty() ? track.title : QString())
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(track.title));
+    }
 }
 
 void TestSplitting::cueSheetFiles()
@@ -374,12 +421,34 @@ void TestSplitting::trackLists_data()
                              << QStringList{us(0, 0, 0), "Café", us(0, 1, 0), "Naïve"};
     QTest::newRow("a number before the title, the time last")
         << QByteArray("1. Intro 0:00\n2. Song 2 - 4:10\n") << false
-        << QStringList{us(0, 0, 0), "1. Intro", us(0, 4, 10), "2. Song 2"};
+        << QStringList{us(0, 0, 0), "Intro", us(0, 4, 10), "Song 2"};
+    // As pasted from a video's description or an album's page.
+    QTest::newRow("a number before the time")
+        << QByteArray("1. 0:00 Intro\n2. 19:20 Parabola\n3 00:26:15 Dozer\n04.[28:02] Giuseppe\n5) (30:00) Fifth\n")
+        << false
+        << QStringList{us(0, 0, 0), "Intro", us(0, 19, 20), "Parabola", us(0, 26, 15), "Dozer", us(0, 28, 2),
+                       "Giuseppe", us(0, 30, 0), "Fifth"};
+    QTest::newRow("a note after the time")
+        << QByteArray("Intro 0:00\nSuite-Pee 4:26  (Incomplete)\nToxicity 5:01 [live]\n") << false
+        << QStringList{us(0, 0, 0), "Intro", us(0, 4, 26), "Suite-Pee (Incomplete)", us(0, 5, 1), "Toxicity [live]"};
+    QTest::newRow("numbered titles: the line's own number is left out, another kept")
+        << QByteArray("0:00 1.  Those Beaten Paths\n3:10 02) Second\n5:00 3 - Third\n7:00 9. Ninth Wave\n"
+                      "9:00 5 Become 1\n")
+        << false
+        << QStringList{us(0, 0, 0), "Those Beaten Paths", us(0, 3, 10), "Second", us(0, 5, 0), "Third",
+                       us(0, 7, 0), "9. Ninth Wave", us(0, 9, 0), "5 Become 1"};
+    QTest::newRow("a header above the list")
+        << QByteArray("**Tracklist**\nTimestamps:\n\xf0\x9f\x8e\xb5\xf0\x9f\x8e\xb6\n0:00 Intro\n4:39 Song\n") << false
+        << QStringList{us(0, 0, 0), "Intro", us(0, 4, 39), "Song"};
     QTest::newRow("an Audacity label file")
         << QByteArray("0.000000\t0.000000\tIntro\n2.500000\t4.000000\tSong with\ttab\n"
                       "\\\t100.000000\t2000.000000\n8.2933331\t8.2933331\n")
         << true
         << QStringList{"0", "Intro", "2500000", "Song with\ttab", "8293333", ""};
+    QTest::newRow("label times of many decimals, and with decimal commas")
+        << QByteArray("1.5000000000\t1.5000000000\tOne\n43352,824046\t43352,824046\tTwo\n"
+                      "43400.8240460000\t43410.1\tThree\n")
+        << true << QStringList{"1500000", "One", "43352824046", "Two", "43400824046", "Three"};
 }
 
 void TestSplitting::trackLists()
@@ -396,8 +465,8 @@ void TestSplitting::trackLists()
         read << QString::number(track.start) << track.title;
     QCOMPARE(read, tracks);
     // 2.5 s at 44.1 kHz, rounded down to the sample.
-    QCOMPARE((ListedTrack{2500000, {}, {}, 0}).startSample(44100), 110250);
-    QCOMPARE((ListedTrack{1, {}, {}, 0}).startSample(44100), 0);
+    QCOMPARE((ListedTrack{2500000, {}, {}, 0, {}}).startSample(44100), 110250);
+    QCOMPARE((ListedTrack{1, {}, {}, 0, {}}).startSample(44100), 0);
 }
 
 void TestSplitting::badTrackLists_data()
@@ -405,29 +474,39 @@ void TestSplitting::badTrackLists_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("problem");
 
+    const QString where = QStringLiteral("first (after a number, if any) or last (before a note in parentheses, "
+                                         "if any)");
     QTest::newRow("a line with no time")
         << QByteArray("0:00 Intro\nTracklist:\n")
-        << "line 2: 'Tracklist:' holds no time: each line needs one, [h:]mm:ss, before or after its title";
+        << "line 2: 'Tracklist:' holds no time: each line needs one, [h:]mm:ss[.fff], " + where;
     QTest::newRow("a time in the middle")
         << QByteArray("0:00 Intro\n\nSong 3:15 live\n")
-        << "line 3: 'Song 3:15 live' holds no time: each line needs one, [h:]mm:ss, before or after its title";
+        << "line 3: 'Song 3:15 live': the time 3:15 stands inside the text; a line's time goes " + where;
     QTest::newRow("seconds past 59")
         << QByteArray("0:00 Intro\n3:75 Song\n")
-        << "line 2: '3:75 Song' holds no time: each line needs one, [h:]mm:ss, before or after its title";
+        << "line 2: '3:75 Song': 3:75 is not a time: its seconds must be two digits below 60";
     QTest::newRow("minutes past 59 after hours")
-        << QByteArray("1:60:00 Song\n")
-        << "line 1: '1:60:00 Song' holds no time: each line needs one, [h:]mm:ss, before or after its title";
+        << QByteArray("0:00 Intro\n1:60:00 Song\n")
+        << "line 2: '1:60:00 Song': 1:60:00 is not a time: minutes after hours must be below 60";
     QTest::newRow("brackets that do not pair")
-        << QByteArray("[0:00) Intro\n")
-        << "line 1: '[0:00) Intro' holds no time: each line needs one, [h:]mm:ss, before or after its title";
+        << QByteArray("0:00 Intro\n[0:10) Song\n")
+        << "line 2: '[0:10) Song': the time 0:10 stands inside the text; a line's time goes " + where;
+    QTest::newRow("no line with a time")
+        << QByteArray("Tracklist:\nIntro\n")
+        << "line 1: no line holds a time; the first: 'Tracklist:' holds no time: each line needs one, "
+           "[h:]mm:ss[.fff], " + where;
+    QTest::newRow("lengths, not starts")
+        << QByteArray("Intro 1:10\nSong 4:26\nCoda 2:00\n")
+        << "line 3: 2:00 does not come after 4:26 (line 2): the times must rise; they look like the lengths of "
+           "the tracks, which --list-lengths reads";
     QTest::newRow("times that fall") << QByteArray("0:00 One\n3:00 Two\n# x\n2:59 Three\n")
                                      << "line 4: 2:59 does not come after 3:00 (line 2): the times must rise";
     QTest::newRow("one time twice") << QByteArray("0:00 One\n[0:00] Two\n")
                                     << "line 2: [0:00] does not come after 0:00 (line 1): the times must rise";
     QTest::newRow("a label file with a line of another kind")
         << QByteArray("0.0\t0.0\tOne\n1:00 Two\n")
-        << "line 2: '1:00 Two' is not a label: a label file's lines are start and end in seconds and a title, "
-           "with tabs between";
+        << "line 2: '1:00 Two' is not a label: a label file's lines are start and end in seconds (12.5 or 12,5) "
+           "and a title, with tabs between";
     QTest::newRow("a label that ends before it starts") << QByteArray("5.0\t4.0\tOne\n")
                                                         << "line 1: the label ends at 4.0 s, before it starts (5.0 s)";
     QTest::newRow("labels that fall") << QByteArray("5.0\t5.0\tOne\n4.0\t4.0\tTwo\n")
@@ -646,6 +725,75 @@ void TestSplitting::plans()
 
     QCOMPARE(plan.problem, QString());
     QCOMPARE(boundsOf(plan), bounds);
+}
+
+void TestSplitting::leftOut_data()
+{
+    QTest::addColumn<PiecePlan>("plan");
+    QTest::addColumn<Bounds>("bounds");
+    QTest::addColumn<QStringList>("lines"); // what the run says it left out
+    QTest::addColumn<int>("firstNumber");
+
+    const qint64 length = 441000; // 10 s at 44.1 kHz
+    CueSheet sheet;
+    sheet.tracks = {{1, 30, "One", "", 5}, {2, 75 * 3 + 1, "Two", "", 8}};
+    QTest::newRow("what lies before track 1")
+        << planCueSheet(sheet, length, 44100) << Bounds{17640, 132888, 132888, length}
+        << QStringList{"0:00.000 to 0:00.400 before track 1 is in no piece (0:00.400); --keep-lead-in keeps it as "
+                       "piece 0"}
+        << 1;
+    PiecePlan kept = planCueSheet(sheet, length, 44100);
+    keepLeadIn(kept);
+    QTest::newRow("... kept as piece 0") << kept << Bounds{0, 17640, 17640, 132888, 132888, length} << QStringList{}
+                                         << 0;
+    const TrackList regions =
+        parseTrackList("1.0\t3.0\tA\n4.0\t4.0\tB\n6.0\t8.0\tC\n").list;
+    QTest::newRow("region labels")
+        << planTrackList(regions, length, 44100) << Bounds{44100, 132300, 176400, 264600, 264600, 352800}
+        << QStringList{"0:00.000 to 0:01.000 before the first label (line 1) is in no piece (0:01.000); "
+                       "--keep-lead-in keeps it as piece 0",
+                       "0:03.000 to 0:04.000 between the labels of lines 1 and 2 is in no piece (0:01.000)",
+                       "0:08.000 to 0:10.000 after the last label (line 3) is in no piece (0:02.000)",
+                       "In all, 0:04.000 of the source is in no piece"}
+        << 1;
+    QTest::newRow("a region to the end, a point label")
+        << planTrackList(parseTrackList("0\t2\tA\n5\t12\tB\n").list, length, 44100)
+        << Bounds{0, 88200, 220500, length}
+        << QStringList{"0:02.000 to 0:05.000 between the labels of lines 1 and 2 is in no piece (0:03.000)"} << 1;
+    QTest::newRow("chapters from 2.6 s")
+        << planChapters({{"c1", 2600, 5000, "One"}, {"c2", 5000, 10000, "Two"}}, length, 44100)
+        << Bounds{114660, 220500, 220500, length}
+        << QStringList{"0:00.000 to 0:02.600 before chapter c1 (One) is in no piece (0:02.600); --keep-lead-in "
+                       "keeps it as piece 0"}
+        << 1;
+    QTest::newRow("a list of lengths")
+        << planTrackList(parseTrackList("Intro 0:01\nSong 0:04\nCoda 0:02\n", {}, TimesAre::Lengths).list, length,
+                         44100)
+        << Bounds{0, 44100, 44100, 220500, 220500, length} << QStringList{} << 1;
+}
+
+// What a plan leaves out is said, and a piece of what lies before its
+// first track is made when asked; a region label's piece ends at its end.
+void TestSplitting::leftOut()
+{
+    QFETCH(PiecePlan, plan);
+    QFETCH(Bounds, bounds);
+    QFETCH(QStringList, lines);
+    QFETCH(int, firstNumber);
+
+    QCOMPARE(plan.problem, QString());
+    QCOMPARE(boundsOf(plan), bounds);
+    QCOMPARE(leftOutLines(plan, 44100), lines);
+    QCOMPARE(plan.firstNumber, firstNumber);
+    // A last piece that ends before the end carries none of the tags of
+    // the end.
+    QCOMPARE(plan.pieces.back().endMoved, plan.pieces.back().to < 441000);
+    PiecePlan labelled = plan;
+    labelPieces(labelled, QStringLiteral("Album"), QString(), QStringLiteral("album"));
+    const int total = int(plan.pieces.size()) - (firstNumber == 0 ? 1 : 0);
+    QCOMPARE(plan.total(), total);
+    if (firstNumber == 0)
+        QCOMPARE(labelled.pieces.front().title, QStringLiteral("Album (0/%1)").arg(total));
 }
 
 void TestSplitting::planProblems_data()
@@ -912,6 +1060,7 @@ void TestSplitting::names_data()
                                  << "07. AC-DC - Intro - 1_-2 ({n}) (live.set).mp3";
     QTest::newRow("another extension") << "{n}.wav" << 1 << 2 << "1.wav.mp3";
     QTest::newRow("mixed-case .mp3 kept") << "{n}.MP3" << 1 << 2 << "1.MP3";
+    QTest::newRow("another extension of MPEG audio kept") << "{n}.mp2" << 1 << 2 << "1.mp2";
     QTest::newRow("no field: a plain name") << "track.mp3" << 1 << 1 << "track.mp3";
     QTest::newRow("braces that are no field") << "{n} {x" << 1 << 1 << "1 {x.mp3";
     QTest::newRow("empty fields") << "{performer}" << 1 << 1 << "";
@@ -956,6 +1105,13 @@ void TestSplitting::titlesAsNames_data()
     QTest::newRow("a slash in a folder's title") << "cd/{title}" << "a/b" << "cd/a-b.mp3";
     QTest::newRow("two dots as a folder") << "{title}/{n}" << ".." << "";
     QTest::newRow("a hidden folder") << "{title}/{n}" << ".hidden" << "hidden/1.mp3";
+    // A title longer than a name may be shortens the name, to whole
+    // characters, the extension kept.
+    QTest::newRow("a title of 300 bytes") << "{n} {title}" << QString(150, QChar(u'é'))
+                                          << "1 " + QString(124, QChar(u'é')) + ".mp3";
+    QTest::newRow("a folder of 300 bytes") << "{title}/{n}" << QString(300, QChar(u'x'))
+                                           << QString(255, QChar(u'x')) + "/1.mp3";
+    QTest::newRow("a title of 300 bytes, none left but dots") << "{title}" << QString(300, QChar(u'.')) << "";
 }
 
 void TestSplitting::titlesAsNames()
@@ -969,7 +1125,10 @@ void TestSplitting::titlesAsNames()
     QVERIFY2(parsed, qPrintable(problem));
     PlannedPiece piece;
     piece.title = title;
-    QCOMPARE(parsed->fileName(1, 1, piece, QStringLiteral("live")), name);
+    bool shortened = false;
+    QCOMPARE(parsed->fileName(1, 1, piece, NameFields{QStringLiteral("live"), {}, {}, {}, 0, {}}, &shortened), name);
+    QCOMPARE(shortened, nameBytes(title).size() > 255 && !name.isEmpty());
+    QCOMPARE(namesProblem({name}).isEmpty(), !name.isEmpty());
 }
 
 void TestSplitting::names()
@@ -993,7 +1152,7 @@ void TestSplitting::names()
     if (pattern.contains(u"{n}") && pattern.startsWith(u"{track}"))
         piece.track = 5;
     NameFields fields{QStringLiteral("live.set"), QStringLiteral("Live/Paris"), QStringLiteral("AC/DC Tribute"),
-                      QStringLiteral("2024"), rate};
+                      QStringLiteral("2024"), rate, {}};
     if (pattern.startsWith(u"{year}"))
         fields.year.clear();
     QCOMPARE(parsed->fileName(number, count, piece, fields), name);
