@@ -160,14 +160,14 @@ bool isPropertyOfWindow(const QByteArray &eventType, const void *message, WId wi
 // Holds a window's frame inside its screen's available area through its
 // first placement. It places the window as it is shown, by the frame known
 // then (or a guess), places it again when the frame turns out otherwise, and
-// after each move or resize the window manager makes, and each time the
-// window manager states the frame, moves the frame back inside the area
-// when it stands outside. Positions are always given for the client area,
-// worked out here from the frame, so no stale idea of the frame elsewhere
-// can shift them. It watches only the first few moves and resizes, the
-// window manager's word on the frame until the end, and stops at the user's
-// first click or key: after that the window is the user's to put where they
-// like.
+// after each move or resize the window manager makes, and each time a
+// property of the window changes (the window manager states the frame in
+// one, whenever it comes to it, which may be after the moves), moves the
+// frame back inside the area when it stands outside. Positions are always
+// given for the client area, worked out here from the frame, so no stale
+// idea of the frame elsewhere can shift them. It watches only the first few
+// moves and resizes, and stops at the user's first click or key: after that
+// the window is the user's to put where they like.
 class HoldWithinArea : public QObject, public QAbstractNativeEventFilter
 {
 public:
