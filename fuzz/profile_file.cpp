@@ -73,16 +73,29 @@ struct Written
     QString value;
 };
 
+// The file the inputs are written to. The fuzzer learns from the values its
+// target compares, the file's path among them, so the runs that must repeat
+// (scripts/fuzz fixed) name a folder of their own, the same on every run:
+// PARVANE_FUZZ_FOLDER. Otherwise a new folder of a random name, in memory
+// where there is such a folder: each write is made safe on disk, which on a
+// disk takes milliseconds.
+QString profilePath()
+{
+    if (const QString given = qEnvironmentVariable("PARVANE_FUZZ_FOLDER"); !given.isEmpty()) {
+        FUZZ_CHECK(QDir().mkpath(given));
+        return QDir(given).filePath(QStringLiteral("fuzz.ini"));
+    }
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/parvane-fuzz-XXXXXX")
+                                                                          : QDir::tempPath() + QStringLiteral("/parvane-fuzz-XXXXXX"));
+    FUZZ_CHECK(folder.isValid());
+    return folder.filePath(QStringLiteral("fuzz.ini"));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // In memory where there is such a folder: each write is made safe on
-    // disk, which on a disk takes milliseconds.
-    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/parvane-fuzz-XXXXXX")
-                                                                          : QDir::tempPath() + QStringLiteral("/parvane-fuzz-XXXXXX"));
-    FUZZ_CHECK(folder.isValid());
-    static const QString path = folder.filePath(QStringLiteral("fuzz.ini"));
+    static const QString path = profilePath();
 
     const QByteArrayList fields = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size))
                                       .split('\0');

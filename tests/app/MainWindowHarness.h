@@ -17,8 +17,28 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QTimer>
+#include <QTimerEvent>
 #include <memory>
+
+// Every timer that an object has running fires once, now, as the event
+// loop would fire it when its time came; the count of them. The test is the
+// clock of a control's own timers (an arrow's repeat, a field's spin, the
+// position timer) instead of waiting a time against them, which a loaded
+// machine stretches.
+inline int fireTimers(QObject *object)
+{
+    int fired = 0;
+    const auto timers = QAbstractEventDispatcher::instance(object->thread())->registeredTimers(object);
+    for (const QAbstractEventDispatcher::TimerInfo &timer : timers) {
+        QTimerEvent event(timer.timerId);
+        QCoreApplication::sendEvent(object, &event);
+        ++fired;
+    }
+    return fired;
+}
 
 // Builds the real main window with fake dialogs, shell and players, a
 // program folder and a configuration folder of its own.

@@ -8,12 +8,15 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstring>
 
 namespace {
 
@@ -686,6 +689,52 @@ private slots:
         QVERIFY(area.contains(again.frameGeometry()));
         QVERIFY(!again.isMaximized());
         QCOMPARE(readBytes(next.windowIni()), stored);
+    }
+
+    // The window manager may state the frame's extent late, after the moves
+    // of the first placement (seen under openbox after a maximized close):
+    // the frame is held inside the area then too, until the user's first
+    // click.
+    void frameHeldInsideWhenItsExtentComesLate()
+    {
+        MainWindowHarness h;
+        TFrmsplit &w = h.create();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWindow *handle = w.windowHandle();
+        const QRect area = w.screen()->availableGeometry();
+        QTRY_VERIFY(area.contains(w.frameGeometry()));
+        // The moves of a first placement, and more.
+        for (int i = 0; i < 20; ++i) {
+            QMoveEvent move(handle->position(), handle->position());
+            QCoreApplication::sendEvent(handle, &move);
+        }
+        QCoreApplication::processEvents();
+
+        // The window manager's placement leaves the frame's bottom below the
+        // area; then it states the frame (a PropertyNotify of the window).
+        const auto stateFrame = [handle] {
+            alignas(8) uchar event[32] = {28};
+            const quint32 id = quint32(handle->winId());
+            std::memcpy(event + 4, &id, sizeof id);
+            qintptr result = 0;
+            QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", event, &result);
+        };
+        const QPoint below(w.x(), area.bottom() - w.frameGeometry().height() / 2);
+        w.move(below);
+        QTRY_COMPARE(w.pos(), below);
+        QCoreApplication::processEvents();
+        QVERIFY(!area.contains(w.frameGeometry()));
+        stateFrame();
+        QTRY_VERIFY(area.contains(w.frameGeometry()));
+
+        // After a click the window stands where the user puts it.
+        QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(5, 5));
+        w.move(below);
+        QTRY_COMPARE(w.pos(), below);
+        stateFrame();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.pos(), below);
     }
 
     // A window-size file that cannot be written is reported, and the window

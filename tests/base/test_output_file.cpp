@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 
 #include <fcntl.h>
@@ -98,7 +99,15 @@ private slots:
         QCOMPARE(::stat(nameBytes(kept).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0640));
         ::umask(before);
-        QCOMPARE(entries(dir.path()), QStringList({"kept.mp3", "new.mp3"}));
+
+        // A name of the most bytes a folder takes (here of two-byte
+        // letters): the temporary name beside it, cut to fit, takes no more.
+        const QString longest = QString(125, u'\u00e9') + QStringLiteral("x.mp3");
+        QCOMPARE(nameBytes(longest).size(), qsizetype(NAME_MAX));
+        QCOMPARE(writeFile(dir.filePath(longest), "new"), 0);
+        QCOMPARE(writeFile(dir.filePath(longest), "replaced"), 0);
+        QCOMPARE(readBytes(dir.filePath(longest)), QByteArray("replaced"));
+        QCOMPARE(entries(dir.path()), QStringList({"kept.mp3", "new.mp3", longest}));
     }
 
     void linksAreReplaced_data()

@@ -751,23 +751,30 @@ void TestSplit::wholeFramePieces_data()
 {
     QTest::addColumn<QString>("fixtureName");
     QTest::addColumn<QStringList>("mode");
+    // What each piece's header frame is called: "Info" for frames of one
+    // bitrate (whose sizes differ by the padding byte), "Xing" for more.
+    QTest::addColumn<QByteArray>("header");
 
-    QTest::newRow("CBR every half second") << "cbr.mp3" << QStringList{"--split-every", "500"};
-    QTest::newRow("VBR with a Xing frame, at two places") << "vbr_xing.mp3" << QStringList{"--split-at", "300,700"};
-    QTest::newRow("VBR without one, three parts") << "vbr_noxing.mp3" << QStringList{"--split-parts", "3"};
-    QTest::newRow("MPEG 2 mono VBR") << "vbr22k_mono.mp3" << QStringList{"--split-every", "400"};
-    QTest::newRow("a large tag in front") << "id3v2_large.mp3" << QStringList{"--split-at", "500"};
+    QTest::newRow("CBR every half second") << "cbr.mp3" << QStringList{"--split-every", "500"} << QByteArray("Info");
+    QTest::newRow("VBR with a Xing frame, at two places")
+        << "vbr_xing.mp3" << QStringList{"--split-at", "300,700"} << QByteArray("Xing");
+    QTest::newRow("VBR without one, three parts")
+        << "vbr_noxing.mp3" << QStringList{"--split-parts", "3"} << QByteArray("Xing");
+    QTest::newRow("MPEG 2 mono VBR") << "vbr22k_mono.mp3" << QStringList{"--split-every", "400"} << QByteArray("Xing");
+    QTest::newRow("a large tag in front") << "id3v2_large.mp3" << QStringList{"--split-at", "500"} << QByteArray("Info");
 }
 
 // At whole frames, each piece states its own length: an Info frame that
 // counts the frames libmpg123 finds in the piece, the source's delay in
 // the first piece alone and its padding in the last alone, so that a
 // gapless decoder plays what the piece's frames hold less its own delay
-// and what the tag says.
+// and what the tag says; its name and its LAME tag say whether the piece's
+// frames are of one bitrate.
 void TestSplit::wholeFramePieces()
 {
     QFETCH(QString, fixtureName);
     QFETCH(QStringList, mode);
+    QFETCH(QByteArray, header);
 
     Workspace work;
     const QByteArray source = work.add(fixtureName, QStringLiteral("song.mp3"));
@@ -795,6 +802,9 @@ void TestSplit::wholeFramePieces()
         const int padding = k + 1 == names.size() ? qMax(0, sourceInfo.padding) : 0;
         QCOMPARE(own.delay, delay);
         QCOMPARE(own.padding, padding);
+        // The LAME tag's method says what the name says.
+        QCOMPARE(own.name, header);
+        QCOMPARE(own.method == 1 || own.method == 8, header == "Info");
         const qint64 all = count * found.samples.front();
         const GaplessDecode played = decodeGapless(path);
         QVERIFY(played.opened);
@@ -806,9 +816,13 @@ void TestSplit::wholeFramePieces()
 
 void TestSplit::chapters_data()
 {
-    QTest::addColumn<QStringList>("frames"); // each chapter as "id|start ms|title", in the tag's order
+    // Each chapter as "id|start ms|title", in the tag's order, ending 1 s
+    // after its start; or "id|start ms|title|end ms".
+    QTest::addColumn<QStringList>("frames");
     QTest::addColumn<QStringList>("table");  // the top CTOC's children; none: no CTOC
-    QTest::addColumn<QStringList>("pieces"); // from, to and name of each; "end" for the end of the audio
+    // From, to and name of each piece, "end" for the end of the audio; or
+    // one text alone: the split is refused, saying it.
+    QTest::addColumn<QStringList>("pieces");
 
     const QString end = QStringLiteral("end");
     QTest::newRow("two chapters") << QStringList{"ch1|0|Opening", "ch2|4000|Closing"} << QStringList{"ch1", "ch2"}
@@ -830,6 +844,16 @@ void TestSplit::chapters_data()
         << QStringList{"z|0|Z", "a|1506|A", "b|2506|B"} << QStringList{"z", "a", "b"}
         << QStringList{"0:00.000", "0:01.506", "1 Z.mp3", "0:01.506", "0:02.506", "2 A.mp3", "0:02.506", end,
                        "3 B.mp3"};
+    // As chapters are usually written: each ends where the next starts, and
+    // none of them belongs to the piece of the other.
+    QTest::newRow("chapters that meet") << QStringList{"one|0|One|4000", "two|4000|Two|10300"}
+                                        << QStringList{"one", "two"}
+                                        << QStringList{"0:00.000", "0:04.000", "1 One.mp3", "0:04.000", end,
+                                                       "2 Two.mp3"};
+    QTest::newRow("two chapters at one start")
+        << QStringList{"c1|0|One", "c2|2000|Two", "c3|2000|Three", "c4|6000|Four"} << QStringList{"c1", "c2", "c3", "c4"}
+        << QStringList{"cannot split book.mp3: chapter c3 (Three) starts at 0:02.000, not after chapter c2 (Two) "
+                       "(0:02.000): the chapters must follow one another"};
 }
 
 // --split-chapters: a piece per chapter of the source's own tag, in the
@@ -855,9 +879,10 @@ void TestSplit::chapters()
                 title->setText(TagLib::String(parts[2].toStdString(), TagLib::String::UTF8));
                 embedded.append(title);
             }
-            tag->addFrame(new TagLib::ID3v2::ChapterFrame(TagLib::ByteVector(parts[0].toLatin1().constData()),
-                                                          parts[1].toUInt(), parts[1].toUInt() + 1000, 0xFFFFFFFF,
-                                                          0xFFFFFFFF, embedded));
+            const uint start = parts[1].toUInt();
+            tag->addFrame(new TagLib::ID3v2::ChapterFrame(TagLib::ByteVector(parts[0].toLatin1().constData()), start,
+                                                          parts.size() > 3 ? parts[3].toUInt() : start + 1000,
+                                                          0xFFFFFFFF, 0xFFFFFFFF, embedded));
         }
         if (!table.isEmpty()) {
             TagLib::ByteVectorList children;
@@ -871,6 +896,21 @@ void TestSplit::chapters()
         QVERIFY(file.save(TagLib::MPEG::File::ID3v2));
     }
 
+    const QStringList arguments = {QStringLiteral("--split-chapters"), QStringLiteral("book.mp3"),
+                                   QStringLiteral("--name"), QStringLiteral("{n} {title}")};
+    if (pieces.size() == 1) {
+        // The dry run refuses what the run refuses.
+        const QStringList before = work.names();
+        for (const QStringList &run : {arguments + QStringList{QStringLiteral("--dry-run")}, arguments}) {
+            const Outcome refused = work.run(run);
+            QCOMPARE(refused.status, 1);
+            QVERIFY2(refused.err.contains(pieces.front().toUtf8()), refused.err.constData());
+            QCOMPARE(refused.out, QByteArray());
+            QCOMPARE(work.names(), before);
+        }
+        return;
+    }
+
     const GaplessDecode source = decodeGapless(work.path(QStringLiteral("book.mp3")));
     QStringList expected;
     QStringList paths;
@@ -879,8 +919,6 @@ void TestSplit::chapters()
         expected << QStringLiteral("%1\t%2\t%3\t%4").arg(i / 3 + 1).arg(pieces[i], to, pieces[i + 2]);
         paths << work.path(pieces[i + 2]);
     }
-    const QStringList arguments = {QStringLiteral("--split-chapters"), QStringLiteral("book.mp3"),
-                                   QStringLiteral("--name"), QStringLiteral("{n} {title}")};
     const Outcome dry = work.run(arguments + QStringList{QStringLiteral("--dry-run")});
     QCOMPARE(dry.status, 0);
     QCOMPARE(dryRunLines(dry.out), expected);
@@ -1045,6 +1083,11 @@ void TestSplit::sheetsInOtherEncodings_data()
         << QStringList{"--split-list", "russian.txt", "concert.mp3"} << garbled
         << QByteArray("mp3parvane: the track list russian.txt is not UTF-8, so it is read as Windows-1252 (Latin-1), but it looks "
                       "like windows-1251");
+    // One letter outside ASCII says too little to guess by: "à" read in
+    // windows-1251 would be a Cyrillic word of its own.
+    QTest::newRow("a Latin-1 list with one such letter: no word")
+        << QStringList{"--split-list", "french.txt", "concert.mp3"}
+        << QStringList{"1 - Retour à Paris.mp3", "2 - Deux.mp3", "3 - Fin.mp3"} << QByteArray();
 }
 
 // A sheet or a list in an encoding of another script: read right when its
@@ -1068,6 +1111,7 @@ void TestSplit::sheetsInOtherEncodings()
     writeBytes(work.path(QStringLiteral("russian.cue")), windows1251(lines.join(QStringLiteral("\r\n"))));
     writeBytes(work.path(QStringLiteral("russian.txt")),
                windows1251(QStringLiteral("0:00 Вступление\n0:02.493 Песня о ветре\n0:08.293 Финал\n")));
+    writeBytes(work.path(QStringLiteral("french.txt")), "0:00 Retour \xe0 Paris\n0:02.493 Deux\n0:08.293 Fin\n");
 
     QStringList dryArguments = arguments;
     dryArguments.removeAll(QStringLiteral("--quiet"));
@@ -1223,6 +1267,9 @@ void TestSplit::tagsThatDescribeThePiece_data()
     QTest::newRow("one piece inside a chapter")
         << QStringList{"--split-time", "100-400", "--output", "piece.mp3"} << QStringList{"piece.mp3"}
         << QStringList{"one 0-300"};
+    QTest::newRow("split where the chapters meet")
+        << QStringList{"--split-at", "700"} << QStringList{"Split - concert - 1.mp3", "Split - concert - 2.mp3"}
+        << QStringList{"one 0-700", "two 0-800"};
 }
 
 // A piece's tag says what is true of the piece: the chapters inside it on
@@ -2091,10 +2138,13 @@ void TestSplit::sourceNeverWritten_data()
                                  << "piece 2 cannot be saved as 2hard.mp3" + never;
     QTest::newRow("the cue sheet") << QStringList{"--split-cue", "2live.mp3", "concert.mp3", "--name", "{n}live"}
                                    << QByteArray("piece 2 cannot be saved as 2live.mp3, because that is the cue sheet");
+    QTest::newRow("the track list") << QStringList{"--split-list", "2list.mp3", "concert.mp3", "--name", "{n}list"}
+                                    << QByteArray("piece 2 cannot be saved as 2list.mp3, because that is the track list");
 }
 
-// No piece is written onto the source (or the sheet), under whatever name
-// reaches it: the run is refused before any piece is written.
+// No piece is written onto the source (or the sheet or the list read),
+// under whatever name reaches it: the run is refused before any piece is
+// written.
 void TestSplit::sourceNeverWritten()
 {
     QFETCH(QStringList, arguments);
@@ -2108,6 +2158,7 @@ void TestSplit::sourceNeverWritten()
              0);
     QVERIFY(QFile::link(QStringLiteral("concert.mp3"), work.path(QStringLiteral("2link.mp3"))));
     writeBytes(work.path(QStringLiteral("2live.mp3")), sheet(concertSheet(), "\n", false));
+    writeBytes(work.path(QStringLiteral("2list.mp3")), "0:00 One\n0:05 Two\n");
     const QStringList before = work.names();
 
     for (const QStringList &run : {arguments + QStringList{QStringLiteral("--dry-run")}, arguments}) {

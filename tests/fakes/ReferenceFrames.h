@@ -84,6 +84,8 @@ struct InfoFrameBytes
     qint64 frames = -1;
     int delay = -1;
     int padding = -1;
+    QByteArray name;  // "Info" (frames of one bitrate) or "Xing"
+    int method = -1;  // the LAME tag's bitrate method: 1 or 8 constant; -1 without the tag
 };
 
 inline InfoFrameBytes findInfoFrame(const QByteArray &bytes)
@@ -116,13 +118,18 @@ inline InfoFrameBytes findInfoFrame(const QByteArray &bytes)
                                           : qint64(-1);
         };
         const qint64 flags = qMax<qint64>(0, word(tag + 4));
-        InfoFrameBytes found{p, size, flags & 1 ? word(tag + 8) : -1};
+        InfoFrameBytes found;
+        found.at = p;
+        found.size = size;
+        found.frames = flags & 1 ? word(tag + 8) : -1;
+        found.name = bytes.mid(tag, 4);
         // The LAME tag follows the fields the flags name.
         const qint64 lame = tag + 8 + (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0)
             + (flags & 8 ? 4 : 0);
         if (lame + 24 <= bytes.size() && (bytes.mid(lame, 4) == "LAME" || bytes.mid(lame, 3) == "Lav")) {
             found.delay = (b[lame + 21] << 4) | (b[lame + 22] >> 4);
             found.padding = ((b[lame + 22] & 0x0f) << 8) | b[lame + 23];
+            found.method = b[lame + 9] & 0x0f;
         }
         return found;
     }

@@ -716,6 +716,17 @@ void TestSplitting::plans_data()
     sheet.tracks[0].start = 30;
     QTest::newRow("a cue sheet whose first track starts late")
         << planCueSheet(sheet, length, 44100) << Bounds{17640, 132888, 132888, 308700, 308700, length};
+    // A list, a label file or the chapters that begin after the start: the
+    // first piece begins where they do, not at 0.
+    QTest::newRow("a track list whose first line starts late")
+        << planTrackList(parseTrackList("0:02 One\n0:05 Two\n").list, length, 44100)
+        << Bounds{88200, 220500, 220500, length};
+    QTest::newRow("a label file whose first label starts late")
+        << planTrackList(parseTrackList("2.500000\t2.500000\tOne\n5.000000\t6.000000\tTwo\n").list, length, 44100)
+        << Bounds{110250, 220500, 220500, length};
+    QTest::newRow("chapters whose first starts late")
+        << planChapters({{"one", 2000, 5000, "One"}, {"two", 5000, 10000, "Two"}}, length, 44100)
+        << Bounds{88200, 220500, 220500, length};
 }
 
 void TestSplitting::plans()
@@ -989,6 +1000,16 @@ void TestSplitting::snapToQuiet_data()
         << QList<qint64>{3} << QList<qint64>{0, 1} << qint64(5) << QList<qint64>{3} << 0;
     QTest::newRow("each place on its own") << QList<qint64>{30, 70} << QList<qint64>{26, 30, 72, 76}
                                            << qint64(5) << QList<qint64>{28, 74} << 0;
+    // Quiet that ends where the reach begins, or starts where it ends, lies
+    // outside it.
+    QTest::newRow("quiet that ends where the reach begins: stays")
+        << QList<qint64>{50} << QList<qint64>{30, 40} << qint64(10) << QList<qint64>{50} << 1;
+    QTest::newRow("quiet that starts where the reach ends: stays")
+        << QList<qint64>{50} << QList<qint64>{60, 70} << qint64(10) << QList<qint64>{50} << 1;
+    // Of two stretches as long within reach, the one before, as a short
+    // piece joins the one before on a tie.
+    QTest::newRow("two stretches as long: the one before")
+        << QList<qint64>{50} << QList<qint64>{42, 46, 54, 58} << qint64(10) << QList<qint64>{44} << 0;
 }
 
 void TestSplitting::snapToQuiet()

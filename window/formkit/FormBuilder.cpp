@@ -4,6 +4,8 @@
 #include "settings/WindowSize.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QWindow>
+
+#include <cstring>
 
 namespace FormBuilder {
 
@@ -136,16 +140,35 @@ QRect clientArea(const QWidget &window)
     return handle ? handle->geometry() : window.geometry();
 }
 
+// Whether a message of the X11 window system says that a property of the
+// window changed (a PropertyNotify event: its code in the first byte, the
+// high bit set when another client sent it, the window in bytes 4 to 7).
+// The window manager states a window's frame so, in _NET_FRAME_EXTENTS,
+// whenever it comes to it, and Qt only notes that the frame must be read
+// again: no event of the window follows.
+bool isPropertyOfWindow(const QByteArray &eventType, const void *message, WId window)
+{
+    constexpr uchar kPropertyNotify = 28;
+    if (eventType != "xcb_generic_event_t" || !message)
+        return false;
+    const auto *bytes = static_cast<const uchar *>(message);
+    quint32 id = 0;
+    std::memcpy(&id, bytes + 4, sizeof id);
+    return (bytes[0] & 0x7f) == kPropertyNotify && WId(id) == window;
+}
+
 // Holds a window's frame inside its screen's available area through its
 // first placement. It places the window as it is shown, by the frame known
 // then (or a guess), places it again when the frame turns out otherwise, and
-// after each move or resize the window manager makes moves the frame back
-// inside the area when it stands outside. Positions are always given for
-// the client area, worked out here from the frame, so no stale idea of the
-// frame elsewhere can shift them. It watches only the first few events, and
-// stops at the user's first click or key: after that the window is the
-// user's to put where they like.
-class HoldWithinArea : public QObject
+// after each move or resize the window manager makes, and each time a
+// property of the window changes (the window manager states the frame in
+// one, whenever it comes to it, which may be after the moves), moves the
+// frame back inside the area when it stands outside. Positions are always
+// given for the client area, worked out here from the frame, so no stale
+// idea of the frame elsewhere can shift them. It watches only the first few
+// moves and resizes, and stops at the user's first click or key: after that
+// the window is the user's to put where they like.
+class HoldWithinArea : public QObject, public QAbstractNativeEventFilter
 {
 public:
     explicit HoldWithinArea(QWidget &window)
@@ -153,10 +176,12 @@ public:
     {
         setObjectName(QLatin1String(kName));
         place();
-        if (QWindow *handle = window.windowHandle())
+        if (QWindow *handle = window.windowHandle()) {
             handle->installEventFilter(this);
-        else
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        } else {
             deleteLater();
+        }
     }
 
     // A window shown again is placed afresh, without an earlier watch.
@@ -182,24 +207,24 @@ public:
         default:
             return false;
         }
-        if (++m_seen > kWatchedEvents) {
-            finish();
-            return false;
-        }
-        // Checked once the event has reached the window, so the widget and
-        // its window agree on where it stands; several events, one check.
-        if (!m_checkQueued) {
-            m_checkQueued = true;
-            QMetaObject::invokeMethod(this, &HoldWithinArea::check, Qt::QueuedConnection);
-        }
+        if (++m_seen <= kWatchedEvents)
+            queueCheck();
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        const QWindow *handle = m_window.windowHandle();
+        if (handle && isPropertyOfWindow(eventType, message, handle->winId()))
+            queueCheck();
         return false;
     }
 
 private:
     static constexpr const char *kName = "FormBuilder::HoldWithinArea";
-    // The events of a window's first placement: its mapping, the window
-    // manager's framing and the corrections asked for here, with room to
-    // spare.
+    // The moves, resizes and exposures of a window's first placement: its
+    // mapping, the window manager's framing and the corrections asked for
+    // here, with room to spare.
     static constexpr int kWatchedEvents = 12;
 
     void place()
@@ -220,6 +245,17 @@ private:
         m_window.resize(client.size());
         m_window.move(placedOnScreen(m_window.frameGeometry(), screen->availableGeometry()));
         m_asked = clientArea(m_window);
+    }
+
+    // Checked once the event has reached the window (and Qt has noted what
+    // it says), so the widget and its window agree on where it stands and
+    // on its frame; several events, one check.
+    void queueCheck()
+    {
+        if (!m_checkQueued) {
+            m_checkQueued = true;
+            QMetaObject::invokeMethod(this, &HoldWithinArea::check, Qt::QueuedConnection);
+        }
     }
 
     void check()
@@ -254,6 +290,7 @@ private:
     {
         if (QWindow *handle = m_window.windowHandle())
             handle->removeEventFilter(this);
+        QCoreApplication::instance()->removeNativeEventFilter(this);
         deleteLater();
     }
 

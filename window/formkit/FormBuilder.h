@@ -105,8 +105,9 @@ void build(Form &form, const Row<Form> (&rows)[N])
 // frame included, with its title bar kept on the screen. A window that may
 // be resized and does not fit the area with its frame is made smaller
 // first. Called as the window is shown; through its first placement by the
-// window manager the frame is then held inside the area (see
-// heldInsideArea), until the user first clicks or types in it.
+// window manager, and whenever the window manager states the frame's
+// extent, the frame is then held inside the area (see heldInsideArea),
+// until the user first clicks or types in it.
 void centreOnScreen(QWidget &window);
 
 } // namespace FormBuilder

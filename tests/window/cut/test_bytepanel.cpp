@@ -290,9 +290,12 @@ private slots:
         const QPoint rightArrow(w.ScrollStart->width() - 3, w.ScrollStart->height() / 2);
 
         QTest::mousePress(w.ScrollStart, Qt::LeftButton, Qt::NoModifier, rightArrow);
-        QTest::qWait(900); // past the arrow's repeat delay, several repeats long
+        // Held past the arrow's wait before it repeats, and several repeats.
+        for (int i = 0; i < 5; ++i)
+            fireTimers(w.ScrollStart);
         QTest::mouseRelease(w.ScrollStart, Qt::LeftButton, Qt::NoModifier, rightArrow);
-        QTest::qWait(200);
+        QCoreApplication::processEvents();
+        fireTimers(w.ScrollStart);
 
         QCOMPARE(h.dialogs.boxes, QList<MessageBox>{plainBox(kNeedSource)});
         QCOMPARE(w.ScrollStart->value(), 1);

@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(h.dialogs.boxes, QList<MessageBox>{noDeviceBox()});
         QCOMPARE(w.Timer2->isActive(), timerOn);
         // The timer finds nothing to show and leaves the bar where it went.
-        QTest::qWait(120);
+        fireTimers(w.Timer2);
         QCOMPARE(h.dialogs.boxes.size(), 1);
         QVERIFY(w.ScrollBar1->value() > 0);
     }
@@ -203,7 +203,9 @@ private slots:
         // The hand goes on moving and lets go, as over the box.
         QTest::mouseMove(bar, thumb + QPoint(80, 0));
         QTest::mouseRelease(bar, Qt::LeftButton, {}, thumb + QPoint(80, 0));
-        QTest::qWait(120);
+        QCoreApplication::processEvents();
+        fireTimers(bar);
+        fireTimers(w.Timer2);
         QCOMPARE(h.dialogs.boxes, before + QList<MessageBox>{noDeviceBox()});
         QVERIFY(!w.Timer2->isActive());
     }
@@ -216,6 +218,7 @@ private slots:
         TFrmsplit &w = h.create();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QScrollBar *bar = w.ScrollBar1;
         int showing = 0;
         h.dialogs.whileShowing = [&](const MessageBox &) {
             if (showing > 0)
@@ -223,16 +226,22 @@ private slots:
             ++showing;
             QDialog box(&w);
             box.setModal(true);
-            // Longer than the bar's wait before it repeats, and than many repeats.
-            QTimer::singleShot(1200, &box, &QDialog::accept);
+            // While it shows, the bar's wait before it repeats runs out,
+            // and many repeats.
+            QTimer::singleShot(0, &box, [&] {
+                for (int i = 0; i < 5; ++i)
+                    fireTimers(bar);
+                box.accept();
+            });
             box.exec();
             --showing;
         };
 
-        QScrollBar *bar = w.ScrollBar1;
         const QPoint rightArrow = centreOf(bar, QStyle::SC_ScrollBarAddLine);
         QTest::mousePress(bar, Qt::LeftButton, {}, rightArrow);
-        QTest::qWait(700);
+        // The button still down after the box.
+        for (int i = 0; i < 5; ++i)
+            fireTimers(bar);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, rightArrow);
 
         QCOMPARE(h.dialogs.boxes, QList<MessageBox>{noDeviceBox()});
@@ -256,12 +265,26 @@ private slots:
             field->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, field).center();
         QDialog box(&w);
         box.setModal(true);
-        QTimer::singleShot(0, &box, [&box] {
-            QTimer::singleShot(1200, &box, &QDialog::accept);
+        bool focused = false;
+        bool shown = false;
+        QTimer::singleShot(0, &box, [&] {
+            // Once the box has taken the focus, the field's wait before it
+            // repeats runs out, and many repeats.
+            QTimer::singleShot(0, &box, [&] {
+                focused = QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; });
+                for (int i = 0; i < 5; ++i)
+                    fireTimers(field);
+                box.accept();
+            });
             box.exec();
+            shown = true;
         });
         QTest::mousePress(field, Qt::LeftButton, {}, up);
-        QTest::qWait(1500);
+        QVERIFY(QTest::qWaitFor([&] { return shown; }));
+        QVERIFY(focused);
+        // The button still down after the box.
+        for (int i = 0; i < 5; ++i)
+            fireTimers(field);
         QTest::mouseRelease(field, Qt::LeftButton, {}, up);
         QCOMPARE(field->value(), 1501);
     }
