@@ -723,7 +723,7 @@ void TestSplitting::plans_data()
         << Bounds{88200, 220500, 220500, length};
     QTest::newRow("a label file whose first label starts late")
         << planTrackList(parseTrackList("2.500000\t2.500000\tOne\n5.000000\t6.000000\tTwo\n").list, length, 44100)
-        << Bounds{110250, 220500, 220500, length};
+        << Bounds{110250, 220500, 220500, 264600}; // a point label runs to the next; a region is itself
     QTest::newRow("chapters whose first starts late")
         << planChapters({{"one", 2000, 5000, "One"}, {"two", 5000, 10000, "Two"}}, length, 44100)
         << Bounds{88200, 220500, 220500, length};
