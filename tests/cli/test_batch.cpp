@@ -1649,7 +1649,8 @@ bool makeExampleFile(const QString &folder, const QString &name)
         return text(repeatedSource(330));
     if (name == u"radio-show.mp3")
         return text(repeatedSource(440));
-    if (name == u"lecture.mp3" || name == u"talk.mp3" || name == u"mix.mp3" || name == u"album.mp3")
+    if (name == u"lecture.mp3" || name == u"talk.mp3" || name == u"mix.mp3" || name == u"album.mp3"
+        || name == u"hidden.mp3" || name == u"show.mp3")
         return copyOf("cbr.mp3");
     if (name == u"audiobook.mp3" || name == u"book-one.mp3" || name == u"book-two.mp3")
         return copyOf("cbr.mp3") && addChapters(path);
@@ -1669,6 +1670,13 @@ bool makeExampleFile(const QString &folder, const QString &name)
     if (name == u"live.cue")
         return text("FILE \"live.mp3\" MP3\r\n  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 01 00:00:00\r\n"
                     "  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n    INDEX 01 00:05:00\r\n");
+    if (name == u"hidden.cue") // track 1 at 0.4 s, behind a pregap from the start
+        return text("FILE \"hidden.mp3\" MP3\r\n  TRACK 01 AUDIO\r\n    TITLE \"One\"\r\n    INDEX 00 00:00:00\r\n"
+                    "    INDEX 01 00:00:30\r\n  TRACK 02 AUDIO\r\n    TITLE \"Two\"\r\n    INDEX 01 00:01:00\r\n");
+    if (name == u"labels.txt") // two regions of an Audacity label file
+        return text("0.2\t0.6\tChorus\n0.9\t1.2\tOutro\n");
+    if (name == u"notes.txt") // the lengths of two songs
+        return text("One 0:00.6\nTwo 0:00.6\n");
     if (name == u"tracks.txt")
         return text("0:00 Intro\n0:01 - Song\n");
     if (name == u"Music")
@@ -1715,6 +1723,9 @@ std::vector<ReadmeExample> readmeExampleTable()
                              "--tag \"track={n}/{total}\"", QStringList{"talk.mp3"}, pieces("talk", 3)});
     table.push_back({"track list", "mp3parvane --split-list tracks.txt mix.mp3 --name \"{n} {title}\"", QStringList{"tracks.txt", "mix.mp3"}, QStringList{"1 Intro.mp3", "2 Song.mp3"}});
     table.push_back({"Cyrillic sheet", "mp3parvane --split-cue album.cue --cue-encoding windows-1251", QStringList{"album.cue", "album.mp3"}, QStringList{"1 - Песня.mp3", "2 - Вторая.mp3"}});
+    table.push_back({"the lead-in kept", "mp3parvane --split-cue hidden.cue --keep-lead-in", QStringList{"hidden.cue", "hidden.mp3"}, QStringList{"0 - hidden (0-2).mp3", "1 - One.mp3", "2 - Two.mp3"}});
+    table.push_back({"region labels", "mp3parvane --split-list labels.txt show.mp3", QStringList{"labels.txt", "show.mp3"}, QStringList{"1 - Chorus.mp3", "2 - Outro.mp3"}});
+    table.push_back({"lengths", "mp3parvane --split-list notes.txt album.mp3 --list-lengths", QStringList{"notes.txt", "album.mp3"}, QStringList{"1 - One.mp3", "2 - Two.mp3"}});
     table.push_back({"chapters", "mp3parvane --split-chapters audiobook.mp3 --name \"{n} {title}\"", QStringList{"audiobook.mp3"}, QStringList{"1 One.mp3", "2 Two.mp3"}});
     table.push_back({"chapters of each book", "mp3parvane --split-chapters --name \"{source}/{n} {title}\" *.mp3", QStringList{"book-one.mp3", "book-two.mp3"}, QStringList{"book-one/1 One.mp3", "book-one/2 Two.mp3",
                                                           "book-two/1 One.mp3", "book-two/2 Two.mp3"}});
