@@ -39,6 +39,21 @@ public:
         return ::open(nameBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     }
 
+    // Opens a source for reading: the one way every source is opened. A
+    // name that is a FIFO does not wait for a writer (the caller refuses
+    // what is not a regular file once it sees it); reads then wait as
+    // usual. Check isOpen() (errno tells why not).
+    static FileDescriptor openSource(const QString &path)
+    {
+        FileDescriptor fd(::open(nameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (fd.isOpen()) {
+            const int flags = ::fcntl(fd.get(), F_GETFL);
+            if (flags >= 0)
+                ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+        }
+        return fd;
+    }
+
     int get() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mpeg/FileWindow.h"
+#include "base/FileRead.h"
 
 #include <unistd.h>
 
@@ -24,15 +25,7 @@ const uchar *FileWindow::refill(qint64 pos, qint64 n)
     m_start = pos < m_start ? pos - qMin(pos, qMin(kBackOff, kReadChunk - n)) : pos;
     m_fill = 0;
     const qint64 want = qMin(kReadChunk, m_size - m_start);
-    while (m_fill < want) {
-        const ssize_t got = ::pread(m_fd, m_buffer.data() + m_fill, static_cast<size_t>(want - m_fill),
-                                    m_start + m_fill);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        m_fill += got;
-    }
+    m_fill = qMax<qint64>(0, readUpTo(m_fd, m_start, m_buffer.data(), want));
     return pos + n <= m_start + m_fill ? m_buffer.data() + (pos - m_start) : nullptr;
 }
 

@@ -42,17 +42,13 @@ MpegFile openMpegFile(const QString &path)
 {
     MpegFile file;
     // Not blocked on a pipe that has no writer: it is refused below.
-    FileDescriptor fd(::open(nameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd = FileDescriptor::openSource(path);
     struct stat st = {};
     if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0)
         return file;
     // What it is stays known, so that a caller can say why it was refused.
     file.info = st;
     if (!S_ISREG(st.st_mode))
-        return file;
-    // Reads of a regular file wait for the disk as usual.
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return file;
     // The scan reads it from the start to the end, and so does playing.
     posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mpeg/MpegStream.h"
+#include "base/FileRead.h"
 
 #include <unistd.h>
 
@@ -61,14 +62,12 @@ qint64 MpegStream::read(qint64 pos, void *dst, qint64 n) const
         qint64 want = n - done;
         if (next != m_pieces.end())
             want = qMin(want, next->streamStart - at);
-        const ssize_t got = ::pread(m_fd, out + done, size_t(want), off_t(piece.fileStart + (at - piece.streamStart)));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const qint64 got = readUpTo(m_fd, piece.fileStart + (at - piece.streamStart), out + done, want);
         if (got < 0)
             return done > 0 ? done : -1;
-        if (got == 0)
-            break;
         done += got;
+        if (got < want)
+            break;
     }
     return done;
 }

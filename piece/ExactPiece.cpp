@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "piece/ExactPiece.h"
+#include "base/FileRead.h"
 
 #include "base/Text.h"
 #include "mpeg/InfoFrame.h"
@@ -62,16 +63,11 @@ std::optional<CopyResult> streamPiece(const MpegFile &file, const MpegScan &scan
     std::vector<uchar> buffer(size_t(1) << 20);
     while (frame < plan.endFrame && pos < audioEnd) {
         const qint64 want = qMin<qint64>(qint64(buffer.size()), audioEnd - pos);
-        qint64 got = 0;
-        while (got < want) {
-            const ssize_t n = ::pread(file.fd.get(), buffer.data() + got, size_t(want - got), off_t(pos + shift + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return fail(Status::ReadFailed, systemErrorText(errno));
-            if (n == 0)
-                return fail(Status::ReadFailed, QStringLiteral("the file became shorter during the copy"));
-            got += n;
+        const qint64 got = want;
+        if (const int error = readAll(file.fd.get(), pos + shift, buffer.data(), want); error != 0) {
+            return fail(Status::ReadFailed, error == ReadEnded
+                                                ? QStringLiteral("the file became shorter during the copy")
+                                                : systemErrorText(error));
         }
         qint64 at = 0;
         while (frame < plan.endFrame && at + 4 <= got) {
@@ -110,7 +106,7 @@ std::optional<CopyResult> streamPiece(const MpegFile &file, const MpegScan &scan
         for (qint64 i = 0; i < following; ++i) {
             uchar bytes[4];
             const std::optional<MpegHeader> header = next + 4 <= audioEnd
-                    && ::pread(file.fd.get(), bytes, 4, off_t(next + shift)) == 4
+                    && readAll(file.fd.get(), next + shift, bytes, 4) == 0
                 ? parseMpegHeader(bytes)
                 : std::nullopt;
             if (!header || !header->sameFormat(plan.first) || next + header->size > audioEnd) {

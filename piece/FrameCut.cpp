@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "piece/FrameCut.h"
+#include "base/FileRead.h"
 
 #include "base/Text.h"
 #include "mpeg/InfoFrame.h"
@@ -96,17 +97,8 @@ namespace {
 // All n bytes at pos of the file, or the system's error.
 std::optional<QString> readAt(int fd, qint64 pos, char *data, qint64 n)
 {
-    qint64 got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, data + got, size_t(n - got), off_t(pos + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return systemErrorText(errno);
-        if (r == 0)
-            return QStringLiteral("the file has become shorter");
-        got += r;
-    }
+    if (const int error = readAll(fd, pos, data, n); error != 0)
+        return error == ReadEnded ? QStringLiteral("the file has become shorter") : systemErrorText(error);
     return std::nullopt;
 }
 

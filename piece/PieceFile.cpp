@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "piece/PieceFile.h"
+#include "base/FileRead.h"
 
 #include "base/FileDescriptor.h"
 #include "base/Text.h"
@@ -38,16 +39,12 @@ std::optional<QString> readRanges(int fd, const std::vector<ByteRange> &ranges, 
     for (const ByteRange &range : ranges) {
         for (qint64 done = 0; done < range.length;) {
             const qint64 want = qMin<qint64>(qint64(buffer.size()), range.length - done);
-            const ssize_t got = ::pread(fd, buffer.data(), size_t(want), off_t(range.start + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return systemErrorText(errno);
-            if (got == 0)
-                return QStringLiteral("the file became shorter during the copy");
-            if (std::optional<QString> error = sink(buffer.data(), qint64(got)))
+            if (const int error = readAll(fd, range.start + done, buffer.data(), want); error != 0)
+                return error == ReadEnded ? QStringLiteral("the file became shorter during the copy")
+                                          : systemErrorText(error);
+            if (std::optional<QString> error = sink(buffer.data(), want))
                 return error;
-            done += got;
+            done += want;
         }
     }
     return std::nullopt;
@@ -120,7 +117,7 @@ CopyResult writePiece(const QString &sourcePath, const QString &outputPath, Piec
                       OutputFile::Existing existing)
 {
     using Status = CopyResult::Status;
-    FileDescriptor source(openSource(sourcePath));
+    FileDescriptor source = FileDescriptor::openSource(sourcePath);
     if (!source.isOpen())
         return failure(Status::SourceUnreadable, systemErrorText(errno));
     struct stat sourceInfo = {};

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "piece/SegmentFiles.h"
+#include "base/FileRead.h"
 
 #include "base/FileDescriptor.h"
 #include "base/OutputFile.h"
@@ -40,19 +41,6 @@ CopyResult sourceEnded(qint64 held, qint64 count, qint64 bytesWritten)
 }
 
 } // namespace
-
-int openSource(const QString &path)
-{
-    // Without waiting for a writer when the name is a FIFO: the caller
-    // refuses what is not a regular file once it sees it.
-    const int fd = ::open(nameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd >= 0) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0)
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    return fd;
-}
 
 QString notRegularText(const struct stat &info)
 {
@@ -150,7 +138,7 @@ CopyResult copyRange(const QString &sourcePath, const QString &outputPath, qint6
                      WholeRange whole, OutputFile::Existing existing, CopyWay way)
 {
     using Status = CopyResult::Status;
-    FileDescriptor source(openSource(sourcePath));
+    FileDescriptor source = FileDescriptor::openSource(sourcePath);
     if (!source.isOpen())
         return failure(Status::SourceUnreadable, systemErrorText(errno));
     struct stat sourceInfo = {};
@@ -207,11 +195,8 @@ CopyResult copyRange(int sourceFd, const struct stat &sourceInfo, const QString 
 
     std::vector<char> buffer(size_t(way == CopyWay::Fastest && left > BlockSize ? LargeBlockSize : BlockSize));
     while (left > 0) {
-        const size_t wanted = static_cast<size_t>(std::min(qint64(buffer.size()), left));
-        ssize_t got;
-        do {
-            got = ::pread(sourceFd, buffer.data(), wanted, off_t(at));
-        } while (got < 0 && errno == EINTR);
+        const qint64 wanted = std::min(qint64(buffer.size()), left);
+        const qint64 got = readUpTo(sourceFd, at, buffer.data(), wanted);
         if (got < 0)
             return failure(Status::ReadFailed, systemErrorText(errno), done());
         if (got == 0) {

@@ -101,9 +101,6 @@ CopyResult copyRange(int sourceFd, const struct stat &sourceInfo, const QString 
                      qint64 count, WholeRange whole = WholeRange::NotRequired,
                      OutputFile::Existing existing = OutputFile::Existing::Replace, CopyWay way = CopyWay::Blocks);
 
-// Opens a source to read, through the bytes of its name, without waiting
-// for a writer when it is a FIFO; a descriptor or -1 (errno tells why).
-int openSource(const QString &path);
 // Why a source that is not a regular file is not read ("it is a pipe, not a
 // regular file").
 QString notRegularText(const struct stat &info);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "piece/SourceFrames.h"
+#include "base/FileRead.h"
 
 #include "base/Text.h"
 
@@ -15,16 +16,10 @@ const uchar *SourceBytes::at(qint64 pos, qint64 n)
         return m_buffer.data() + (pos - m_start);
     m_start = pos;
     m_fill = 0;
-    while (m_fill < kWindow) {
-        const ssize_t got = ::pread(m_fd, m_buffer.data() + m_fill, size_t(kWindow - m_fill), off_t(pos + m_fill));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return nullptr;
-        if (got == 0)
-            break;
-        m_fill += got;
-    }
+    const qint64 got = readUpTo(m_fd, pos, m_buffer.data(), kWindow);
+    if (got < 0)
+        return nullptr;
+    m_fill = got;
     if (n > m_fill) {
         errno = 0;
         return nullptr;
