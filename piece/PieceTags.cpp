@@ -176,6 +176,23 @@ struct SourceTags::Parsed
     std::unique_ptr<TagLib::FileStream> stream;
     std::unique_ptr<TagLib::MPEG::File> file;
     std::vector<TagLib::ID3v2::Frame *> frames;
+    // Taken apart once, so that a piece costs what it keeps, not what the
+    // source holds: the frames other than chapters that a piece may keep
+    // (not those that speak of the whole source), by their place in
+    // `frames`; the chapters by their starts; each table of contents with
+    // its children, and where each element is listed.
+    std::vector<size_t> others;
+    struct Chapter
+    {
+        size_t index;
+        TagLib::ID3v2::ChapterFrame *frame;
+        qint64 start, end; // the end at least the start
+        TagLib::ByteVector id;
+    };
+    std::vector<Chapter> chapters;
+    qint64 longestChapter = 0;
+    std::map<size_t, std::pair<TagLib::ID3v2::TableOfContentsFrame *, TagLib::ByteVectorList>> tables;
+    std::map<TagLib::ByteVector, std::vector<std::pair<size_t, size_t>>> listedIn; // (table, place among its children)
     // The tag's header before any rendering, which sets its size and
     // version: the padding of each rendering is worked out from the size.
     unsigned int tagSize = 0;
@@ -251,6 +268,34 @@ void SourceTags::read()
         parsed->frames.assign(frames.begin(), frames.end());
         for (TagLib::ID3v2::Frame *frame : parsed->frames)
             tag.removeFrame(frame, false);
+        for (size_t i = 0; i < parsed->frames.size(); ++i) {
+            TagLib::ID3v2::Frame *frame = parsed->frames[i];
+            if (frame->frameID() == "CHAP") {
+                // One that TagLib cannot read as a chapter is no piece's.
+                if (auto *chapter = dynamic_cast<TagLib::ID3v2::ChapterFrame *>(frame)) {
+                    const qint64 start = chapter->startTime();
+                    const qint64 end = qMax<qint64>(start, chapter->endTime());
+                    parsed->chapters.push_back({i, chapter, start, end, chapter->elementID()});
+                    parsed->longestChapter = qMax(parsed->longestChapter, end - start);
+                }
+                continue;
+            }
+            if (isSourceOnly(frame))
+                continue;
+            if (frame->frameID() == "CTOC") {
+                auto *table = dynamic_cast<TagLib::ID3v2::TableOfContentsFrame *>(frame);
+                if (!table)
+                    continue;
+                const TagLib::ByteVectorList children = table->childElements();
+                size_t place = 0;
+                for (auto child = children.begin(); child != children.end(); ++child, ++place)
+                    parsed->listedIn[*child].emplace_back(i, place);
+                parsed->tables.emplace(i, std::make_pair(table, children));
+            }
+            parsed->others.push_back(i);
+        }
+        std::stable_sort(parsed->chapters.begin(), parsed->chapters.end(),
+                         [](const Parsed::Chapter &a, const Parsed::Chapter &b) { return a.start < b.start; });
     }
     if (file.hasID3v1Tag())
         parsed->id3v1 = bytesOf(file.ID3v1Tag()->render());
@@ -299,56 +344,71 @@ PieceTags SourceTags::piece(const PieceTagEdits &edits)
             replaced.push_back("COMM"); // an empty comment takes every comment away
         struct MovedChapter
         {
+            size_t index;
             TagLib::ID3v2::ChapterFrame *frame;
             unsigned int start, end, startOffset, endOffset;
         };
         std::vector<MovedChapter> moved;
         std::set<TagLib::ByteVector> kept;
-        for (TagLib::ID3v2::Frame *frame : m_parsed->frames) {
-            if (frame->frameID() != "CHAP" || !edits.span)
-                continue;
-            auto *chapter = dynamic_cast<TagLib::ID3v2::ChapterFrame *>(frame);
-            if (!chapter)
-                continue;
-            const qint64 start = chapter->startTime();
-            const qint64 end = qMax<qint64>(start, chapter->endTime());
-            if (!insideSpan(start, end, *edits.span))
-                continue;
-            moved.push_back({chapter, chapter->startTime(), chapter->endTime(), chapter->startOffset(),
-                             chapter->endOffset()});
-            kept.insert(chapter->elementID());
+        if (edits.span) {
+            // Only the chapters that start late enough to reach the span
+            // are looked at.
+            const auto &chapters = m_parsed->chapters;
+            auto chapter = std::lower_bound(chapters.begin(), chapters.end(),
+                                            edits.span->fromMs - m_parsed->longestChapter,
+                                            [](const Parsed::Chapter &c, qint64 at) { return c.start < at; });
+            for (; chapter != chapters.end() && chapter->start < edits.span->toMs; ++chapter) {
+                if (!insideSpan(chapter->start, chapter->end, *edits.span))
+                    continue;
+                moved.push_back({chapter->index, chapter->frame, chapter->frame->startTime(),
+                                 chapter->frame->endTime(), chapter->frame->startOffset(),
+                                 chapter->frame->endOffset()});
+                kept.insert(chapter->id);
+            }
+            std::sort(moved.begin(), moved.end(),
+                      [](const MovedChapter &a, const MovedChapter &b) { return a.index < b.index; });
+        }
+        // The tables that list a chapter kept, each with just those.
+        std::map<size_t, std::vector<size_t>> listing;
+        for (const TagLib::ByteVector &id : kept) {
+            if (const auto found = m_parsed->listedIn.find(id); found != m_parsed->listedIn.end()) {
+                for (const auto &[table, place] : found->second)
+                    listing[table].push_back(place);
+            }
         }
         std::vector<std::pair<TagLib::ID3v2::TableOfContentsFrame *, TagLib::ByteVectorList>> listed;
         std::set<const TagLib::ID3v2::Frame *> lent;
-        size_t nextMoved = 0;
-        for (TagLib::ID3v2::Frame *frame : m_parsed->frames) {
-            const TagLib::ByteVector id = frame->frameID();
-            if (isSourceOnly(frame))
-                continue;
-            if (id == "CHAP") {
-                if (nextMoved == moved.size() || moved[nextMoved].frame != frame)
-                    continue;
-                ++nextMoved;
-            } else if (id == "CTOC") {
-                auto *table = dynamic_cast<TagLib::ID3v2::TableOfContentsFrame *>(frame);
-                if (!table)
-                    continue;
-                const TagLib::ByteVectorList all = table->childElements();
-                TagLib::ByteVectorList children;
-                for (const TagLib::ByteVector &child : all) {
-                    if (kept.count(child))
-                        children.append(child);
-                }
-                if (children.isEmpty())
-                    continue;
-                listed.emplace_back(table, all);
-                table->setChildElements(children);
-            } else if (std::any_of(replaced.begin(), replaced.end(), [&id](const char *r) { return id == r; })) {
-                continue;
-            }
+        const auto lend = [&](TagLib::ID3v2::Frame *frame) {
             v2.addFrame(frame);
             lent.insert(frame);
+        };
+        // The frames kept in the source's order: the others and the
+        // chapters kept, merged by their places.
+        size_t nextMoved = 0;
+        for (const size_t index : m_parsed->others) {
+            for (; nextMoved < moved.size() && moved[nextMoved].index < index; ++nextMoved)
+                lend(moved[nextMoved].frame);
+            TagLib::ID3v2::Frame *frame = m_parsed->frames[index];
+            if (const auto table = m_parsed->tables.find(index); table != m_parsed->tables.end()) {
+                const auto places = listing.find(index);
+                if (places == listing.end())
+                    continue;
+                std::sort(places->second.begin(), places->second.end());
+                TagLib::ByteVectorList children;
+                for (const size_t place : places->second)
+                    children.append(table->second.second[place]);
+                listed.emplace_back(table->second.first, table->second.second);
+                table->second.first->setChildElements(children);
+            } else {
+                const TagLib::ByteVector id = frame->frameID();
+                if (id == "CTOC"
+                    || std::any_of(replaced.begin(), replaced.end(), [&id](const char *r) { return id == r; }))
+                    continue;
+            }
+            lend(frame);
         }
+        for (; nextMoved < moved.size(); ++nextMoved)
+            lend(moved[nextMoved].frame);
         for (const MovedChapter &chapter : moved) {
             chapter.frame->setStartTime(uint(qMax<qint64>(chapter.start, edits.span->fromMs) - edits.span->fromMs));
             chapter.frame->setEndTime(uint(qMin<qint64>(qMax(chapter.start, chapter.end), edits.span->toMs)

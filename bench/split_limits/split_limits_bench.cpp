@@ -116,7 +116,7 @@ bool makePulses(const QString &path)
 }
 
 // The long source with 2,000 chapters in its ID3v2 tag, each titled, under
-// a table of contents.
+// tables of contents.
 bool makeChapters(const QString &source, const QString &path, qint64 lengthMs)
 {
     if (QFileInfo::exists(path))
@@ -130,10 +130,20 @@ bool makeChapters(const QString &source, const QString &path, qint64 lengthMs)
         TagLib::MPEG::File file(QFile::encodeName(part).constData(), false);
         TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
         tag->setTitle("Chapters");
-        auto *table = new TagLib::ID3v2::TableOfContentsFrame("toc");
-        table->setIsTopLevel(true);
-        table->setIsOrdered(true);
+        // A table lists at most 255 elements: a top table of 8 tables of
+        // 250 chapters each.
+        auto *top = new TagLib::ID3v2::TableOfContentsFrame("toc");
+        top->setIsTopLevel(true);
+        top->setIsOrdered(true);
+        TagLib::ID3v2::TableOfContentsFrame *table = nullptr;
         for (int i = 0; i < 2000; ++i) {
+            if (i % 250 == 0) {
+                const QByteArray part = "part" + QByteArray::number(i / 250);
+                table = new TagLib::ID3v2::TableOfContentsFrame(TagLib::ByteVector(part.constData()));
+                table->setIsOrdered(true);
+                tag->addFrame(table);
+                top->addChildElement(TagLib::ByteVector(part.constData()));
+            }
             const QByteArray id = "ch" + QByteArray::number(i);
             auto *chapter = new TagLib::ID3v2::ChapterFrame(TagLib::ByteVector(id.constData()), uint(lengthMs * i / 2000),
                                                             uint(lengthMs * (i + 1) / 2000), 0xffffffffu, 0xffffffffu);
@@ -143,7 +153,7 @@ bool makeChapters(const QString &source, const QString &path, qint64 lengthMs)
             tag->addFrame(chapter);
             table->addChildElement(TagLib::ByteVector(id.constData()));
         }
-        tag->addFrame(table);
+        tag->addFrame(top);
         if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers))
             return false;
     }
@@ -199,10 +209,12 @@ bool makeSheet(const QString &path, const QString &sourceName, int count, qint64
 
 // Where the frames of a whole-frame piece (behind its own Info frame) lie
 // in the source: their first byte and their size; -1 when not found.
-std::pair<qint64, qint64> framesInSource(const QByteArray &source, const QByteArray &piece)
+std::pair<qint64, qint64> framesInSource(const QByteArray &source, const QByteArray &piece, qint64 near)
 {
+    // The source repeats one minute: the bytes are looked for from about
+    // where the piece starts, not from the first minute that holds them.
     constexpr qsizetype kProbe = 4096;
-    const qint64 probeAt = piece.size() > 2 * kProbe ? source.indexOf(piece.mid(kProbe, kProbe)) : -1;
+    const qint64 probeAt = piece.size() > 2 * kProbe ? source.indexOf(piece.mid(kProbe, kProbe), near) : -1;
     if (probeAt < 0)
         return {-1, 0};
     qsizetype infoSize = 0;
@@ -233,6 +245,13 @@ int main(int argc, char *argv[])
         rounds = std::max(1, args.at(i + 1).toInt());
         args.remove(i, 2);
     }
+    // --race WORDS: only the races whose title holds them.
+    QString only;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--race")); i >= 0 && i + 1 < args.size()) {
+        only = args.at(i + 1);
+        args.remove(i, 2);
+    }
+    const auto wanted = [&only](const char *title) { return only.isEmpty() || QString::fromUtf8(title).contains(only); };
     const QString longSource = args.value(0, QStringLiteral("/tmp/parvane-split-many-bench/long.mp3"));
     const QString folder = args.value(1, QStringLiteral("/tmp/parvane-split-limits-bench"));
     if (!QFileInfo(longSource).isFile()) {
@@ -265,7 +284,9 @@ int main(int argc, char *argv[])
     if (!run(parvane(), {QStringLiteral("--split-time"), QStringLiteral("5:00-95:00"), src,
                          QStringLiteral("--whole-frames"), QStringLiteral("--output"), frames}))
         return 2;
-    const auto [rangeStart, rangeSize] = framesInSource(readAll(src), readAll(frames));
+    const QByteArray sourceBytes = readAll(src);
+    const auto [rangeStart, rangeSize] =
+        framesInSource(sourceBytes, readAll(frames), sourceBytes.size() * (5 * 60 * 1000 - 2000) / lengthMs);
     QFile::remove(frames);
     if (rangeStart < 0)
         return 2;
@@ -286,7 +307,7 @@ int main(int argc, char *argv[])
           QStringLiteral("status=none")},
          folder + QStringLiteral("/dd.mp3"), {}, {}},
     };
-    if (!race("the CBR source by time, 5:00 to 95:00", cut, rounds))
+    if (wanted("the CBR source by time, 5:00 to 95:00") && !race("the CBR source by time, 5:00 to 95:00", cut, rounds))
         return 1;
     for (const char *name : {"/ours.mp3", "/ours-frames.mp3", "/dd.mp3"})
         QFile::remove(folder + QLatin1String(name));
@@ -305,7 +326,7 @@ int main(int argc, char *argv[])
                   {src, ref, QString::number(count)}, ref),
         };
         const QByteArray title = QStringLiteral("%1 pieces by a cue sheet").arg(count).toUtf8();
-        if (!race(title.constData(), field, rounds))
+        if (wanted(title.constData()) && !race(title.constData(), field, rounds))
             return 1;
     }
 
@@ -318,7 +339,8 @@ int main(int argc, char *argv[])
             {QStringLiteral("mpg123 -t"), QStringLiteral("mpg123"), {QStringLiteral("-q"), QStringLiteral("-t"), hour},
              QString(), {}, {}},
         };
-        if (!race("an hour with a pause every 6 minutes by silence", silence, rounds))
+        if (wanted("an hour with a pause every 6 minutes by silence")
+            && !race("an hour with a pause every 6 minutes by silence", silence, rounds))
             return 1;
     } else {
         std::printf("mpg123 not installed: the search for silences left out\n");
@@ -334,7 +356,7 @@ int main(int argc, char *argv[])
               ref, QStringLiteral("--quiet")},
              ref),
     };
-    if (!race("2,000 chapters", byChapters, rounds))
+    if (wanted("2,000 chapters") && !race("2,000 chapters", byChapters, rounds))
         return 1;
 
     // The short pieces of 45,000 silences joined, against the plan that
@@ -348,7 +370,7 @@ int main(int argc, char *argv[])
         ours(QStringLiteral("mp3parvane --min-length 0"), silences + QStringList{QStringLiteral("--min-length"), QStringLiteral("0")},
              QString()),
     };
-    if (!race("45,000 silences", joining, rounds))
+    if (wanted("45,000 silences") && !race("45,000 silences", joining, rounds))
         return 1;
 
     // 1,000 sources cut in two, against a copy of each.
@@ -374,10 +396,12 @@ int main(int argc, char *argv[])
         shell(QStringLiteral("1,000 x cp"), QStringLiteral("d=\"$0\"; for f in \"$@\"; do cp \"$f\" \"$d\"; done"),
               QStringList{ref} + sources, ref),
     };
-    if (!race("1,000 sources in two", shelfRace, rounds))
+    if (wanted("1,000 sources in two") && !race("1,000 sources in two", shelfRace, rounds))
         return 1;
 
     // 3,611 pieces of a source with a 2 MB cover: the peak memory of one run.
+    if (!wanted("3,611 pieces with a 2 MB cover"))
+        return 0;
     sayProgress("3,611 pieces with a 2 MB cover", QStringLiteral("one run, its peak memory"));
     resetOutput(out);
     const long peak = peakMemoryKiB(parvane(), {QStringLiteral("--split-parts"), QStringLiteral("3611"), covered,
