@@ -474,6 +474,8 @@ int SplitRun::findSource()
 int SplitRun::plan()
 {
     const QString &mode = m_request.mode;
+    // Read once for the plan: the chapters, the source's title and names.
+    const SourceTags tags(m_file.fd.get());
     if (mode == u"split-at") {
         std::vector<CutPoint> points;
         for (size_t i = 0; i < m_places.size(); ++i)
@@ -507,7 +509,7 @@ int SplitRun::plan()
     } else if (mode == u"split-list") {
         m_plan = planTrackList(m_list, m_length, m_rate);
     } else if (mode == u"split-chapters") {
-        m_plan = planChapters(pieceTags(m_file.fd.get()).chapters, m_length, m_rate);
+        m_plan = planChapters(tags.source().chapters, m_length, m_rate);
     } else {
         m_progress.start(QStringLiteral("Seeking silence"));
         const SilenceSearch search = findSilences(m_file, m_scan.skipped, m_silence,
@@ -575,7 +577,7 @@ int SplitRun::plan()
     }
     // The pieces' titles stand on the source's own title, or its name.
     const QString base = baseName(m_source);
-    const PieceTags sourceTags = pieceTags(m_file.fd.get());
+    const PieceTags &sourceTags = tags.source();
     labelPieces(m_plan, sourceTags.title, sourceTags.artist, base);
     NameFields fields;
     fields.sourceBaseName = base;
@@ -803,35 +805,33 @@ int SplitRun::writePieces()
         return status;
     const int count = int(m_plan.pieces.size());
     // Each piece is worked out before any is written, so that a piece that
-    // cannot be made stops the run before it begins. A dry run prints
-    // places and names, which the plan holds: it works out only the first
-    // and the last piece (what the source allows at all, and where the
-    // pieces meet its start and its end), without tags, and keeps none.
-    std::vector<PreparedPiece> prepared;
-    if (!m_request.dryRun)
-        prepared.reserve(size_t(count));
+    // cannot be made stops the run before it begins; without its tags, and
+    // none is kept: each is worked out again with them when it is written,
+    // so that the run holds one piece at a time. A dry run prints places
+    // and names, which the plan holds: it works out only the first and the
+    // last piece (what the source allows at all, and where the pieces meet
+    // its start and its end).
+    PieceMaker maker(m_file, m_scan, m_plan, m_kind);
+    std::vector<qint64> sizes(static_cast<size_t>(count)); // without the tags: the progress counts the audio
     qint64 total = 0;
     for (int i = 0; i < count; ++i) {
         const PlannedPiece &piece = m_plan.pieces[size_t(i)];
-        if (m_request.dryRun) {
-            if (i > 0 && i + 1 < count)
-                continue;
-            prepared.clear();
-        }
-        prepared.push_back(preparePiece(m_file, m_scan, m_plan, size_t(i), m_kind,
-                                        m_request.tags && !m_request.dryRun));
-        if (!prepared.back().problem.isEmpty()) {
+        if (m_request.dryRun && i > 0 && i + 1 < count)
+            continue;
+        const PreparedPiece prepared = maker.prepare(size_t(i), false);
+        if (!prepared.problem.isEmpty()) {
             return fail(QStringLiteral("cannot cut piece %1 (%2 to %3) of %4: %5")
                             .arg(i + 1)
                             .arg(clockText(piece.from, m_rate), clockText(piece.to, m_rate), m_source,
-                                 prepared.back().problem));
+                                 prepared.problem));
         }
         // Never a piece placed elsewhere without a word, even when quiet.
-        if (!prepared.back().note.isEmpty()) {
+        if (!prepared.note.isEmpty()) {
             m_progress.clear();
-            printError(QStringLiteral("%1: piece %2: %3\n").arg(m_source).arg(i + 1).arg(prepared.back().note));
+            printError(QStringLiteral("%1: piece %2: %3\n").arg(m_source).arg(i + 1).arg(prepared.note));
         }
-        total += prepared.back().size();
+        sizes[size_t(i)] = prepared.size();
+        total += prepared.size();
     }
     if (m_request.dryRun) {
         // A fifth column marks a file that the run would replace. The lines
@@ -913,7 +913,10 @@ int SplitRun::writePieces()
                                               .arg(i + 1)
                                               .arg(count)
                                               .arg(madeSoFar(i))));
-        const CopyResult result = writePreparedPiece(m_file, prepared[size_t(i)], m_paths[i], m_existing);
+        const PreparedPiece prepared = maker.prepare(size_t(i), m_request.tags);
+        const CopyResult result = prepared.problem.isEmpty()
+                                      ? writePreparedPiece(m_file, prepared, m_paths[i], m_existing)
+                                      : failedCopy(CopyResult::Status::ReadFailed, prepared.problem);
         if (result.status != CopyResult::Status::Ok) {
             setInterruptMessage({});
             m_progress.clear();
@@ -945,7 +948,7 @@ int SplitRun::writePieces()
                                               .arg(i + 1)
                                               .arg(count)
                                               .arg(madeSoFar(i + 1))));
-        done += prepared[size_t(i)].size();
+        done += sizes[size_t(i)];
         say(QStringLiteral("Made %1 (%2 bytes)\n").arg(m_paths[i]).arg(result.bytesWritten));
     }
     setInterruptMessage({});

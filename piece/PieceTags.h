@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -84,3 +85,33 @@ struct PieceTags
 PieceTags pieceTags(const QString &sourcePath, const PieceTagEdits &edits = {});
 // The same through a source already open (its descriptor stays open).
 PieceTags pieceTags(int sourceFd, const PieceTagEdits &edits = {});
+
+// The source's tags read once, for the many pieces of a split: each
+// piece's tags are made from what was read, in time that grows with the
+// tag and not with the pieces made before (a source with thousands of
+// chapters, or a large picture, is read and taken apart once).
+class SourceTags
+{
+public:
+    // Reads them through a source already open, which must stay open while
+    // this lives.
+    explicit SourceTags(int sourceFd);
+    ~SourceTags();
+    SourceTags(const SourceTags &) = delete;
+    SourceTags &operator=(const SourceTags &) = delete;
+
+    // What the source's own tags say: its title, artist, album, year and
+    // chapters (no bytes).
+    const PieceTags &source() const { return m_source; }
+    // The tags of one piece: the bytes pieceTags gives with these edits,
+    // and the source's title, artist, album and year (not its chapters).
+    PieceTags piece(const PieceTagEdits &edits);
+
+private:
+    struct Parsed;
+    void read();
+
+    int m_sourceFd;
+    PieceTags m_source;
+    std::unique_ptr<Parsed> m_parsed;
+};

@@ -40,10 +40,33 @@ bool reachesTheEnd(const PiecePlan &plan, size_t index)
     return index + 1 == plan.pieces.size() && !plan.pieces[index].endMoved;
 }
 
+} // namespace
+
+FrameCut planFrames(const MpegScan &scan, const PiecePlan &plan, size_t index)
+{
+    const PlannedPiece &planned = plan.pieces[index];
+    // The frames count every sample they decode to, the encoder's delay
+    // included; the plan counts what a gapless decoder plays. A piece from
+    // the start begins with the file, as the source's own frames in front
+    // of the first sample played (and a tag in front) do.
+    const qint64 from = planned.from == 0 ? 0 : planned.from + scan.droppedAtStart;
+    return cutAtFrames(scan, {from, TrackTime::Unit::Samples},
+                       {reachesTheEnd(plan, index) ? kPastTheEnd : planned.to + scan.droppedAtStart,
+                        TrackTime::Unit::Samples});
+}
+
+PieceMaker::PieceMaker(const MpegFile &file, const MpegScan &scan, const PiecePlan &plan, PieceKind kind)
+    : m_file(file), m_scan(scan), m_plan(plan), m_kind(kind)
+{
+}
+
+PieceMaker::~PieceMaker() = default;
+
 // The tags of piece `index`: its own over the source's, the chapters of
 // `span`.
-PieceTags tagsOf(const MpegFile &file, const PiecePlan &plan, size_t index, const PieceSpan &span)
+PieceTags PieceMaker::tagsOf(size_t index, const PieceSpan &span)
 {
+    const PiecePlan &plan = m_plan;
     const PlannedPiece &planned = plan.pieces[index];
     PieceTagEdits edits;
     edits.title = planned.title;
@@ -69,27 +92,17 @@ PieceTags tagsOf(const MpegFile &file, const PiecePlan &plan, size_t index, cons
     }
     edits.tagWhenNone = true;
     edits.span = span;
-    return pieceTags(file.fd.get(), edits);
+    if (!m_tags)
+        m_tags = std::make_unique<SourceTags>(m_file.fd.get());
+    return m_tags->piece(edits);
 }
 
-} // namespace
-
-FrameCut planFrames(const MpegScan &scan, const PiecePlan &plan, size_t index)
+PreparedPiece PieceMaker::prepare(size_t index, bool withTags)
 {
-    const PlannedPiece &planned = plan.pieces[index];
-    // The frames count every sample they decode to, the encoder's delay
-    // included; the plan counts what a gapless decoder plays. A piece from
-    // the start begins with the file, as the source's own frames in front
-    // of the first sample played (and a tag in front) do.
-    const qint64 from = planned.from == 0 ? 0 : planned.from + scan.droppedAtStart;
-    return cutAtFrames(scan, {from, TrackTime::Unit::Samples},
-                       {reachesTheEnd(plan, index) ? kPastTheEnd : planned.to + scan.droppedAtStart,
-                        TrackTime::Unit::Samples});
-}
-
-PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
-                           const PiecePlan &plan, size_t index, PieceKind kind, bool withTags)
-{
+    const MpegFile &file = m_file;
+    const MpegScan &scan = m_scan;
+    const PiecePlan &plan = m_plan;
+    const PieceKind kind = m_kind;
     const PlannedPiece &planned = plan.pieces[index];
     const bool last = reachesTheEnd(plan, index);
     PreparedPiece prepared;
@@ -102,7 +115,7 @@ PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
         if (kind == PieceKind::StandAloneFrames) {
             // No delay is known: the frames' samples are the timeline.
             const PieceTags tags =
-                withTags ? tagsOf(file, plan, index,
+                withTags ? tagsOf(index,
                                   PieceSpan{cut.fromSample * 1000 / cut.rate, cut.toSample * 1000 / cut.rate})
                          : PieceTags();
             prepared.layout = standAloneFramePiece(scan, file.size, cut, tags.id3v2, tags.ape + tags.id3v1);
@@ -124,7 +137,7 @@ PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
     if (withTags) {
         // The last piece's TO is past the end; the plan knows where that is.
         const PieceTags tags =
-            tagsOf(file, plan, index, PieceSpan{piece.from * 1000 / piece.rate, planned.to * 1000 / piece.rate});
+            tagsOf(index, PieceSpan{piece.from * 1000 / piece.rate, planned.to * 1000 / piece.rate});
         prepared.layout.front = tags.id3v2;
         if (piece.toTheEnd)
             prepared.layout.back = tags.ape + tags.id3v1;

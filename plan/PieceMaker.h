@@ -3,12 +3,15 @@
 
 #include "piece/FrameCut.h"
 #include "piece/PieceFile.h"
+#include "piece/PieceTags.h"
 #include "piece/SegmentFiles.h"
 #include "mpeg/MpegScan.h"
 #include "plan/PiecePlan.h"
 
 #include <QString>
 #include <QtGlobal>
+
+#include <memory>
 
 // The one place where a planned piece of a recording becomes a file, for
 // the modes that cut many pieces.
@@ -56,11 +59,33 @@ struct PreparedPiece
 // Its problem says why there is none (both places in one frame).
 FrameCut planFrames(const MpegScan &scan, const PiecePlan &plan, size_t index);
 
-// Works out piece `index` of the plan. The scan holds every frame
-// (FrameIndex::EveryFrame) and was made from `file`, through which the
-// tags are read too.
-PreparedPiece preparePiece(const MpegFile &file, const MpegScan &scan,
-                           const PiecePlan &plan, size_t index, PieceKind kind, bool withTags);
+// The pieces of one plan, each worked out when it is wanted, so that a run
+// holds one piece at a time however many it makes. The source's tags are
+// read once, at the first piece that carries them, and each piece's are
+// made from what was read.
+class PieceMaker
+{
+public:
+    // The scan holds every frame (FrameIndex::EveryFrame) and was made
+    // from `file`, through which the tags are read too. All three must
+    // outlive the maker.
+    PieceMaker(const MpegFile &file, const MpegScan &scan, const PiecePlan &plan, PieceKind kind);
+    ~PieceMaker();
+
+    // Works out piece `index` of the plan, with its tags or without (all
+    // that a check needs: whether it can be made and where it starts; its
+    // size then leaves the tags out).
+    PreparedPiece prepare(size_t index, bool withTags);
+
+private:
+    PieceTags tagsOf(size_t index, const PieceSpan &span);
+
+    const MpegFile &m_file;
+    const MpegScan &m_scan;
+    const PiecePlan &m_plan;
+    PieceKind m_kind;
+    std::unique_ptr<SourceTags> m_tags;
+};
 
 // Writes a prepared piece with the guarantees of copyRange, reading the
 // source through the descriptor it was opened with: the source is never

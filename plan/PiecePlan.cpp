@@ -7,12 +7,16 @@
 #include <QHash>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace {
 
 // A file name may hold at most this many bytes on the file systems of the
 // desktop.
 constexpr qsizetype kLongestName = 255;
+
+constexpr size_t kNone = size_t(-1);
 
 PiecePlan failedPlan(const QString &problem)
 {
@@ -268,29 +272,51 @@ std::vector<SilenceCut> silenceCuts(const std::vector<Silence> &silences, qint64
         if (silence.from > 0 && silence.to < length)
             cuts.push_back({silence, silence.middle(), true});
     }
-    // The pieces between the kept cuts, as indexes into cuts: piece k runs
-    // from kept cut k - 1 (or the start) to kept cut k (or the end).
-    std::vector<size_t> kept(cuts.size());
-    for (size_t i = 0; i < cuts.size(); ++i)
-        kept[i] = i;
-    const auto startOf = [&](size_t piece) { return piece == 0 ? qint64(0) : cuts[kept[piece - 1]].at; };
-    const auto endOf = [&](size_t piece) { return piece == kept.size() ? length : cuts[kept[piece]].at; };
-    const auto lengthOf = [&](size_t piece) { return endOf(piece) - startOf(piece); };
-    while (!kept.empty()) {
-        size_t shortest = 0;
-        for (size_t piece = 1; piece <= kept.size(); ++piece) {
-            if (lengthOf(piece) < lengthOf(shortest))
-                shortest = piece;
-        }
-        if (lengthOf(shortest) >= minimumLength)
+    // The pieces, in order, each with the cut at its end (cuts.size() for
+    // the last), and ordered by length, the earliest first among equals:
+    // each join takes the shortest and changes two entries, so a run with
+    // many silences costs n log n, not n squared.
+    struct Piece
+    {
+        qint64 from = 0;
+        qint64 to = 0;
+        size_t endCut = 0;
+        size_t before = kNone;
+        size_t after = kNone;
+        qint64 length() const { return to - from; }
+    };
+    std::vector<Piece> pieces(cuts.size() + 1);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        pieces[i].from = i == 0 ? 0 : cuts[i - 1].at;
+        pieces[i].to = i == cuts.size() ? length : cuts[i].at;
+        pieces[i].endCut = i;
+        pieces[i].before = i == 0 ? kNone : i - 1;
+        pieces[i].after = i + 1 == pieces.size() ? kNone : i + 1;
+    }
+    std::set<std::pair<qint64, size_t>> byLength; // (length, piece): the piece's index is its order
+    for (size_t i = 0; i < pieces.size(); ++i)
+        byLength.insert({pieces[i].length(), i});
+    while (byLength.size() > 1) {
+        const size_t shortest = byLength.begin()->second;
+        const Piece &piece = pieces[shortest];
+        if (piece.length() >= minimumLength)
             break;
-        // The cut before the piece (index shortest - 1) or after it (index
-        // shortest) goes.
-        const bool withBefore = shortest == kept.size()
-                                || (shortest > 0 && lengthOf(shortest - 1) <= lengthOf(shortest + 1));
-        const size_t gone = withBefore ? shortest - 1 : shortest;
-        cuts[kept[gone]].kept = false;
-        kept.erase(kept.begin() + qsizetype(gone));
+        // It joins the piece before it or the one after it: the cut
+        // between them goes, and the earlier of the two takes the later.
+        const bool withBefore = piece.after == kNone
+                                || (piece.before != kNone
+                                    && pieces[piece.before].length() <= pieces[piece.after].length());
+        const size_t first = withBefore ? piece.before : shortest;
+        const size_t second = pieces[first].after;
+        cuts[pieces[first].endCut].kept = false;
+        byLength.erase({pieces[first].length(), first});
+        byLength.erase({pieces[second].length(), second});
+        pieces[first].to = pieces[second].to;
+        pieces[first].endCut = pieces[second].endCut;
+        pieces[first].after = pieces[second].after;
+        if (pieces[second].after != kNone)
+            pieces[pieces[second].after].before = first;
+        byLength.insert({pieces[first].length(), first});
     }
     return cuts;
 }

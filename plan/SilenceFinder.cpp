@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <set>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -25,10 +27,12 @@ namespace {
 class WindowLevels
 {
 public:
-    WindowLevels(long rate, int channels, const SilenceSettings &settings)
+    // `marginDb` raises the threshold: for a first look that must not miss
+    // a window the settled decoder finds quiet.
+    WindowLevels(long rate, int channels, const SilenceSettings &settings, double marginDb = 0)
         : m_channels(channels), m_window(windowSize(rate))
     {
-        const double amplitude = 32768.0 * std::pow(10.0, settings.thresholdDb / 20.0);
+        const double amplitude = 32768.0 * std::pow(10.0, (settings.thresholdDb + marginDb) / 20.0);
         m_limit = amplitude * amplitude;
     }
 
@@ -94,13 +98,27 @@ struct Stretch
 // longest kind. What it decodes before that place is not measured.
 constexpr qint64 kLeadInSamples = 16 * 1152;
 
+// The first look at a window decodes from a few frames before it: two for
+// the transforms and the synthesis to settle about as they would, and as
+// many as the bit reservoir (511 bytes at most) may reach back over, since
+// libmpg123 leaves a frame silent whose borrowed bytes it has not read. A
+// margin on the threshold covers what is left, so that no window the
+// settled decoder finds quiet looks loud (one the look finds silent only
+// costs a decode around it).
+constexpr qint64 kReservoirBytes = 511;
+constexpr double kLookMarginDb = 6.0;
+// The first look pays when the shortest silence spans at least this many
+// windows; below, every sample is decoded.
+constexpr qint64 kFewestWindowsBetweenLooks = 20;
+
 void decodeStretch(const MpegFile &file, const std::vector<ByteRange> &skipped, const SilenceSettings &settings,
-                   Stretch &stretch)
+                   Stretch &stretch, const DecoderSettings &known = {})
 {
     MpegReader source(MpegStream(file.fd.get(), file.size, skipped), MpegReader::Reads::Buffered);
     // Played as a gapless player plays it: the encoder's delay and padding
-    // left out.
-    DecoderSettings decoding;
+    // left out. Frames whose places are known are sought without reading
+    // up to them.
+    DecoderSettings decoding = known;
     decoding.gapless = true;
     MpegDecoder decoder(decoding);
     if (!decoder.isValid() || !decoder.open(source)) {
@@ -108,6 +126,19 @@ void decodeStretch(const MpegFile &file, const std::vector<ByteRange> &skipped, 
         return;
     }
     mpg123_handle *handle = decoder.handle();
+    if (!known.knownFrames.empty()) {
+        // The format was read at the open, and is not told again.
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0) {
+            stretch.problem = QStringLiteral("the decoder cannot be started");
+            return;
+        }
+        stretch.rate = rate;
+        stretch.channels = channels;
+        stretch.levels.emplace(rate, channels, settings);
+    }
     qint64 at = 0; // the sample the next one decoded is
     if (stretch.from > 0) {
         const off_t start = mpg123_seek(handle, off_t(qMax<qint64>(0, stretch.from - kLeadInSamples)), SEEK_SET);
@@ -128,13 +159,15 @@ void decodeStretch(const MpegFile &file, const std::vector<ByteRange> &skipped, 
             int channels = 0;
             int encoding = 0;
             mpg123_getformat(handle, &rate, &channels, &encoding);
-            if (stretch.levels) {
+            if (stretch.levels && (rate != stretch.rate || channels != stretch.channels)) {
                 stretch.problem = QStringLiteral("its audio changes format partway, so it has no single timeline");
                 return;
             }
-            stretch.rate = rate;
-            stretch.channels = channels;
-            stretch.levels.emplace(rate, channels, settings);
+            if (!stretch.levels) {
+                stretch.rate = rate;
+                stretch.channels = channels;
+                stretch.levels.emplace(rate, channels, settings);
+            }
             continue;
         }
         if (status != MPG123_OK)
@@ -163,6 +196,311 @@ void decodeStretch(const MpegFile &file, const std::vector<ByteRange> &skipped, 
     if (stretch.levels)
         stretch.lastWindow = stretch.levels->finish();
 }
+
+
+// What the first look at a recording needs: its format, its length as a
+// gapless decoder plays it, and where its frames lie, so that each look
+// goes straight to its frame.
+struct RecordingLayout
+{
+    long rate = 0;
+    int channels = 0;
+    qint64 length = 0;
+    qint64 lookLeadIn = 0; // samples
+    DecoderSettings known;
+};
+
+std::optional<RecordingLayout> layoutOf(const MpegFile &file, const std::vector<ByteRange> &skipped)
+{
+    MpegReader source(MpegStream(file.fd.get(), file.size, skipped), MpegReader::Reads::Buffered);
+    DecoderSettings decoding;
+    decoding.gapless = true;
+    decoding.indexSize = kSeekIndexEntries;
+    MpegDecoder decoder(decoding);
+    if (!decoder.isValid() || !decoder.open(source))
+        return std::nullopt;
+    RecordingLayout layout;
+    int encoding = 0;
+    if (mpg123_getformat(decoder.handle(), &layout.rate, &layout.channels, &encoding) != MPG123_OK || layout.rate <= 0
+        || layout.channels <= 0)
+        return std::nullopt;
+    if (mpg123_scan(decoder.handle()) != MPG123_OK || source.readError() != 0)
+        return std::nullopt;
+    layout.length = mpg123_length(decoder.handle());
+    off_t *offsets = nullptr;
+    off_t step = 0;
+    size_t fill = 0;
+    if (layout.length <= 0 || mpg123_index(decoder.handle(), &offsets, &step, &fill) != MPG123_OK || fill == 0)
+        return std::nullopt;
+    layout.known.knownFrames.assign(offsets, offsets + fill);
+    layout.known.knownFrameStep = step;
+    const qint64 samplesPerFrame = mpg123_spf(decoder.handle());
+    if (samplesPerFrame <= 0)
+        return std::nullopt;
+    const qint64 frames = qMax<qint64>(1, layout.length / samplesPerFrame);
+    const qint64 bytesPerFrame = qMax<qint64>(1, source.stream().size() / frames);
+    layout.lookLeadIn = (2 + (kReservoirBytes + bytesPerFrame - 1) / bytesPerFrame) * samplesPerFrame;
+    return layout;
+}
+
+// The first look: whether window `index` (of the 10 ms grid) may be quiet,
+// decoded from a little before it after a seek. Nothing when the decoder
+// cannot say (it fails, the format differs, or the recording ends sooner
+// than its length said).
+class WindowLook
+{
+public:
+    WindowLook(const MpegFile &file, const std::vector<ByteRange> &skipped, const RecordingLayout &layout)
+        : m_source(MpegStream(file.fd.get(), file.size, skipped), MpegReader::Reads::Buffered),
+          m_decoder(decoding(layout.known)),
+          m_layout(layout)
+    {
+        m_open = m_decoder.isValid() && m_decoder.open(m_source);
+    }
+
+    std::optional<bool> quiet(qint64 index, const SilenceSettings &settings, double marginDb)
+    {
+        if (!m_open)
+            return std::nullopt;
+        mpg123_handle *handle = m_decoder.handle();
+        const qint64 window = WindowLevels::windowSize(m_layout.rate);
+        const qint64 from = index * window;
+        const qint64 to = qMin(from + window, m_layout.length);
+        const off_t start = mpg123_seek(handle, off_t(qMax<qint64>(0, from - m_layout.lookLeadIn)), SEEK_SET);
+        if (start < 0)
+            return std::nullopt;
+        WindowLevels levels(m_layout.rate, m_layout.channels, settings, marginDb);
+        qint64 at = start;
+        for (;;) {
+            off_t number = 0;
+            unsigned char *audio = nullptr;
+            size_t bytes = 0;
+            const int status = mpg123_decode_frame(handle, &number, &audio, &bytes);
+            if (status == MPG123_NEW_FORMAT) {
+                long rate = 0;
+                int channels = 0;
+                int encoding = 0;
+                mpg123_getformat(handle, &rate, &channels, &encoding);
+                if (rate != m_layout.rate || channels != m_layout.channels)
+                    return std::nullopt;
+                continue;
+            }
+            if (status != MPG123_OK)
+                break;
+            const qint64 frames = qint64(bytes) / qint64(sizeof(qint16) * m_layout.channels);
+            const qint64 skip = qBound<qint64>(0, from - at, frames);
+            const qint64 take = qBound<qint64>(0, to - (at + skip), frames - skip);
+            levels.add(reinterpret_cast<const qint16 *>(audio) + skip * m_layout.channels, take);
+            at += frames;
+            // The last window is decoded to the end, which must come where
+            // the length says.
+            if (at >= to && to < m_layout.length)
+                break;
+        }
+        if (m_source.readError() != 0 || at < to || (to == m_layout.length && at != m_layout.length))
+            return std::nullopt;
+        levels.finish();
+        if (levels.quiet.size() != 1)
+            return std::nullopt;
+        return levels.quiet.front() != 0;
+    }
+
+private:
+    static DecoderSettings decoding(const DecoderSettings &known)
+    {
+        DecoderSettings settings = known;
+        settings.gapless = true;
+        return settings;
+    }
+
+    MpegReader m_source;
+    MpegDecoder m_decoder;
+    const RecordingLayout &m_layout;
+    bool m_open = false;
+};
+
+
+// Runs job(0) ... job(count - 1) on `threads` threads, taking the next job
+// as each is done; tells `tick` every 50 ms how many are done, and goes on
+// as soon as the last is.
+void runJobs(size_t count, int threads, const std::function<void(size_t)> &job,
+             const std::function<void(size_t)> &tick)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::vector<std::thread> running;
+    for (int i = 0; i < qMax(1, threads); ++i) {
+        running.emplace_back([&] {
+            for (size_t k = next++; k < count; k = next++) {
+                job(k);
+                const std::lock_guard lock(mutex);
+                ++done;
+                allDone.notify_one();
+            }
+        });
+    }
+    for (std::unique_lock lock(mutex); done < count;) {
+        if (tick) {
+            const size_t now = done;
+            lock.unlock();
+            tick(now);
+            lock.lock();
+        }
+        allDone.wait_for(lock, std::chrono::milliseconds(50), [&] { return done == count; });
+    }
+    for (std::thread &thread : running)
+        thread.join();
+}
+
+} // namespace
+
+std::optional<SilenceSearch> findSilencesByLooks(const MpegFile &file, const std::vector<ByteRange> &skipped,
+                                                 const SilenceSettings &settings, int threads,
+                                                 const SearchProgress &progress)
+{
+    const std::optional<RecordingLayout> found = layoutOf(file, skipped);
+    if (!found)
+        return std::nullopt;
+    const RecordingLayout &layout = *found;
+    const qint64 window = WindowLevels::windowSize(layout.rate);
+    const qint64 minimum = qint64(std::ceil(settings.minimumSeconds * double(layout.rate)));
+    const qint64 windows = (layout.length + window - 1) / window;
+    // A silence holds at least this many windows of the grid; any as many
+    // windows one after another hold one of the windows looked at.
+    const qint64 spacing = (minimum + window - 1) / window;
+    if (spacing < kFewestWindowsBetweenLooks)
+        return std::nullopt;
+    std::vector<qint64> looks;
+    for (qint64 i = 0; i < windows; i += spacing)
+        looks.push_back(i);
+    if (looks.back() != windows - 1)
+        looks.push_back(windows - 1); // and the end comes where the length says
+    const qint64 total = MpegStream(file.fd.get(), file.size, skipped).size();
+    qint64 shown = 0;
+    const auto show = [&](qint64 done) {
+        shown = qBound(shown, done, total);
+        if (progress)
+            progress(shown, total);
+    };
+
+    // The first look, in as many shares as threads, one decoder each.
+    const size_t shares = size_t(qMax(1, threads));
+    std::vector<char> quiet(looks.size(), 0);
+    std::atomic<bool> failed{false};
+    std::atomic<size_t> looked{0};
+    runJobs(
+        shares, threads,
+        [&](size_t share) {
+            WindowLook look(file, skipped, layout);
+            for (size_t k = share * looks.size() / shares; k < (share + 1) * looks.size() / shares; ++k) {
+                const std::optional<bool> isQuiet = look.quiet(looks[k], settings, kLookMarginDb);
+                if (!isQuiet || failed) {
+                    failed = true;
+                    return;
+                }
+                quiet[k] = *isQuiet;
+                ++looked;
+            }
+        },
+        [&](size_t) { show(total / 2 * qint64(looked) / qint64(looks.size())); });
+    if (failed)
+        return std::nullopt;
+
+    // The stretches around the windows that may be quiet, from the window
+    // looked at before them to the one after (both loud, so that every
+    // silence inside ends inside), decoded in full as the search from the
+    // start decodes.
+    struct Region
+    {
+        qint64 from = 0; // windows
+        qint64 to = 0;
+        std::unique_ptr<Stretch> stretch;
+    };
+    std::vector<Region> regions;
+    for (size_t k = 0; k < looks.size(); ++k) {
+        if (!quiet[k])
+            continue;
+        const qint64 from = k == 0 ? 0 : looks[k - 1];
+        const qint64 to = k + 1 == looks.size() ? windows : looks[k + 1] + 1;
+        if (!regions.empty() && from < regions.back().to)
+            regions.back().to = to;
+        else
+            regions.push_back({from, to, nullptr});
+    }
+    const auto decodeRegion = [&](Region &region) {
+        region.stretch = std::make_unique<Stretch>();
+        region.stretch->from = region.from * window;
+        region.stretch->to = region.to == windows ? -1 : region.to * window;
+        decodeStretch(file, skipped, settings, *region.stretch, layout.known);
+    };
+    std::atomic<size_t> regionsDone{0};
+    runJobs(
+        regions.size(), threads,
+        [&](size_t k) {
+            decodeRegion(regions[k]);
+            ++regionsDone;
+        },
+        [&](size_t) {
+            show(total / 2 + total / 2 * qint64(regionsDone) / qint64(qMax<size_t>(1, regions.size())));
+        });
+
+    std::set<std::pair<qint64, qint64>> silences;
+    for (Region &region : regions) {
+        for (;;) {
+            const Stretch &stretch = *region.stretch;
+            if (!stretch.problem.isEmpty() || !stretch.levels || stretch.rate != layout.rate
+                || stretch.channels != layout.channels || (stretch.to >= 0 && !stretch.reachedEnd))
+                return std::nullopt;
+            const std::vector<char> &levels = stretch.levels->quiet;
+            if (levels.empty())
+                return std::nullopt;
+            if (region.to == windows) {
+                const qint64 decoded = region.from * window
+                                       + qint64(levels.size() - (stretch.lastWindow > 0 ? 1 : 0)) * window
+                                       + stretch.lastWindow;
+                if (decoded != layout.length)
+                    return std::nullopt;
+            } else if (qint64(levels.size()) != region.to - region.from) {
+                return std::nullopt;
+            }
+            // A quiet window at an edge that is not the recording's: the
+            // silence goes on past what was decoded; decoded again wider.
+            const bool wider = (levels.front() && region.from > 0) || (levels.back() && region.to < windows);
+            if (!wider)
+                break;
+            if (levels.front() && region.from > 0)
+                region.from = qMax<qint64>(0, region.from - spacing);
+            if (levels.back() && region.to < windows)
+                region.to = qMin(windows, region.to + spacing);
+            decodeRegion(region);
+        }
+        const std::vector<char> &levels = region.stretch->levels->quiet;
+        qint64 quietFrom = -1;
+        for (qint64 i = 0; i <= qint64(levels.size()); ++i) {
+            const bool isQuiet = i < qint64(levels.size()) && levels[size_t(i)];
+            if (isQuiet && quietFrom < 0) {
+                quietFrom = i;
+            } else if (!isQuiet && quietFrom >= 0) {
+                const qint64 from = (region.from + quietFrom) * window;
+                const qint64 to = qMin((region.from + i) * window, layout.length);
+                if (to - from >= minimum)
+                    silences.insert({from, to});
+                quietFrom = -1;
+            }
+        }
+    }
+    SilenceSearch search;
+    search.rate = layout.rate;
+    search.length = layout.length;
+    for (const auto &[from, to] : silences)
+        search.silences.push_back({from, to});
+    show(total);
+    return search;
+}
+
+namespace {
 
 // The first sample of each stretch after the first, on the edges of the
 // 10 ms windows so that every stretch measures whole windows of the one
@@ -212,7 +550,10 @@ SilenceSearch findSilences(const QString &path, const std::vector<ByteRange> &sk
 SilenceSearch findSilences(const MpegFile &file, const std::vector<ByteRange> &skipped,
                            const SilenceSettings &settings, const SearchProgress &progress)
 {
-    return findSilencesInStretches(file, skipped, settings, qBound(2, QThread::idealThreadCount(), 8), progress);
+    const int threads = qBound(2, QThread::idealThreadCount(), 8);
+    if (std::optional<SilenceSearch> search = findSilencesByLooks(file, skipped, settings, threads, progress))
+        return *search;
+    return findSilencesInStretches(file, skipped, settings, threads, progress);
 }
 
 SilenceSearch findSilencesInStretches(const MpegFile &file, const std::vector<ByteRange> &skipped,

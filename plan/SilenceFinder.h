@@ -59,7 +59,20 @@ SilenceSearch findSilences(const QString &path, const std::vector<ByteRange> &sk
 // The same through a source already open (openMpegFile).
 SilenceSearch findSilences(const MpegFile &file, const std::vector<ByteRange> &skipped,
                            const SilenceSettings &settings, const SearchProgress &progress = {});
-// The search the two above make, with the recording shared out into up to
+// The search the two above make where they can: a first look at one 10 ms
+// window in every stretch as long as the shortest silence (any silence
+// holds one), each decoded from a little before it after a seek, with a
+// margin on the threshold; then the stretches around the windows that may
+// be quiet decoded in full, as the search from the start decodes them, so
+// that the places are the same, sample for sample. Shared out among
+// `threads` threads. Nothing when the recording does not lend itself to it
+// (silences of a few windows, a length libmpg123 cannot tell, a decoder
+// that stops early or a format that changes): then the search decodes
+// every sample (findSilencesInStretches).
+std::optional<SilenceSearch> findSilencesByLooks(const MpegFile &file, const std::vector<ByteRange> &skipped,
+                                                 const SilenceSettings &settings, int threads,
+                                                 const SearchProgress &progress = {});
+// The search that decodes every sample, with the recording shared out into up to
 // `stretches` stretches decoded at once, each on a thread of its own (they
 // take as many as the machine has cores, 2 to 8). Each stretch begins to
 // decode a little before its first sample, so that the decoder has settled

@@ -18,6 +18,9 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 struct Contender
@@ -83,15 +86,66 @@ inline void recordMedians(const char *title, const std::vector<Contender> &field
     }
 }
 
+// A line on standard error saying which race runs and how far it is, for
+// whoever watches scripts/bench (standard output goes to its log).
+inline void sayProgress(const char *title, const QString &step)
+{
+    std::fprintf(stderr, "  %s: %s\n", title, qPrintable(step));
+    std::fflush(stderr);
+}
+
+// The peak resident memory of one run of a program, in KiB (ru_maxrss of
+// that child alone), with its standard output thrown away; -1 when it
+// fails.
+inline long peakMemoryKiB(const QString &program, const QStringList &args)
+{
+    std::vector<QByteArray> bytes;
+    bytes.push_back(program.toLocal8Bit());
+    for (const QString &a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage = {};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// A figure of our own that no contender races (a peak memory): added to
+// the medians' file as a line "race<TAB>what<TAB>value<TAB>0".
+inline void recordFigure(const char *title, const char *what, double value)
+{
+    const QString path = qEnvironmentVariable("PARVANE_BENCH_TABLE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        file.write(QByteArray(title) + '\t' + what + '\t' + QByteArray::number(value, 'f', 1) + "\t0\n");
+}
+
 // The first contender is ours; "ours/this" above 1 means ours is slower.
 inline bool race(const char *title, std::vector<Contender> &field, int rounds)
 {
     std::printf("\n== %s\n", title);
+    sayProgress(title, QStringLiteral("a first run of each of %1").arg(field.size()));
     for (Contender &c : field) {
         if (!runOnce(c, false))
             return false;
     }
     for (int r = 0; r < rounds; ++r) {
+        sayProgress(title, QStringLiteral("round %1 of %2").arg(r + 1).arg(rounds));
         std::printf("round %d:", r + 1);
         for (const size_t i : turnOrder(r, field.size())) {
             Contender &c = field[i];

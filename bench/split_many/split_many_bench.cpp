@@ -2,8 +2,8 @@
 // Times cutting a long recording into many pieces, as whole processes
 // (start-up included), against references in the same run:
 //
-// - 20 pieces by a cue sheet: `mp3parvane --split-cue` against reading the
-//   source once and copying all its bytes (`cat SRC > /dev/null; dd`);
+// - 20 pieces by a cue sheet: `mp3parvane --split-cue` against `cp` of the
+//   whole source (every byte written once);
 // - silence: `mp3parvane --split-silence` against one decode of the whole
 //   source (`mpg123 -t`).
 //
@@ -19,8 +19,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -91,35 +89,6 @@ void listPieces(const QString &folder)
                 qint64(names.size()), bytes);
 }
 
-// The peak resident memory of one run of a program, in KiB (ru_maxrss of
-// that child alone), with its standard output thrown away; -1 when it
-// fails.
-long peakMemoryKiB(const QString &program, const QStringList &args)
-{
-    std::vector<QByteArray> bytes;
-    bytes.push_back(program.toLocal8Bit());
-    for (const QString &a : args)
-        bytes.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return -1;
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage = {};
-    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return usage.ru_maxrss;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -156,12 +125,9 @@ int main(int argc, char *argv[])
     std::vector<Contender> cue = {
         {QStringLiteral("mp3parvane --split-cue"), parvane,
          {QStringLiteral("--split-cue"), sheet, QStringLiteral("--output-dir"), ours, QStringLiteral("--quiet")}, ours, {}, {}},
-        {QStringLiteral("cat SRC >/dev/null; dd (all bytes)"), QStringLiteral("sh"),
-         {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > /dev/null && dd if=\"$0\" of=\"$1\" bs=1M status=none"), src,
-          folder + QStringLiteral("/dd.mp3")},
-         folder + QStringLiteral("/dd.mp3"), {}, {}},
-        {QStringLiteral("cat SRC >/dev/null (one read)"), QStringLiteral("sh"),
-         {QStringLiteral("-c"), QStringLiteral("cat \"$0\" > /dev/null"), src}, QString(), {}, {}},
+        // Every byte of the source written once, as the pieces write it.
+        {QStringLiteral("cp"), QStringLiteral("cp"), {src, folder + QStringLiteral("/cp.mp3")},
+         folder + QStringLiteral("/cp.mp3"), {}, {}},
     };
     if (!race("20 pieces by a cue sheet", cue, rounds))
         return 1;
@@ -196,15 +162,11 @@ int main(int argc, char *argv[])
         return 1;
     const long peak = peakMemoryKiB(parvane, plan);
     std::printf("peak memory of the plan: %ld KiB\n", peak);
-    if (const QString table = qEnvironmentVariable("PARVANE_BENCH_TABLE"); !table.isEmpty()) {
-        QFile file(table);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-            file.write(QByteArray("100,000 planned pieces\tpeak memory (MB)\t") + QByteArray::number(peak / 1024.0, 'f', 1) + "\t0\n");
-    }
+    recordFigure("100,000 planned pieces", "peak memory (MB)", peak / 1024.0);
 
     // The source stays for the next run; the pieces go.
     for (const QString &name : {QStringLiteral("ours-cue"), QStringLiteral("ours-silence")})
         QDir(folder + QLatin1Char('/') + name).removeRecursively();
-    QFile::remove(folder + QStringLiteral("/dd.mp3"));
+    QFile::remove(folder + QStringLiteral("/cp.mp3"));
     return 0;
 }

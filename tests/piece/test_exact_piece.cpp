@@ -18,7 +18,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <taglib/apetag.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/chapterframe.h>
+#include <taglib/commentsframe.h>
+#include <taglib/tableofcontentsframe.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -120,6 +125,8 @@ private slots:
     void lameTagOfAPiece_data();
     void lameTagOfAPiece();
     void tags();
+    void tagsOfManyPieces_data();
+    void tagsOfManyPieces();
 };
 
 void TestExactPiece::trackTimes_data()
@@ -691,6 +698,104 @@ void TestExactPiece::tags()
     // The audio behind the tags is that of the piece without them.
     const GaplessDecode withTags = decodeGapless(output);
     QCOMPARE(withTags.length(), decodeGapless(source).length() - 20000);
+}
+
+void TestExactPiece::tagsOfManyPieces_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::newRow("ID3v2.3") << 3;
+    QTest::newRow("ID3v2.4") << 4;
+}
+
+// The tags of piece after piece, made from the source's tags read once, are
+// those of each piece made from the source read anew, byte for byte: what
+// one piece changes (its chapters, its tables of contents, the comment
+// written into the source's frame, the ID3v1 and APE fields, the tag's size
+// that the padding is worked out from) is undone before the next.
+void TestExactPiece::tagsOfManyPieces()
+{
+    QFETCH(int, version);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.mp3"));
+    QVERIFY(QFile::copy(fixture(QStringLiteral("cbr.mp3")), path));
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+        TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
+        tag->setTitle("Book");
+        tag->setArtist("Reader");
+        tag->setComment("read aloud");
+        auto *other = new TagLib::ID3v2::CommentsFrame(TagLib::String::UTF8);
+        other->setDescription("note");
+        other->setText("second comment");
+        tag->addFrame(other);
+        auto *length = new TagLib::ID3v2::TextIdentificationFrame("TLEN", TagLib::String::Latin1);
+        length->setText("1500");
+        tag->addFrame(length);
+        auto *gain = new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::Latin1);
+        gain->setDescription("REPLAYGAIN_TRACK_GAIN");
+        gain->setText("-6.50 dB");
+        tag->addFrame(gain);
+        auto *top = new TagLib::ID3v2::TableOfContentsFrame("toc");
+        top->setIsTopLevel(true);
+        auto *inner = new TagLib::ID3v2::TableOfContentsFrame("part2");
+        tag->addFrame(top);
+        for (int i = 0; i < 8; ++i) {
+            const TagLib::ByteVector id(QByteArray("ch%1").replace("%1", QByteArray::number(i)).constData());
+            auto *chapter = new TagLib::ID3v2::ChapterFrame(id, uint(i * 150), uint(i * 150 + 150), uint(1000 + i),
+                                                            uint(2000 + i));
+            auto *title = new TagLib::ID3v2::TextIdentificationFrame("TIT2", TagLib::String::UTF8);
+            title->setText(TagLib::String(("Chapter " + std::to_string(i)).c_str()));
+            chapter->addEmbeddedFrame(title);
+            tag->addFrame(chapter);
+            (i < 4 ? top : inner)->addChildElement(id);
+        }
+        top->addChildElement("part2");
+        tag->addFrame(inner);
+        TagLib::APE::Tag *ape = file.APETag(true);
+        ape->setTitle("Book");
+        ape->addValue("YEAR", "1999");
+        TagLib::ID3v1::Tag *v1 = file.ID3v1Tag(true);
+        v1->setTitle("Book");
+        v1->setYear(1999);
+        v1->setGenreNumber(17);
+        QVERIFY(file.save(TagLib::MPEG::File::AllTags, TagLib::File::StripNone,
+                          version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4));
+    }
+
+    // Pieces one after another, as a split makes them: spans across the
+    // chapters, and edits given, left out and emptied in turn.
+    std::vector<PieceTagEdits> pieces;
+    for (int i = 0; i < 12; ++i) {
+        PieceTagEdits edits;
+        edits.title = QStringLiteral("Part %1").arg(i + 1);
+        edits.track = QStringLiteral("%1/12").arg(i + 1);
+        if (i % 3 == 0)
+            edits.comment = i % 2 ? QString() : QStringLiteral("piece %1").arg(i);
+        if (i % 4 == 1) {
+            edits.artist = QStringLiteral("Guest");
+            edits.year = QStringLiteral("2024");
+            edits.genre = QStringLiteral("Speech");
+            edits.albumArtist = QStringLiteral("Readers");
+        }
+        if (i != 5)
+            edits.span = PieceSpan{i * 100, i * 100 + 100 + (i % 2) * 250};
+        edits.tagWhenNone = true;
+        pieces.push_back(edits);
+    }
+    const MpegFile source = openMpegFile(path);
+    QVERIFY(source.isOpen());
+    SourceTags once(source.fd.get());
+    QCOMPARE(once.source().chapters.size(), size_t(8));
+    QCOMPARE(once.source().title, QStringLiteral("Book"));
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const PieceTags made = once.piece(pieces[i]);
+        const PieceTags anew = pieceTags(source.fd.get(), pieces[i]);
+        QVERIFY(!made.id3v2.isEmpty() && !made.id3v1.isEmpty() && !made.ape.isEmpty());
+        QVERIFY2(made.id3v2 == anew.id3v2, qPrintable(QStringLiteral("piece %1: the ID3v2 tag").arg(i + 1)));
+        QVERIFY2(made.id3v1 == anew.id3v1, qPrintable(QStringLiteral("piece %1: the ID3v1 tag").arg(i + 1)));
+        QVERIFY2(made.ape == anew.ape, qPrintable(QStringLiteral("piece %1: the APE tag").arg(i + 1)));
+        QCOMPARE(made.title, QStringLiteral("Book"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExactPiece)

@@ -104,6 +104,8 @@ private slots:
     void silenceProblems();
     void silenceInStretches_data();
     void silenceInStretches();
+    void silenceByLooks_data();
+    void silenceByLooks();
 
     void plans_data();
     void plans();
@@ -113,6 +115,8 @@ private slots:
     void planProblems();
     void shortPiecesJoin_data();
     void shortPiecesJoin();
+    void manyShortPiecesJoin_data();
+    void manyShortPiecesJoin();
     void titles();
     void snapToQuiet_data();
     void snapToQuiet();
@@ -664,6 +668,71 @@ void TestSplitting::silenceInStretches()
     }
 }
 
+void TestSplitting::silenceByLooks_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("copies"); // more than 1: the audio frames alone, repeated
+    QTest::addColumn<double>("minimumSeconds");
+    QTest::addColumn<double>("thresholdDb");
+
+    // The fixtures with pauses (10.3 s), and two minutes made of their
+    // frames (no Info frame, so that libmpg123 tells the length of the
+    // whole), and of VBR frames; thresholds from below the noise to above
+    // the tones, silences from 26 windows of 10 ms on.
+    for (const auto &[file, copies] : {std::pair{"pauses.mp3", 1}, std::pair{"pauses_stereo.mp3", 1},
+                                       std::pair{"pauses.mp3", 12}, std::pair{"vbr_noxing.mp3", 20}}) {
+        for (const double threshold : {-75.0, -48.0, -30.0}) {
+            for (const double minimum : {0.25, 0.5, 1.2}) {
+                QTest::addRow("%s x%d, %g dB, %g s", file, copies, threshold, minimum)
+                    << file << copies << minimum << threshold;
+            }
+        }
+    }
+}
+
+// The search that first looks at a window in every stretch as long as the
+// shortest silence, and then decodes only around those that may be quiet,
+// finds the places that decoding every sample from the start finds, sample
+// for sample.
+void TestSplitting::silenceByLooks()
+{
+    QFETCH(QString, file);
+    QFETCH(int, copies);
+    QFETCH(double, minimumSeconds);
+    QFETCH(double, thresholdDb);
+
+    QTemporaryDir dir;
+    QString path = fixture(file);
+    if (copies > 1) {
+        const MpegFile whole = openMpegFile(path);
+        const MpegScan scan = scanMpegFile(whole, FrameIndex::EveryFrame);
+        const qint64 first = scan.fileOffset(scan.frameIndex.front());
+        const QByteArray frames = readBytes(path).mid(first, scan.fileOffset(scan.audioEnd) - first);
+        path = dir.filePath(QStringLiteral("repeated.mp3"));
+        writeBytes(path, frames.repeated(copies));
+    }
+    const MpegFile source = openMpegFile(path);
+    QVERIFY(source.isOpen());
+    const SilenceSettings settings{minimumSeconds, thresholdDb};
+    const SilenceSearch everySample = findSilencesInStretches(source, {}, settings, 1);
+    QCOMPARE(everySample.problem, QString());
+    const std::optional<SilenceSearch> looked = findSilencesByLooks(source, {}, settings, 2);
+    QVERIFY(looked);
+    QCOMPARE(looked->problem, QString());
+    QCOMPARE(looked->rate, everySample.rate);
+    QCOMPARE(looked->length, everySample.length);
+    QCOMPARE(looked->silences.size(), everySample.silences.size());
+    for (size_t i = 0; i < everySample.silences.size(); ++i) {
+        QVERIFY2(looked->silences[i] == everySample.silences[i],
+                 qPrintable(QStringLiteral("silence %1: %2-%3 by looks, %4-%5 decoding every sample")
+                                .arg(i)
+                                .arg(looked->silences[i].from)
+                                .arg(looked->silences[i].to)
+                                .arg(everySample.silences[i].from)
+                                .arg(everySample.silences[i].to)));
+    }
+}
+
 using Bounds = QList<qint64>; // from, to, from, to, ...
 
 TrackTime ms(qint64 value)
@@ -903,6 +972,70 @@ void TestSplitting::shortPiecesJoin()
         bounds << at << at;
     bounds << 100;
     QCOMPARE(boundsOf(planSilenceCuts(cuts, 100)), bounds);
+}
+
+void TestSplitting::manyShortPiecesJoin_data()
+{
+    QTest::addColumn<int>("silences");
+    QTest::addColumn<qint64>("minimum");
+    QTest::addColumn<int>("lengths"); // how many different lengths the pieces have: few make many ties
+
+    QTest::newRow("few lengths, many ties") << 3000 << qint64(25) << 4;
+    QTest::newRow("many lengths") << 3000 << qint64(120) << 60;
+    QTest::newRow("all but one join") << 500 << qint64(1000000) << 7;
+    QTest::newRow("none too short") << 500 << qint64(1) << 5;
+}
+
+// Many silences join as they do one join at a time: the shortest piece
+// (the earliest among equals) with its shorter neighbour (the one before
+// on a tie), over and over. The lengths come from a fixed sequence.
+void TestSplitting::manyShortPiecesJoin()
+{
+    QFETCH(int, silences);
+    QFETCH(qint64, minimum);
+    QFETCH(int, lengths);
+
+    std::vector<Silence> found;
+    quint32 seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return qint64((seed >> 16) % quint32(range));
+    };
+    qint64 at = 0;
+    for (int i = 0; i < silences; ++i) {
+        at += 1 + 10 * next(lengths);
+        found.push_back({at, at + 2});
+        at += 2;
+    }
+    const qint64 length = at + 1 + 10 * next(lengths);
+
+    std::vector<qint64> cutsLeft;
+    for (const Silence &silence : found)
+        cutsLeft.push_back(silence.middle());
+    // One join at a time, the shortest found by looking at every piece.
+    const auto lengthOf = [&](size_t piece) {
+        return (piece == cutsLeft.size() ? length : cutsLeft[piece]) - (piece == 0 ? 0 : cutsLeft[piece - 1]);
+    };
+    while (!cutsLeft.empty()) {
+        size_t shortest = 0;
+        for (size_t piece = 1; piece <= cutsLeft.size(); ++piece) {
+            if (lengthOf(piece) < lengthOf(shortest))
+                shortest = piece;
+        }
+        if (lengthOf(shortest) >= minimum)
+            break;
+        const bool withBefore = shortest == cutsLeft.size()
+                                || (shortest > 0 && lengthOf(shortest - 1) <= lengthOf(shortest + 1));
+        cutsLeft.erase(cutsLeft.begin() + qsizetype(withBefore ? shortest - 1 : shortest));
+    }
+
+    std::vector<qint64> kept;
+    for (const SilenceCut &cut : silenceCuts(found, length, minimum)) {
+        if (cut.kept)
+            kept.push_back(cut.at);
+    }
+    QCOMPARE(kept.size(), cutsLeft.size());
+    QVERIFY(kept == cutsLeft);
 }
 
 void TestSplitting::titles()
