@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -144,13 +143,14 @@ int descriptorOfName(const QByteArray &path)
     return -1;
 }
 
-// Folders whose descriptors the files made in them go through (PinnedFolders).
-struct PinnedFolder
+// The folder whose descriptor the files made in it go through
+// (PinnedFolder): its name as the files' names spell it, and -1 for none.
+struct Pinned
 {
     QByteArray name;
-    int fd;
+    int fd = -1;
 };
-std::vector<PinnedFolder> pinnedFolders;
+Pinned pinned;
 
 // How many times a file was sent to the disk before its rename.
 std::atomic<qint64> syncCount{0};
@@ -515,12 +515,10 @@ int OutputFile::openFolder()
     m_name = lastPartOfName(m_path);
     if (m_name.isEmpty() || m_name == "." || m_name == "..")
         return EISDIR;
-    for (const PinnedFolder &pinned : pinnedFolders) {
-        if (pinned.name == folder) {
-            m_folderFd = pinned.fd;
-            m_ownsFolder = false;
-            return 0;
-        }
+    if (pinned.fd >= 0 && pinned.name == folder) {
+        m_folderFd = pinned.fd;
+        m_ownsFolder = false;
+        return 0;
     }
     m_folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_folderFd < 0) {
@@ -544,29 +542,24 @@ qint64 OutputFile::syncsSoFar()
     return syncCount.load();
 }
 
-PinnedFolders::~PinnedFolders()
+PinnedFolder::~PinnedFolder()
 {
-    for (const PinnedFolder &pinned : pinnedFolders)
+    if (pinned.fd >= 0)
         ::close(pinned.fd);
-    pinnedFolders.clear();
+    pinned = Pinned();
 }
 
-int PinnedFolders::pin(const QByteArray &folder, const struct stat *expected)
+int PinnedFolder::pin(const QByteArray &folder)
 {
     const QByteArray name = folder.isEmpty() ? QByteArray(".") : folder;
-    for (const PinnedFolder &pinned : pinnedFolders) {
-        if (pinned.name == name)
-            return 0;
-    }
+    if (pinned.fd >= 0 && pinned.name == name)
+        return 0;
     const int fd = ::open(name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    struct stat info = {};
-    if (expected && (::fstat(fd, &info) != 0 || !sameFile(info, *expected))) {
-        ::close(fd);
-        return ESTALE;
-    }
-    pinnedFolders.push_back({name, fd});
+    if (pinned.fd >= 0)
+        ::close(pinned.fd);
+    pinned = {name, fd};
     return 0;
 }
 

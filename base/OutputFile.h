@@ -101,7 +101,7 @@ private:
     // Sends what was written since the last time to the disk, without
     // waiting, once there is enough of it.
     void startWriteBack();
-    // The folder of the name, opened once (or pinned, see PinnedFolders),
+    // The folder of the name, opened once (or pinned, see PinnedFolder),
     // and the name's last part in it.
     int openFolder();
     void closeFolder();
@@ -123,22 +123,23 @@ private:
     struct stat m_sourceInfo = {};
 };
 
-// While one lives, the files made in the folders it pinned go through the
-// descriptor it opened of each (by the folder's name as the file's name
-// spells it), so that a run of many files in one folder opens it once, and
-// a folder renamed or replaced by a link during the run cannot send a file
-// elsewhere: it follows the folder it opened.
-class PinnedFolders
+// While one lives, the files made in the folder it pinned go through the
+// descriptor it opened (by the folder's name as the file's name spells it),
+// so that the pieces of a split made one after another in one folder open it
+// once, and a folder renamed or replaced by a link meanwhile cannot send a
+// piece elsewhere: it follows the folder it opened. One folder at a time, so
+// that pieces spread over thousands of folders hold one descriptor.
+class PinnedFolder
 {
 public:
-    PinnedFolders() = default;
-    ~PinnedFolders();
-    PinnedFolders(const PinnedFolders &) = delete;
-    PinnedFolders &operator=(const PinnedFolders &) = delete;
+    PinnedFolder() = default;
+    ~PinnedFolder();
+    PinnedFolder(const PinnedFolder &) = delete;
+    PinnedFolder &operator=(const PinnedFolder &) = delete;
 
-    // Opens the folder (empty: the current one); with `expected`, it must be
-    // that folder (ESTALE when it is another now). 0 or the errno value.
-    int pin(const QByteArray &folder, const struct stat *expected = nullptr);
+    // Opens the folder (empty: the current one) in place of the one held,
+    // unless it is that one. 0 or the errno value.
+    int pin(const QByteArray &folder);
 };
 
 // Signals that end the program (SIGINT, SIGTERM, SIGHUP, and the others

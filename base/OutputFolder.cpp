@@ -107,3 +107,11 @@ std::optional<QSet<QString>> foldedNamesIn(const QByteArray &folder)
         return std::nullopt;
     return names;
 }
+
+QString folderOf(const QString &path)
+{
+    QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}

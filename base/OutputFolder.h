@@ -15,6 +15,10 @@
 // stays, "../music/album.mp3" does not). A cue sheet's recording must.
 bool staysBeside(const QString &name);
 
+// The folder a file lies in, as its name spells it, without a "/" at its
+// end: empty for the current one.
+QString folderOf(const QString &path);
+
 // The folder as the system is to be given it: "." for the current one.
 QByteArray folderBytes(const QString &folder);
 

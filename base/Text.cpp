@@ -211,3 +211,18 @@ QString readableName(QStringView text)
     shown += text.sliced(runStart);
     return shown;
 }
+
+QString listOfNames(const QStringList &names)
+{
+    constexpr qsizetype kShown = 10;
+    QString text;
+    const qsizetype shown = qMin(names.size(), kShown);
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (i > 0)
+            text += i + 1 == shown && names.size() <= kShown ? QStringLiteral(" and ") : QStringLiteral(", ");
+        text += names[i];
+    }
+    if (names.size() > kShown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+    return text;
+}

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // Small text rules that several parts of the program share, so that each
@@ -28,6 +29,10 @@ QString wrapWords(QStringView text, qsizetype width);
 
 // The system's text for an errno value, as the C library words it.
 QString systemErrorText(int error);
+
+// "a, b and c", or the first ten and how many more ("a, b, ... j and 5
+// more"): names in a message.
+QString listOfNames(const QStringList &names);
 
 // Names as the system holds them: bytes, most often UTF-8 but not always (a
 // disk written by an older system holds Latin-1 names such as "caf\xe9.mp3").

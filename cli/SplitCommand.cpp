@@ -73,36 +73,10 @@ QString baseName(const QString &path)
     return dot > 0 ? name.left(dot) : name;
 }
 
-// The folder a file lies in, without a "/" at its end: empty for the
-// current one.
-QString folderOf(const QString &path)
-{
-    QString folder = folderPart(path);
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder;
-}
-
 // A name as a path from the root, "." and ".." taken out by their text.
 QString absolutePath(const QString &name)
 {
     return QDir::cleanPath(name.startsWith(QLatin1Char('/')) ? name : QDir::currentPath() + QLatin1Char('/') + name);
-}
-
-// "a, b and c", or the first ten and how many more.
-QString listOfNames(const QStringList &names)
-{
-    constexpr qsizetype kShown = 10;
-    QString text;
-    const qsizetype shown = qMin(names.size(), kShown);
-    for (qsizetype i = 0; i < shown; ++i) {
-        if (i > 0)
-            text += i + 1 == shown && names.size() <= kShown ? QStringLiteral(" and ") : QStringLiteral(", ");
-        text += names[i];
-    }
-    if (names.size() > kShown)
-        text += QStringLiteral(" and %1 more").arg(names.size() - kShown);
-    return text;
 }
 
 // "pieces 1 to 3 were made", "pieces 1 and 2 were made", "piece 1 was
@@ -135,6 +109,7 @@ public:
           m_progress(!request.quiet),
           m_owner(owner),
           m_several(several),
+          m_reportToStandardError(request.writeCue && isStandardOutput(*request.writeCue)),
           m_existing(request.noOverwrite ? OutputFile::Existing::Keep : OutputFile::Existing::Replace)
     {
     }
@@ -178,6 +153,7 @@ private:
     ProgressLine m_progress;
     int m_owner = 0;
     bool m_several = false;
+    bool m_reportToStandardError = false; // the sheet goes to standard output
     QStringList m_splitBefore;
 
     // The values, once checked.
@@ -228,7 +204,7 @@ void SplitRun::sayEncoding(const QString &what, const QString &path, const QStri
 
 bool SplitRun::reportsToStandardError() const
 {
-    return m_request.writeCue && isStandardOutput(*m_request.writeCue);
+    return m_reportToStandardError;
 }
 
 void SplitRun::say(const QString &text)
@@ -871,10 +847,13 @@ int SplitRun::writePieces()
     // (checkTargets), so that a run either makes every piece or stops at a
     // failure of the disk. The folders are made by the bytes of their names.
     QStringList folders;
+    QSet<QString> seen;
     for (const QString &path : m_paths) {
         const QString folder = folderOf(path);
-        if (!folder.isEmpty() && (folders.isEmpty() || folders.constLast() != folder) && !folders.contains(folder))
+        if (!folder.isEmpty() && !seen.contains(folder)) {
+            seen.insert(folder);
             folders << folder;
+        }
     }
     for (const QString &folder : folders) {
         errno = 0;
@@ -883,14 +862,10 @@ int SplitRun::writePieces()
                             .arg(folder, errno ? QStringLiteral(": ") + systemErrorText(errno) : QString()));
         }
     }
-    // Each folder is opened once, and every piece made in it through that
-    // descriptor: a folder renamed or relinked during the run cannot send a
-    // piece elsewhere.
-    PinnedFolders pinned;
-    for (const QString &path : m_paths) {
-        if (const int error = pinned.pin(folderOfName(nameBytes(path))); error != 0)
-            return fail(QStringLiteral("cannot open the folder of %1: %2").arg(path, systemErrorText(error)));
-    }
+    // The pieces made one after another in a folder go through one
+    // descriptor of it: a folder renamed or relinked during the run cannot
+    // send a piece elsewhere.
+    PinnedFolder pinned;
 
     if (m_kind == PieceKind::StandAloneFrames)
         say(framesStandAloneText(m_source, m_layer, false));
@@ -908,6 +883,14 @@ int SplitRun::writePieces()
                     .arg(clockText(cut.fromSample, m_rate), clockText(cut.toSample, m_rate)));
         }
         m_progress.show(done, total, QStringLiteral("%1 of %2 pieces").arg(i).arg(count));
+        if (const int error = pinned.pin(folderOfName(nameBytes(m_paths[i]))); error != 0) {
+            m_progress.clear();
+            return fail(QStringLiteral("cannot open the folder of %1 (piece %2 of %3): %4; %5")
+                            .arg(m_paths[i])
+                            .arg(i + 1)
+                            .arg(count)
+                            .arg(systemErrorText(error), madeBefore(i)));
+        }
         // (On a terminal the line starts below the progress line.)
         setInterruptMessage(interruptText(QStringLiteral("stopped while piece %1 of %2 was written; %3")
                                               .arg(i + 1)

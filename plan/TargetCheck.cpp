@@ -21,16 +21,6 @@
 
 namespace {
 
-// The folder a target lies in, as its name spells it: empty for the current
-// one, without a "/" at its end.
-QString folderOfTarget(const QString &path)
-{
-    QString folder = folderPart(path);
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder;
-}
-
 // Whether the system keeps the file (or the entries of the folder) as they
 // are, whoever asks: immutable, or open to appending only. A rename over such
 // a file, or into such a folder, fails however the run goes.
@@ -84,13 +74,21 @@ TargetReport checkTargets(const std::vector<Target> &targets, const std::vector<
     QHash<QString, FolderState> folders;
     QHash<NameKey, qsizetype> keys;                        // each target's key, and the first with it
     std::map<std::pair<dev_t, ino_t>, qsizetype> existing; // the files that stand under targets' names
-    QHash<int, QStringList> existingOf;                    // with keepExisting: each owner's names that exist
+    QHash<int, QStringList> existingOf;                    // each owner's pieces' names that exist
+    QHash<int, QString> existingSheetOf;                   // and its sheet's name, when that exists
+
+    const auto noteExisting = [&](const Target &target) {
+        if (target.sheet)
+            existingSheetOf.insert(target.owner, target.path);
+        else
+            existingOf[target.owner] << target.path;
+    };
 
     for (qsizetype i = 0; i < qsizetype(targets.size()); ++i) {
         const Target &target = targets[size_t(i)];
         if (stopped.contains(target.owner))
             continue;
-        const QString folder = folderOfTarget(target.path);
+        const QString folder = folderOf(target.path);
         auto state = folders.find(folder);
         if (state == folders.end()) {
             FolderState found;
@@ -99,8 +97,6 @@ TargetReport checkTargets(const std::vector<Target> &targets, const std::vector<
             found.exists = ::stat(folderBytes(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode);
             found.kept = found.exists && keptBySystem(folderBytes(folder), true);
             state = folders.insert(folder, found);
-            if (!found.problem && !found.exists && !target.sheet)
-                report.foldersToMake << folder;
         }
         if (target.sheet && !state->exists) {
             // A sheet goes into a folder that is there: it names the source
@@ -152,7 +148,7 @@ TargetReport checkTargets(const std::vector<Target> &targets, const std::vector<
         if (S_ISLNK(entry.st_mode) && ::stat(bytes.constData(), &info) != 0) {
             // A link that leads nowhere is replaced like a file.
             report.replaces[size_t(i)] = true;
-            existingOf[target.owner] << target.path;
+            noteExisting(target);
             continue;
         }
         const GuardedFile *guard = nullptr;
@@ -200,46 +196,32 @@ TargetReport checkTargets(const std::vector<Target> &targets, const std::vector<
             continue;
         }
         report.replaces[size_t(i)] = true;
-        existingOf[target.owner] << target.path;
+        noteExisting(target);
     }
 
     if (keepExisting) {
         // Each owner's names that exist, together: the user sees them all.
         for (const Target &target : targets) {
-            if (stopped.contains(target.owner) || !existingOf.contains(target.owner))
+            const int owner = target.owner;
+            if (stopped.contains(owner) || (!existingOf.contains(owner) && !existingSheetOf.contains(owner)))
                 continue;
-            const QStringList names = existingOf.take(target.owner);
-            stopped.insert(target.owner);
-            QStringList pieces;
-            for (const QString &name : names) {
-                bool isSheet = false;
-                for (const Target &t : targets)
-                    isSheet = isSheet || (t.sheet && t.path == name && t.owner == target.owner);
-                if (isSheet) {
-                    report.problems.push_back(
-                        {target.owner, true,
-                         QStringLiteral("%1 already exists, and --no-overwrite keeps what exists; nothing was written")
-                             .arg(name)});
-                } else {
-                    pieces << name;
-                }
+            stopped.insert(owner);
+            if (const QString sheet = existingSheetOf.take(owner); !sheet.isEmpty()) {
+                report.problems.push_back(
+                    {owner, true,
+                     QStringLiteral("%1 already exists, and --no-overwrite keeps what exists; nothing was written")
+                         .arg(sheet)});
             }
+            const QStringList pieces = existingOf.take(owner);
             if (pieces.isEmpty())
                 continue;
-            QString shown;
-            for (qsizetype k = 0; k < qMin<qsizetype>(pieces.size(), 10); ++k) {
-                if (k > 0)
-                    shown += k + 1 == pieces.size() ? QStringLiteral(" and ") : QStringLiteral(", ");
-                shown += pieces[k];
-            }
-            if (pieces.size() > 10)
-                shown += QStringLiteral(" and %1 more").arg(pieces.size() - 10);
             report.problems.push_back(
-                {target.owner, false,
+                {owner, false,
                  QStringLiteral("%1 already %2, and --no-overwrite keeps what exists: %3; nothing was written")
                      .arg(pieces.size() == 1 ? QStringLiteral("a piece's file")
                                              : QStringLiteral("%1 pieces' files").arg(pieces.size()),
-                          pieces.size() == 1 ? QStringLiteral("exists") : QStringLiteral("exist"), shown)});
+                          pieces.size() == 1 ? QStringLiteral("exists") : QStringLiteral("exist"),
+                          listOfNames(pieces))});
         }
     }
     return report;

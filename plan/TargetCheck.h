@@ -48,9 +48,6 @@ struct TargetReport
     };
     std::vector<bool> replaces; // each target's name holds a file (or a link) that the run would replace
     std::vector<Problem> problems;
-    // The folders that the run has to make, in the order they were met,
-    // each once (their names as the targets spell them).
-    QStringList foldersToMake;
 
     // Whether the owner had a problem.
     bool failed(int owner) const;

@@ -2582,8 +2582,9 @@ void TestSplit::reportAndSheetOnStandardOutput()
     }
 }
 
-// A run of many sources holds one open at a time: it works within a limit of
-// open files far below the count of sources.
+// A run of many sources holds one open at a time, and a split into many
+// folders one folder at a time: each works within a limit of open files far
+// below the count of sources or folders.
 void TestSplit::manySourcesFewDescriptors()
 {
     Workspace work;
@@ -2601,6 +2602,12 @@ void TestSplit::manySourcesFewDescriptors()
     QVERIFY2(outcome.status == 0, outcome.err.constData());
     QCOMPARE(outcome.out.count("Made "), 120);
     QCOMPARE(QDir(work.path(QStringLiteral("out"))).entryList(QDir::Files).size(), 120);
+
+    // Pieces in more folders than the limit: each folder is held only while
+    // its pieces are made.
+    const Outcome folders = work.run({"--split-parts", "40", "--name", "{n}/x", "s0.mp3"}, few);
+    QVERIFY2(folders.status == 0, folders.err.constData());
+    QCOMPARE(folders.out.count("Made "), 40);
 }
 
 // A file the system keeps from being replaced (immutable) under a piece's
